@@ -1,0 +1,94 @@
+// The operations on aircraft panel configuration files: the folder scan and
+// window probe, installing the window and removing it with renumbering, and
+// reading the window title from a window definition file. None of them
+// throws for a file error or shows anything; the rewrites say what happened.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace sembrix::panelcfg {
+
+using platform::FileSystem;
+
+// The temporary file of every rewrite, in the current folder.
+inline constexpr const char* kTempFileName = "tivak.tmp";
+// The name a rewritten panel configuration file gets.
+inline constexpr const char* kPanelFileName = "panel.cfg";
+// The default window definition file, in the current folder.
+inline constexpr const char* kDefaultWindowFile = "tivak.cfg";
+
+// The folder path joined with the panel file name.
+std::string panel_path(std::string_view folder);
+
+// --- Scan and probe -------------------------------------------------------
+
+struct ProbeResult {
+  // The file has a window titles section that is not its last line.
+  bool has_section = false;
+  // A window entry of the title stands in that section.
+  bool installed = false;
+};
+
+// Reads the file up to the end of its first window titles section. The path
+// names the panel file as the caller built it; where no file of exactly that
+// name exists, a case variant in the same folder is read.
+ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_view title);
+
+// Searches the folder and every folder below it, depth first in the
+// platform's order, and hands each usable panel file's list entry to
+// `append` as it is found: "# " or two blanks, then the folder path.
+void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
+                 const std::function<void(std::string entry)>& append);
+
+// --- Rewrites ---------------------------------------------------------------
+
+enum class RewriteStatus {
+  Replaced,          // the panel file now holds the new content
+  FileError,         // a file operation failed; `reason` is the system's text
+  NoTitlesSection,   // install: no window titles section to add an entry to
+  NumberPastLimit,   // install: the new window number would pass 99
+};
+
+struct RewriteOutcome {
+  RewriteStatus status = RewriteStatus::FileError;
+  std::string reason;  // empty when replaced
+  bool replaced() const { return status == RewriteStatus::Replaced; }
+};
+
+struct RewriteOptions {
+  // The temporary file; relative paths are taken against the current folder.
+  std::string temp_path = kTempFileName;
+  // How long a rewrite waits for another process's rewrite to let go of the
+  // temporary file.
+  std::chrono::milliseconds lock_wait{10000};
+};
+
+// Adds a window entry for `title` to the window titles section, numbered one
+// above the highest entry number there, and appends the window section with
+// the lines of the window definition file as its body.
+RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::string_view title,
+                              const std::string& window_file,
+                              const RewriteOptions& options = {});
+
+// Removes the window entry of `title` and the window section of its number,
+// and lowers by one every window entry and window section header numbered
+// above it.
+RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
+                             const RewriteOptions& options = {});
+
+// --- Window definition file -------------------------------------------------
+
+struct WindowFileTitle {
+  bool readable = false;  // the file was opened, its first line read, and closed
+  std::string title;      // empty when the first line gives none
+};
+
+// Reads the first line of a window definition file and takes its title.
+WindowFileTitle read_window_title(FileSystem& fs, const std::string& path);
+
+}  // namespace sembrix::panelcfg

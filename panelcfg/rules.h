@@ -1,0 +1,51 @@
+// How panel configuration lines are recognised: the line key, the window
+// titles header, window entries and window section headers, and window
+// numbers in their two-digit form.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sembrix::panelcfg {
+
+// Removes every byte of code 0 to 32 at both ends.
+std::string_view trim(std::string_view text);
+// Upper-cases a to z only.
+std::string upper(std::string_view text);
+// The line trimmed, then upper-cased. A UTF-8 byte-order mark at the start
+// of the first line of a file is not part of its key.
+std::string line_key(std::string_view line, bool first_line = false);
+
+// The key begins with "[WINDOW TITLES]".
+bool is_titles_header(std::string_view key);
+// The key begins with "[": the line starts a section.
+bool is_section_start(std::string_view key);
+// The key begins with "WINDOW".
+bool is_window_entry(std::string_view key);
+// The entry's title, read from its tenth character on, begins with the
+// title (a to z case folded, blanks after it aside). Never true for an empty
+// title or one with blanks or control codes at either end.
+bool entry_matches_title(std::string_view key, std::string_view title_upper);
+// The entry's title equals the title exactly, blanks at its end aside.
+bool entry_title_equals(std::string_view key, std::string_view title_upper);
+
+// The number of a window entry or window section header: "WINDOW" (after
+// "[" for a header) followed by exactly two digits. Other lines carry none.
+std::optional<int> entry_number(std::string_view key);
+std::optional<int> section_number(std::string_view key);
+
+// The number value of a short text: leading blanks, an optional sign or "$"
+// for hexadecimal, digits up to the first other byte.
+int number_value(std::string_view text);
+// "00" to "99". Only defined for 0 to 99.
+std::string two_digits(int number);
+// The line with the two characters after its first "WINDOW" (in any case)
+// replaced by the two-digit form of the number.
+std::string with_number(std::string_view line, int number);
+
+// The window title that a window definition file's first line gives: the
+// text after "//", trimmed; empty when the line does not begin with "//".
+std::string title_from_first_line(std::string_view line);
+
+}  // namespace sembrix::panelcfg

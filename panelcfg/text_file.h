@@ -1,0 +1,90 @@
+// Text files as the panel configuration operations read and write them:
+// byte lines, one pending error shared by a sequence of file operations.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace sembrix::panelcfg {
+
+using platform::ErrorCode;
+using platform::FileSystem;
+
+// The error of a sequence of file operations. A failing operation stores its
+// code, replacing any code already there; nothing is skipped because of it;
+// the sequence takes the code once at its end.
+class PendingError {
+ public:
+  void record(ErrorCode code) {
+    if (code != 0) code_ = code;
+  }
+  ErrorCode take() {
+    ErrorCode code = code_;
+    code_ = 0;
+    return code;
+  }
+  ErrorCode peek() const { return code_; }
+
+ private:
+  ErrorCode code_ = 0;
+};
+
+// Reads a file line by line. A line ends at CR LF, at a lone CR or at a lone
+// LF; a byte 26 ends the readable text; lines have no length limit. A file
+// that could not be opened reads as no text at all.
+class LineReader {
+ public:
+  LineReader(FileSystem& fs, PendingError& error);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  void open(const std::string& path);
+  // True when no byte is left, the next byte is 26, a read failed or the
+  // file is not open.
+  bool at_end();
+  // The next line without its line end; the empty line at the end.
+  std::string read_line();
+  // True while the last line read is the first line of the file.
+  bool on_first_line() const { return lines_read_ == 1; }
+  void close();
+
+ private:
+  bool fill();
+
+  FileSystem& fs_;
+  PendingError& error_;
+  std::unique_ptr<platform::ReadFile> file_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+  bool ended_ = false;
+  std::size_t lines_read_ = 0;
+};
+
+// Writes lines, each followed by CR LF, through a buffer.
+class LineWriter {
+ public:
+  LineWriter(FileSystem& fs, PendingError& error);
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  void create(const std::string& path);
+  void write_line(std::string_view line);
+  // Flushes the buffer; the bytes reach the disk before this returns.
+  void close();
+
+ private:
+  void flush();
+
+  FileSystem& fs_;
+  PendingError& error_;
+  std::unique_ptr<platform::WriteFile> file_;
+  std::string buffer_;
+};
+
+}  // namespace sembrix::panelcfg

@@ -1,0 +1,99 @@
+// The file system as the panel configuration engine sees it: one narrow
+// interface, one implementation per platform (POSIX now), and a
+// fault-injecting one for tests. Nothing above this header assumes POSIX.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sembrix::platform {
+
+// 0 is success; any other value is the platform's own error code.
+using ErrorCode = int;
+
+// The separator that joins a folder path and a name on this platform.
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+enum class EntryKind { Folder, File, Other };
+
+struct FolderEntry {
+  std::string name;
+  EntryKind kind = EntryKind::Other;
+};
+
+// A file open for reading. Destroying it closes it without a report.
+class ReadFile {
+ public:
+  virtual ~ReadFile() = default;
+  // Reads up to `capacity` bytes into `buffer`; `got` is 0 at the end of the
+  // file. On failure `got` is 0 and the code is returned.
+  virtual ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) = 0;
+  virtual ErrorCode close() = 0;
+};
+
+// A file open for writing. close() returns only once the written bytes have
+// reached the disk; destroying an open file closes it without a report.
+class WriteFile {
+ public:
+  virtual ~WriteFile() = default;
+  virtual ErrorCode write(const char* data, std::size_t size) = 0;
+  virtual ErrorCode close() = 0;
+};
+
+// Exclusive hold of a temporary file by one rewrite at a time; released
+// when destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The entries of a folder in the platform's own order, except hidden ones
+  // (on POSIX: names that begin with "."), and never "." or "..". A symbolic
+  // link is delivered with the kind Other when it leads to a folder, so that
+  // a scan does not follow it; a link to a file is a File.
+  virtual ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) = 0;
+
+  virtual ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) = 0;
+  // Creates the file, or empties an existing one.
+  virtual ErrorCode create_write(const std::string& path, std::unique_ptr<WriteFile>& file) = 0;
+
+  // Refuses a read-only file (no write permission for its owner).
+  virtual ErrorCode remove(const std::string& path) = 0;
+  // Refuses an existing target; across file systems it copies, then deletes.
+  virtual ErrorCode move(const std::string& from, const std::string& to) = 0;
+  // Makes `to` a new file with the content of `from`: a hard link where the
+  // file system allows one, else a copy that has reached the disk. Refuses
+  // an existing target. `from` must not be written again afterwards.
+  virtual ErrorCode link_or_copy(const std::string& from, const std::string& to) = 0;
+  // Puts `from` in the place of the existing file `to` in one step: at every
+  // instant `to` names either its old or its new content, and the change has
+  // reached the disk when this returns. Both lie in the same folder. Refuses
+  // a read-only `to` and leaves both files as they were.
+  virtual ErrorCode replace(const std::string& from, const std::string& to) = 0;
+
+  // Takes the temporary file at `path` for this process alone, waiting up to
+  // `wait` while another process holds it. The file exists afterwards.
+  virtual ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
+                         std::unique_ptr<FileLock>& held) = 0;
+
+  // The platform's own text for an error code.
+  virtual std::string describe(ErrorCode code) const = 0;
+  // True when the code says that the file or folder does not exist.
+  virtual bool is_not_found(ErrorCode code) const = 0;
+};
+
+// The file system of the machine the program runs on.
+FileSystem& native_file_system();
+
+}  // namespace sembrix::platform
