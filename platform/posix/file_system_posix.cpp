@@ -1,0 +1,405 @@
+// The file system on POSIX systems (Linux, macOS): thin wrappers over the
+// system calls, with the few extra checks that make every platform behave
+// alike (read-only files are refused, targets are never overwritten by a
+// move, a lock always names the file it holds).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace sembrix::platform {
+namespace {
+
+// Owns one file descriptor; closes it silently unless released first.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Hands the descriptor to a new owner without closing it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Closes and reports the result; EBADF when already closed.
+  ErrorCode close() {
+    if (fd_ < 0) return EBADF;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+ErrorCode write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+ErrorCode fsync_fd(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+std::string containing_folder(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes a renamed or created name durable. Some file systems cannot sync a
+// folder at all (EINVAL); they give no stronger promise to anyone else
+// either, so that is not a failure.
+ErrorCode fsync_folder(const std::string& folder) {
+  Fd fd(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
+  if (!fd.valid()) return errno;
+  const ErrorCode synced = fsync_fd(fd.get());
+  if (synced == EINVAL || synced == ENOTSUP) return 0;
+  return synced;
+}
+
+bool is_no_hard_link_code(ErrorCode code) {
+  return code == EXDEV || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP ||
+         code == EMLINK;
+}
+
+// Copies `from` to the new file `to` (never an existing one) and syncs it.
+// On any failure the partial target is removed.
+ErrorCode copy_to_new_file(const std::string& from, const std::string& to) {
+  Fd source(open_retrying(from.c_str(), O_RDONLY));
+  if (!source.valid()) return errno;
+  struct stat info {};
+  if (::fstat(source.get(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+
+  Fd target(open_retrying(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777));
+  if (!target.valid()) return errno;
+
+  ErrorCode error = 0;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    error = write_all(target.get(), buffer.data(), static_cast<std::size_t>(got));
+    if (error != 0) break;
+  }
+  if (error == 0) error = fsync_fd(target.get());
+  const ErrorCode closed = target.close();
+  if (error == 0) error = closed;
+  if (error != 0) {
+    ::unlink(to.c_str());
+    return error;
+  }
+  return 0;
+}
+
+// Copies across file systems, then deletes the source; if the source cannot
+// be deleted the copy goes again, so a failed move changes nothing.
+ErrorCode copy_then_delete(const std::string& from, const std::string& to) {
+  if (const ErrorCode copied = copy_to_new_file(from, to); copied != 0) return copied;
+  if (::unlink(from.c_str()) != 0) {
+    const ErrorCode error = errno;
+    ::unlink(to.c_str());
+    return error;
+  }
+  return 0;
+}
+
+// Renames without ever replacing an existing target. Returns ENOSYS when
+// neither the kernel nor the file system can do that in one step.
+ErrorCode rename_no_replace(const std::string& from, const std::string& to) {
+#if defined(SYS_renameat2)
+  constexpr unsigned kRenameNoReplace = 1u;
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameNoReplace) == 0)
+    return 0;
+  const ErrorCode error = errno;
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+#endif
+  return ENOSYS;
+}
+
+class PosixReadFile final : public ReadFile {
+ public:
+  explicit PosixReadFile(int fd) : fd_(fd) {}
+
+  ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    got = 0;
+    if (!fd_.valid()) return EBADF;
+    for (;;) {
+      const ssize_t n = ::read(fd_.get(), buffer, capacity);
+      if (n >= 0) {
+        got = static_cast<std::size_t>(n);
+        return 0;
+      }
+      if (errno != EINTR) return errno;
+    }
+  }
+  ErrorCode close() override { return fd_.close(); }
+
+ private:
+  Fd fd_;
+};
+
+class PosixWriteFile final : public WriteFile {
+ public:
+  explicit PosixWriteFile(int fd) : fd_(fd) {}
+
+  ErrorCode write(const char* data, std::size_t size) override {
+    if (!fd_.valid()) return EBADF;
+    return write_all(fd_.get(), data, size);
+  }
+  ErrorCode close() override {
+    if (!fd_.valid()) return EBADF;
+    const ErrorCode synced = fsync_fd(fd_.get());
+    const ErrorCode closed = fd_.close();
+    return synced != 0 ? synced : closed;
+  }
+
+ private:
+  Fd fd_;
+};
+
+class PosixFileLock final : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+
+ private:
+  Fd fd_;  // closing it releases the flock
+};
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True while `path` still names the file open as `fd`.
+bool path_names(const std::string& path, int fd, struct stat& held) {
+  struct stat named {};
+  if (::fstat(fd, &held) != 0) return false;
+  if (::lstat(path.c_str(), &named) != 0) return false;
+  return same_file(held, named);
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) override {
+    entries.clear();
+    DIR* opened = ::opendir(path.c_str());
+    if (opened == nullptr) return errno;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(opened, ::closedir);
+    const int folder_fd = ::dirfd(opened);
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(opened);
+      if (entry == nullptr) return errno;
+      if (entry->d_name[0] == '.') continue;
+      entries.push_back({entry->d_name, kind_of(folder_fd, entry)});
+    }
+  }
+
+  ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override {
+    file.reset();
+    Fd fd(open_retrying(path.c_str(), O_RDONLY));
+    if (!fd.valid()) return errno;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    file = std::make_unique<PosixReadFile>(fd.release());
+    return 0;
+  }
+
+  ErrorCode create_write(const std::string& path, std::unique_ptr<WriteFile>& file) override {
+    file.reset();
+    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return errno;
+    file = std::make_unique<PosixWriteFile>(fd);
+    return 0;
+  }
+
+  ErrorCode remove(const std::string& path) override {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    // Checked by mode bits, not by the kernel: the owner (and root) may
+    // delete a read-only file on POSIX, but not on Windows.
+    if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  ErrorCode move(const std::string& from, const std::string& to) override {
+    ErrorCode error = rename_no_replace(from, to);
+    if (error == ENOSYS) {
+      // A hard link refuses an existing target in one step too.
+      if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) == 0) return 0;
+        error = errno;
+        ::unlink(to.c_str());
+        return error;
+      }
+      error = errno;
+      if (error != EXDEV && is_no_hard_link_code(error)) {
+        struct stat existing {};
+        if (::lstat(to.c_str(), &existing) == 0) return EEXIST;
+        error = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+      }
+    }
+    if (error == EXDEV) return copy_then_delete(from, to);
+    return error;
+  }
+
+  ErrorCode link_or_copy(const std::string& from, const std::string& to) override {
+    if (::link(from.c_str(), to.c_str()) == 0) return 0;
+    const ErrorCode error = errno;
+    if (!is_no_hard_link_code(error)) return error;
+    return copy_to_new_file(from, to);
+  }
+
+  ErrorCode replace(const std::string& from, const std::string& to) override {
+    struct stat target {};
+    if (::stat(to.c_str(), &target) != 0) return errno;
+    if (S_ISDIR(target.st_mode)) return EISDIR;
+    if ((target.st_mode & S_IWUSR) == 0) return EACCES;
+    {
+      Fd source(open_retrying(from.c_str(), O_RDONLY));
+      if (!source.valid()) return errno;
+      struct stat info {};
+      if (::fstat(source.get(), &info) != 0) return errno;
+      if (S_ISDIR(info.st_mode)) return EISDIR;
+      if (const ErrorCode synced = fsync_fd(source.get()); synced != 0) return synced;
+      // The new content keeps the old file's permissions; failing that is
+      // not worth refusing the replacement.
+      (void)::fchmod(source.get(), target.st_mode & 07777);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+    return fsync_folder(containing_folder(to));
+  }
+
+  ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
+                 std::unique_ptr<FileLock>& held) override {
+    held.reset();
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
+    std::chrono::milliseconds pause(2);
+    // Whoever holds the flock on the file that `path` names owns it. A
+    // holder gives it up by unlinking or renaming `path`, so a lock on a
+    // file that `path` no longer names is worth nothing: open again.
+    for (;;) {
+      Fd fd(open_retrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0666));
+      if (!fd.valid()) return errno;
+      struct stat info {};
+      bool locked = false;
+      for (;;) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+          locked = true;
+          break;
+        }
+        const ErrorCode error = errno;
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK && error != EAGAIN) return error;
+        const auto now = Clock::now();
+        if (now >= deadline) return EWOULDBLOCK;
+        if (!path_names(path, fd.get(), info)) break;  // waiting on a file given up
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+      }
+      if (!locked || !path_names(path, fd.get(), info)) continue;
+      if (info.st_nlink > 1) {
+        // A run was killed while the file was also linked as a panel file;
+        // drop our name so the panel file is never held or written through.
+        if (::unlink(path.c_str()) != 0) return errno;
+        continue;
+      }
+      held = std::make_unique<PosixFileLock>(fd.release());
+      return 0;
+    }
+  }
+
+  std::string describe(ErrorCode code) const override {
+    return std::generic_category().message(code);
+  }
+  bool is_not_found(ErrorCode code) const override { return code == ENOENT || code == ENOTDIR; }
+
+ private:
+  static EntryKind kind_of_mode(int folder_fd, const char* name, mode_t mode) {
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISLNK(mode)) {
+      // A link counts as the file it leads to, but never as a folder.
+      struct stat target {};
+      if (::fstatat(folder_fd, name, &target, 0) == 0 && S_ISREG(target.st_mode))
+        return EntryKind::File;
+    }
+    return EntryKind::Other;
+  }
+
+  static EntryKind kind_of(int folder_fd, const dirent* entry) {
+#if defined(DT_UNKNOWN)
+    switch (entry->d_type) {
+      case DT_DIR: return EntryKind::Folder;
+      case DT_REG: return EntryKind::File;
+      case DT_LNK: return kind_of_mode(folder_fd, entry->d_name, S_IFLNK);
+      case DT_UNKNOWN: break;
+      default: return EntryKind::Other;
+    }
+#endif
+    struct stat info {};
+    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return EntryKind::Other;
+    return kind_of_mode(folder_fd, entry->d_name, info.st_mode);
+  }
+};
+
+}  // namespace
+
+FileSystem& native_file_system() {
+  static PosixFileSystem file_system;
+  return file_system;
+}
+
+}  // namespace sembrix::platform

@@ -1,0 +1,150 @@
+#include "platform/testing/fault_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "tests/support/temp_dir.h"
+
+namespace sembrix::platform {
+namespace {
+
+using sembrix::testing::TempDir;
+
+// One call of each kind, on fresh files named after `n` so that calls can
+// be repeated; the setup goes around the fault file system, uncounted.
+struct OpCase {
+  FsOp op;
+  std::function<ErrorCode(FaultFileSystem&, const TempDir&, const std::string& n)> call;
+};
+
+const std::vector<OpCase>& op_cases() {
+  static const std::vector<OpCase> cases{
+      {FsOp::List,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string&) {
+         std::vector<FolderEntry> entries;
+         return fs.list_folder(dir.path(), entries);
+       }},
+      {FsOp::Open,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         dir.write(n, "x");
+         std::unique_ptr<ReadFile> file;
+         return fs.open_read(dir.at(n), file);
+       }},
+      {FsOp::Create,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         std::unique_ptr<WriteFile> file;
+         return fs.create_write(dir.at(n), file);
+       }},
+      {FsOp::Read,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         dir.write(n, "x");
+         std::unique_ptr<ReadFile> file;
+         EXPECT_EQ(fs.open_read(dir.at(n), file), 0);
+         char buffer[8];
+         std::size_t got = 0;
+         return file->read(buffer, sizeof buffer, got);
+       }},
+      {FsOp::Write,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         std::unique_ptr<WriteFile> file;
+         EXPECT_EQ(fs.create_write(dir.at(n), file), 0);
+         return file->write("abc", 3);
+       }},
+      {FsOp::Close,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         std::unique_ptr<WriteFile> file;
+         EXPECT_EQ(fs.create_write(dir.at(n), file), 0);
+         return file->close();
+       }},
+      {FsOp::Remove,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         dir.write(n, "x");
+         return fs.remove(dir.at(n));
+       }},
+      {FsOp::Move,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         dir.write(n, "x");
+         return fs.move(dir.at(n), dir.at(n + ".moved"));
+       }},
+      {FsOp::LinkOrCopy,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         dir.write(n, "x");
+         return fs.link_or_copy(dir.at(n), dir.at(n + ".linked"));
+       }},
+      {FsOp::Replace,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         dir.write(n, "new");
+         dir.write(n + ".old", "old");
+         return fs.replace(dir.at(n), dir.at(n + ".old"));
+       }},
+      {FsOp::Lock,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         std::unique_ptr<FileLock> held;
+         return fs.lock(dir.at(n), std::chrono::milliseconds(0), held);
+       }},
+  };
+  return cases;
+}
+
+TEST(FaultFileSystem, FailsTheChosenCallOfEachKindAndCountsEveryCall) {
+  for (const OpCase& c : op_cases()) {
+    SCOPED_TRACE(fs_op_name(c.op));
+    TempDir dir;
+    FaultFileSystem fs(native_file_system());
+    int name = 0;
+    const auto call = [&] { return c.call(fs, dir, "f" + std::to_string(name++)); };
+
+    EXPECT_EQ(call(), 0);  // counted before the fault: not part of `nth`
+    fs.fail(c.op, 2, ENOSPC);
+    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(call(), ENOSPC);
+    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(fs.calls(c.op), 4);
+
+    fs.fail(c.op, 0, EIO);
+    EXPECT_EQ(call(), EIO);
+    EXPECT_EQ(call(), EIO);
+    fs.clear_faults();
+    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(fs.calls(c.op), 7);
+
+    fs.fail(c.op, 2, EROFS);
+    fs.reset_counts();
+    EXPECT_EQ(fs.calls(c.op), 0);
+    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(call(), EROFS);
+    EXPECT_EQ(fs.calls(c.op), 2);
+  }
+}
+
+TEST(FaultFileSystem, AFailedCallLeavesTheFilesAlone) {
+  TempDir dir;
+  FaultFileSystem fs(native_file_system());
+  dir.write("keep", "kept");
+  fs.fail(FsOp::Remove, 0);
+  fs.fail(FsOp::Move, 0);
+  fs.fail(FsOp::Create, 0);
+  EXPECT_EQ(fs.remove(dir.at("keep")), EIO);
+  EXPECT_EQ(fs.move(dir.at("keep"), dir.at("moved")), EIO);
+  std::unique_ptr<WriteFile> file;
+  EXPECT_EQ(fs.create_write(dir.at("keep"), file), EIO);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(dir.read("keep"), "kept");
+  EXPECT_FALSE(dir.exists("moved"));
+
+  fs.clear_faults();
+  ASSERT_EQ(fs.create_write(dir.at("out"), file), 0);
+  ASSERT_EQ(file->write("a", 1), 0);
+  fs.fail(FsOp::Write, 1);
+  EXPECT_EQ(file->write("b", 1), EIO);
+  ASSERT_EQ(file->write("c", 1), 0);
+  fs.fail(FsOp::Close, 1);
+  EXPECT_EQ(file->close(), EIO);
+  EXPECT_EQ(file->close(), EBADF);  // the failed close released the file
+  EXPECT_EQ(dir.read("out"), "ac");
+}
+
+}  // namespace
+}  // namespace sembrix::platform
