@@ -1,0 +1,234 @@
+#include "cli/cli.h"
+
+#include <optional>
+#include <string_view>
+
+#include "panelcfg/panel_ops.h"
+
+namespace sembrix::cli {
+namespace {
+
+namespace pc = sembrix::panelcfg;
+
+constexpr const char* kAircraftFolder = "aircraft";
+constexpr const char* kNoSection = "no window titles section";
+
+constexpr const char* kUsage =
+    "usage: sembrix-cli list    [--title TITLE] [--window FILE]\n"
+    "       sembrix-cli install [--title TITLE] [--window FILE] (--all | FOLDER...)\n"
+    "       sembrix-cli remove  [--title TITLE] [--window FILE] (--all | FOLDER...)\n"
+    "       sembrix-cli --help\n"
+    "\n"
+    "Run it from the host's main folder: panel files are searched below \"aircraft\".\n"
+    "\n"
+    "  list     one line per usable panel file: \"# \" where the window is installed,\n"
+    "           two blanks where not, then the folder\n"
+    "  install  adds the window to each FOLDER's panel file\n"
+    "  remove   takes the window out of each FOLDER's panel file\n"
+    "\n"
+    "  FOLDER         a folder as the list shows it, for example aircraft/trainer\n"
+    "  --all          every listed folder that needs the change\n"
+    "  --window FILE  the window definition file (default tivak.cfg)\n"
+    "  --title TITLE  the window title (default: the first line of the window\n"
+    "                 definition file, after its \"//\")\n"
+    "\n"
+    "Exit status: 0 when every folder was changed or skipped, 1 when any failed,\n"
+    "2 for a usage error.\n";
+
+enum class Command { List, Install, Remove };
+
+struct Invocation {
+  Command command = Command::List;
+  std::optional<std::string> title;
+  std::string window_file = pc::kDefaultWindowFile;
+  bool all = false;
+  std::vector<std::string> folders;
+};
+
+struct Parsed {
+  bool help = false;
+  std::string error;  // a usage error when not empty
+  Invocation invocation;
+};
+
+// "aircraft/trainer/" and "aircraft/trainer" name the same folder; the list
+// shows the latter.
+std::string without_trailing_separators(std::string folder) {
+  while (folder.size() > 1 && folder.back() == platform::kPathSeparator) folder.pop_back();
+  return folder;
+}
+
+Parsed parse(const std::vector<std::string>& args) {
+  Parsed parsed;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+      return parsed;
+    }
+  }
+  if (args.empty()) {
+    parsed.error = "no command given";
+    return parsed;
+  }
+
+  Invocation& inv = parsed.invocation;
+  const std::string& command = args[0];
+  if (command == "list") {
+    inv.command = Command::List;
+  } else if (command == "install") {
+    inv.command = Command::Install;
+  } else if (command == "remove") {
+    inv.command = Command::Remove;
+  } else {
+    parsed.error = "unknown command '" + command + "'";
+    return parsed;
+  }
+
+  bool options_ended = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.empty()) {
+      parsed.error = "empty folder name";
+      return parsed;
+    }
+    if (options_ended || arg[0] != '-') {
+      inv.folders.push_back(without_trailing_separators(arg));
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    // --title and --window take a value, as the next argument or after "=".
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (name == "--title" || name == "--window") {
+      if (!value) {
+        if (i + 1 == args.size()) {
+          parsed.error = name + " needs a value";
+          return parsed;
+        }
+        value = args[++i];
+      }
+      if (name == "--title") {
+        inv.title = *value;
+      } else {
+        inv.window_file = *value;
+      }
+    } else if (arg == "--all") {
+      inv.all = true;
+    } else {
+      parsed.error = "unknown option '" + arg + "'";
+      return parsed;
+    }
+  }
+
+  if (inv.command == Command::List) {
+    if (inv.all || !inv.folders.empty()) parsed.error = "list takes no folders and no --all";
+  } else if (inv.all && !inv.folders.empty()) {
+    parsed.error = "give either --all or folders, not both";
+  } else if (!inv.all && inv.folders.empty()) {
+    parsed.error = "give the folders to change, or --all";
+  }
+  return parsed;
+}
+
+int usage_error(std::ostream& err, const std::string& message) {
+  err << "sembrix-cli: " << message << " (see sembrix-cli --help)\n";
+  return kExitUsage;
+}
+
+std::vector<std::string> list_entries(platform::FileSystem& fs, const std::string& title) {
+  std::vector<std::string> entries;
+  pc::find_panels(fs, kAircraftFolder, title,
+                  [&entries](std::string entry) { entries.push_back(std::move(entry)); });
+  return entries;
+}
+
+bool entry_installed(const std::string& entry) { return !entry.empty() && entry[0] == '#'; }
+
+std::string entry_folder(const std::string& entry) {
+  return entry.size() > 2 ? entry.substr(2) : std::string();
+}
+
+enum class FolderResult { Changed, Skipped, Failed };
+
+// Probes one folder's panel file and installs or removes the window where
+// that changes something; says on `out` or `err` what happened.
+FolderResult change_folder(const Invocation& inv, const std::string& title,
+                           const std::string& folder, std::ostream& out, std::ostream& err,
+                           platform::FileSystem& fs) {
+  const bool install = inv.command == Command::Install;
+  const std::string path = pc::panel_path(folder);
+  const pc::ProbeResult probe = pc::check_panel(fs, path, title);
+  if (!probe.has_section) {
+    err << "sembrix-cli: " << folder << ": " << kNoSection << '\n';
+    return FolderResult::Failed;
+  }
+  if (install && probe.installed) {
+    out << "skipped " << folder << ": already installed\n";
+    return FolderResult::Skipped;
+  }
+  if (!install && !probe.installed) {
+    out << "skipped " << folder << ": not installed\n";
+    return FolderResult::Skipped;
+  }
+
+  const pc::RewriteOutcome outcome = install
+                                         ? pc::install_window(fs, path, title, inv.window_file)
+                                         : pc::remove_window(fs, path, title);
+  if (!outcome.replaced()) {
+    err << "sembrix-cli: " << folder << ": " << outcome.reason << '\n';
+    return FolderResult::Failed;
+  }
+  out << (install ? "installed " : "removed ") << folder << '\n';
+  return FolderResult::Changed;
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            platform::FileSystem& fs) {
+  const Parsed parsed = parse(args);
+  if (parsed.help) {
+    out << kUsage;
+    return kExitDone;
+  }
+  if (!parsed.error.empty()) return usage_error(err, parsed.error);
+  const Invocation& inv = parsed.invocation;
+
+  // The window title: --title, else the first line of the window definition
+  // file in use.
+  const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file);
+  const std::string title = inv.title ? *inv.title : from_file.title;
+
+  if (inv.command == Command::List) {
+    for (const std::string& entry : list_entries(fs, title)) out << entry << '\n';
+    return kExitDone;
+  }
+
+  if (inv.command == Command::Install && !from_file.readable)
+    return usage_error(err, "cannot read the window file '" + inv.window_file + "'");
+  if (title.empty())
+    return usage_error(err, "no window title: give --title, or a window file whose first line is //TITLE");
+
+  std::vector<std::string> folders = inv.folders;
+  if (inv.all) {
+    const bool want_installed = inv.command == Command::Remove;
+    for (const std::string& entry : list_entries(fs, title)) {
+      if (entry_installed(entry) == want_installed) folders.push_back(entry_folder(entry));
+    }
+  }
+
+  bool any_failed = false;
+  for (const std::string& folder : folders) {
+    if (change_folder(inv, title, folder, out, err, fs) == FolderResult::Failed) any_failed = true;
+  }
+  return any_failed ? kExitFailed : kExitDone;
+}
+
+}  // namespace sembrix::cli

@@ -1,0 +1,25 @@
+// sembrix-cli: the panel list, installing and removing the window, from the
+// command line. It runs from a host's main folder, like the window: the
+// aircraft folder and the window definition file are taken relative to the
+// current folder.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace sembrix::cli {
+
+// Exit codes.
+inline constexpr int kExitDone = 0;        // every folder changed or skipped
+inline constexpr int kExitFailed = 1;      // some folder could not be changed
+inline constexpr int kExitUsage = 2;       // the command line was not usable
+
+// Runs one command. `args` are the arguments after the program name. Results
+// go to `out`, one line per folder; failures and usage errors to `err`.
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            platform::FileSystem& fs);
+
+}  // namespace sembrix::cli

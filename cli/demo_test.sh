@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The built sembrix-cli on a fresh copy of the bundled demo host folder: the
+# list it prints, and that each installed window there is exactly what an
+# install writes (remove it, drop the empty line the removal leaves, install
+# it again: the same bytes).
+set -euo pipefail
+cli=$1
+demo=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -R "$demo" "$work/host"
+cd "$work/host"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+expected='  aircraft/airliner/panel/old
+  aircraft/bushplane/panel
+  aircraft/glider/panel
+  aircraft/trainer/panel
+# aircraft/airliner/panel
+# aircraft/twin/panel'
+listed=$("$cli" list)
+[ "$(printf '%s\n' "$listed" | LC_ALL=C sort)" = "$expected" ] ||
+  fail "list printed:"$'\n'"$listed"
+
+for folder in aircraft/twin/panel aircraft/airliner/panel; do
+  cp "$folder/panel.cfg" "$work/before.cfg"
+  [ "$("$cli" remove "$folder")" = "removed $folder" ] || fail "remove $folder"
+  [ "$(tail -c 4 "$folder/panel.cfg" | od -An -c | tr -d ' ')" = '\r\n\r\n' ] ||
+    fail "$folder: no empty line left at the end"
+  truncate -s -2 "$folder/panel.cfg"
+  [ "$("$cli" install "$folder")" = "installed $folder" ] || fail "install $folder"
+  cmp "$work/before.cfg" "$folder/panel.cfg" || fail "$folder differs after remove and install"
+done
+
+# What needs nothing is skipped; what has no section fails with exit 1.
+[ "$("$cli" install aircraft/twin/panel)" = "skipped aircraft/twin/panel: already installed" ] ||
+  fail "skip"
+status=0
+"$cli" install aircraft/biplane/panel 2>"$work/err" || status=$?
+[ "$status" = 1 ] || fail "biplane exit $status"
+[ "$(cat "$work/err")" = "sembrix-cli: aircraft/biplane/panel: no window titles section" ] ||
+  fail "biplane: $(cat "$work/err")"
+echo "demo ok"
