@@ -3,8 +3,8 @@
 # host folder (examples/demo). Extra arguments go to the program.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BIN="$root/build/bin/sembrix-cli"
-ARGS=(list)
+# The main job and its fixed arguments.
+RUN=("$root/build/bin/sembrix-cli" list)
 
 bash "$root/scripts/setup.sh"
 
@@ -12,4 +12,4 @@ host=$(mktemp -d "${TMPDIR:-/tmp}/sembrix-demo-XXXXXX")
 cp -R "$root/examples/demo/." "$host/"
 echo "demo host folder: $host" >&2
 cd "$host"
-exec "$BIN" "${ARGS[@]}" "$@"
+exec "${RUN[@]}" "$@"
