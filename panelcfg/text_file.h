@@ -14,12 +14,13 @@ using platform::ErrorCode;
 using platform::FileSystem;
 
 // The error of a sequence of file operations. A failing operation stores its
-// code, replacing any code already there; nothing is skipped because of it;
-// the sequence takes the code once at its end.
+// code; nothing is skipped because of it; the sequence takes the code once at
+// its end. The first failure's code is kept, since it names the cause: later
+// ones (closing a file that never opened) follow from it.
 class PendingError {
  public:
   void record(ErrorCode code) {
-    if (code != 0) code_ = code;
+    if (code != 0 && code_ == 0) code_ = code;
   }
   ErrorCode take() {
     ErrorCode code = code_;

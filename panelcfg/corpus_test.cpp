@@ -1,0 +1,135 @@
+// Real panel files and generated ones: installing and then removing the
+// window gives back the same lines followed by one empty line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "panelcfg/panel_ops.h"
+#include "panelcfg/test_helpers.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+using test::join_lines;
+using test::Lines;
+using test::split_lines;
+
+FileSystem& fs() { return platform::native_file_system(); }
+
+constexpr const char* kTitle = "Sembrix Test Window";
+const std::string kWindowFile = join_lines({std::string("//") + kTitle, "size_mm=100,100", "gauge00=x!y, 0,0"});
+
+struct RoundTrip {
+  std::string installed;
+  std::string removed;
+};
+
+RoundTrip install_then_remove(const std::string& bytes) {
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", bytes);
+  host.dir.write("tivak.cfg", kWindowFile);
+  RoundTrip trip;
+  const RewriteOutcome installed = install_window(fs(), host.panel(), kTitle, host.window_file(), {host.temp()});
+  EXPECT_TRUE(installed.replaced()) << installed.reason;
+  trip.installed = host.dir.read("aircraft/a/panel.cfg");
+  EXPECT_TRUE(check_panel(fs(), host.panel(), kTitle).installed);
+  const RewriteOutcome removed = remove_window(fs(), host.panel(), kTitle, {host.temp()});
+  EXPECT_TRUE(removed.replaced()) << removed.reason;
+  trip.removed = host.dir.read("aircraft/a/panel.cfg");
+  EXPECT_FALSE(check_panel(fs(), host.panel(), kTitle).installed);
+  return trip;
+}
+
+TEST(Corpus, TheProbeFindsTheSectionsThatTheFilesHold) {
+  test::Host host;
+  const struct { const char* file; bool has_section; } cases[] = {
+      {"real-a.cfg", true},  {"real-b.cfg", true},  {"real-c.cfg", true},
+      {"real-d.cfg", false}, {"real-e.cfg", false}, {"real-f.cfg", false},
+  };
+  for (const auto& c : cases) {
+    host.dir.write("aircraft/a/panel.cfg", sembrix::testing::corpus_file(c.file));
+    EXPECT_EQ(check_panel(fs(), host.panel(), "").has_section, c.has_section) << c.file;
+  }
+}
+
+TEST(Corpus, InstallNumbersAboveTheHighestEntryAndRemoveGivesTheLinesBack) {
+  const struct { const char* file; const char* entry; } cases[] = {
+      {"real-a.cfg", "window21="}, {"real-b.cfg", "window18="}, {"real-c.cfg", "window17="},
+  };
+  for (const auto& c : cases) {
+    const std::string original = sembrix::testing::corpus_file(c.file);
+    const RoundTrip trip = install_then_remove(original);
+    const Lines installed = split_lines(trip.installed);
+    EXPECT_NE(std::find(installed.begin(), installed.end(), std::string(c.entry) + kTitle), installed.end())
+        << c.file;
+    Lines expected = split_lines(original);
+    expected.push_back("");
+    EXPECT_EQ(split_lines(trip.removed), expected) << c.file;
+  }
+  // A CR LF file without byte 26 comes back byte for byte.
+  const std::string crlf = sembrix::testing::corpus_file("real-a.cfg");
+  EXPECT_EQ(install_then_remove(crlf).removed, crlf + "\r\n");
+}
+
+TEST(Corpus, RemovingAWindowBeforeAGapKeepsEachEntryWithItsSection) {
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", sembrix::testing::corpus_file("real-a.cfg"));
+  const Lines before = split_lines(host.dir.read("aircraft/a/panel.cfg"));
+  ASSERT_TRUE(remove_window(fs(), host.panel(), "STOVL", {host.temp()}).replaced());
+  const Lines after = split_lines(host.dir.read("aircraft/a/panel.cfg"));
+  auto has = [](const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has(before, "Window20=Keystroke"));
+  EXPECT_TRUE(has(after, "Window19=Keystroke"));
+  EXPECT_FALSE(has(after, "Window20=Keystroke"));
+  EXPECT_FALSE(has(after, "[Window20]"));
+  // The body that followed [Window20] now follows [Window19].
+  auto body_after = [](const Lines& lines, const std::string& header) {
+    auto at = std::find(lines.begin(), lines.end(), header);
+    return at == lines.end() ? std::string() : *(at + 1);
+  };
+  EXPECT_EQ(body_after(after, "[Window19]"), body_after(before, "[Window20]"));
+  EXPECT_EQ(body_after(after, "[Window04]"), body_after(before, "[Window04]"));
+}
+
+// Panel files in the shape that users' files have: a titles section with
+// gaps, comments and blank lines, window sections in any order, other
+// sections around them; CR LF ends, so the round trip is byte for byte.
+std::string generated_panel(std::mt19937& random) {
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  Lines lines = {"// generated", ""};
+  const bool section_first = pick(0, 1);
+  if (section_first) lines.insert(lines.end(), {"[Window00]", "before=1", ""});
+  lines.push_back(pick(0, 1) ? "[Window Titles]" : "  [window titles] ; list");
+  std::vector<int> numbers;
+  if (section_first) numbers.push_back(0);
+  for (int n = 1, count = pick(0, 15); n < count; ++n) numbers.push_back(n + (pick(0, 4) == 0 ? 10 : 0));
+  for (int number : numbers) {
+    lines.push_back((pick(0, 3) ? "window" : "  Window") + std::string(number < 10 ? "0" : "") +
+                    std::to_string(number) + "=Title " + std::to_string(number));
+    if (pick(0, 5) == 0) lines.push_back("; comment");
+  }
+  for (int blank = pick(0, 2); blank > 0; --blank) lines.push_back("");
+  std::shuffle(numbers.begin(), numbers.end(), random);
+  for (int number : numbers) {
+    if (section_first && number == 0) continue;
+    lines.push_back("[Window" + std::string(number < 10 ? "0" : "") + std::to_string(number) + "]");
+    for (int body = pick(0, 4); body > 0; --body) lines.push_back("key" + std::to_string(body) + "=v");
+    if (pick(0, 1)) lines.push_back("");
+  }
+  if (pick(0, 1)) lines.insert(lines.end(), {"[Views]", "VIEW_FORWARD_DIR=0,0,0"});
+  return join_lines(lines);
+}
+
+TEST(Generated, InstallThenRemoveGivesTheSameBytesAndOneEmptyLine) {
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 40; ++round) {
+    const std::string original = generated_panel(random);
+    EXPECT_EQ(install_then_remove(original).removed, original + "\r\n") << original;
+  }
+}
+
+}  // namespace
+}  // namespace sembrix::panelcfg

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "panelcfg/panel_ops.h"
+#include "panelcfg/test_helpers.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+using test::join_lines;
+using test::Lines;
+using test::split_lines;
+
+FileSystem& fs() { return platform::native_file_system(); }
+
+struct InstallCase {
+  const char* what;
+  Lines before;
+  Lines after;  // the panel file's lines afterwards; empty when it must stay unchanged
+  RewriteStatus status = RewriteStatus::Replaced;
+};
+
+const Lines kBody = {"//Clock", "k=c"};
+
+// The new window section as install appends it.
+Lines with_section(Lines lines, const char* number) {
+  lines.push_back("");
+  lines.push_back(std::string("[Window") + number + "]");
+  lines.insert(lines.end(), kBody.begin(), kBody.end());
+  return lines;
+}
+
+TEST(InstallWindow, AddsTheEntryAndAppendsTheSection) {
+  const InstallCase cases[] = {
+      {"the worked example",
+       {"[Window Titles]", "window00=Main Panel", "window01=Radio Stack", "", "[Window00]", "k=a", "",
+        "[Window01]", "k=b"},
+       with_section({"[Window Titles]", "window00=Main Panel", "window01=Radio Stack", "window02=Clock", "",
+                     "[Window00]", "k=a", "", "[Window01]", "k=b"}, "02")},
+      {"section runs to the end",
+       {"[Window Titles]", "window00=Main Panel", "window01=Radio Stack"},
+       with_section({"[Window Titles]", "window00=Main Panel", "window01=Radio Stack", "window02=Clock"}, "02")},
+      {"after a comment, before blank lines",
+       {"a=1", "[Window Titles]", "window00=M", "; note", "", "  ", "[Views]", "v=1"},
+       with_section({"a=1", "[Window Titles]", "window00=M", "; note", "window01=Clock", "", "  ", "[Views]",
+                     "v=1"}, "01")},
+      {"one-digit entry",
+       {"[Window Titles]", "window5=Old"},
+       with_section({"[Window Titles]", "window5=Old", "window06=Clock"}, "06")},
+      {"indented, capitals, header with comment",
+       {"  [WINDOW TITLES] ; mine", "  WINDOW00=Main", "  [Window00]"},
+       with_section({"  [WINDOW TITLES] ; mine", "  WINDOW00=Main", "window01=Clock", "  [Window00]"}, "01")},
+      {"highest number, not the last",
+       {"[Window Titles]", "window00=A", "window07=B", "window03=C", "[Window07]"},
+       with_section({"[Window Titles]", "window00=A", "window07=B", "window03=C", "window08=Clock", "[Window07]"},
+                    "08")},
+      {"no entries yet",
+       {"[Window Titles]", "", "[Window00]"},
+       with_section({"[Window Titles]", "window00=Clock", "", "[Window00]"}, "00")},
+      {"only the first titles section",
+       {"[Window Titles]", "window00=A", "[Window Titles]", "window00=B"},
+       with_section({"[Window Titles]", "window00=A", "window01=Clock", "[Window Titles]", "window00=B"}, "01")},
+      {"number would pass 99", {"[Window Titles]", "window99=Last", "[Window99]"}, {},
+       RewriteStatus::NumberPastLimit},
+      {"no titles section", {"[Views]", "window00=A"}, {}, RewriteStatus::NoTitlesSection},
+  };
+  for (const InstallCase& c : cases) {
+    test::Host host;
+    const std::string original = join_lines(c.before);
+    host.dir.write("aircraft/a/panel.cfg", original);
+    host.dir.write("tivak.cfg", join_lines(kBody));
+    const RewriteOutcome got =
+        install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()});
+    EXPECT_EQ(got.status, c.status) << c.what << ": " << got.reason;
+    if (c.after.empty()) {
+      EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original) << c.what;
+      EXPECT_FALSE(got.reason.empty()) << c.what;
+    } else {
+      EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), join_lines(c.after)) << c.what;
+      EXPECT_FALSE(host.dir.exists("tivak.tmp")) << c.what;
+    }
+  }
+}
+
+TEST(InstallWindow, WritesTheTitleAsHeldAndTheBodyAsRead) {
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", "[Window Titles]\nwindow00=Main\n[Window00]\nk=a\n");  // LF ends
+  host.dir.write("tivak.cfg", "// My Clock\nsize=1\r\n\r\nlast");
+  ASSERT_TRUE(install_window(fs(), host.panel(), " My CLOCK ", host.window_file(), {host.temp()}).replaced());
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"),
+            join_lines({"[Window Titles]", "window00=Main", "window01= My CLOCK ", "[Window00]", "k=a", "",
+                        "[Window01]", "// My Clock", "size=1", "", "last"}));
+}
+
+TEST(InstallWindow, AnEmptyWindowFileGivesTheHeaderAlone) {
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", join_lines({"[Window Titles]"}));
+  host.dir.write("tivak.cfg", "");
+  ASSERT_TRUE(install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()}).replaced());
+  EXPECT_EQ(split_lines(host.dir.read("aircraft/a/panel.cfg")),
+            (Lines{"[Window Titles]", "window00=Clock", "", "[Window00]"}));
+}
+
+TEST(InstallWindow, AMissingWindowFileLeavesThePanelFileAlone) {
+  test::Host host;
+  const std::string original = join_lines({"[Window Titles]", "window00=Main"});
+  host.dir.write("aircraft/a/panel.cfg", original);
+  const RewriteOutcome got = install_window(fs(), host.panel(), "Clock", host.dir.at("nowhere.cfg"), {host.temp()});
+  EXPECT_EQ(got.status, RewriteStatus::FileError);
+  EXPECT_EQ(got.reason, fs().describe(ENOENT));
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
+  // What was written stays in the temporary file.
+  EXPECT_EQ(split_lines(host.dir.read("tivak.tmp")),
+            (Lines{"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window01]"}));
+}
+
+}  // namespace
+}  // namespace sembrix::panelcfg

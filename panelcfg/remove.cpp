@@ -1,0 +1,89 @@
+// Removing the window: its entry and its window section go, and every window
+// entry and window section header numbered above it is lowered by one.
+#include <optional>
+
+#include "panelcfg/rewrite.h"
+#include "panelcfg/rules.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+// The window entry to remove: its place among the file's lines and its
+// number. Several entries may begin with the title; the one whose title is
+// the title itself wins, else the first.
+struct Match {
+  std::size_t line_index = 0;
+  int number = 0;
+};
+
+std::optional<Match> find_entry(FileSystem& fs, PendingError& error, const std::string& file,
+                                const std::string& title_upper) {
+  LineReader reader(fs, error);
+  reader.open(file);
+  std::optional<Match> first, exact;
+  std::size_t index = 0;
+  bool in_section = false;
+  while (!reader.at_end() && !exact) {
+    const std::string line = reader.read_line();
+    const std::string key = line_key(line, reader.on_first_line());
+    const std::size_t here = index++;
+    if (!in_section) {
+      in_section = is_titles_header(key);
+      continue;
+    }
+    if (is_section_start(key)) break;  // only the first window titles section is searched
+    const std::optional<int> number = entry_number(key);
+    if (!number || !entry_matches_title(key, title_upper)) continue;
+    const Match match{here, *number};
+    if (!first) first = match;
+    if (entry_title_equals(key, title_upper)) exact = match;
+  }
+  reader.close();
+  return exact ? exact : first;
+}
+
+}  // namespace
+
+RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
+                             const RewriteOptions& options) {
+  return rewrite_panel(fs, path, options, [&](RewriteFiles& files) {
+    const std::optional<Match> match =
+        find_entry(files.fs, files.error, files.panel_file, upper(title));
+    const int removed = match ? match->number : -1;
+    auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
+
+    enum class State { Outside, InTitles, Skipping } state = State::Outside;
+    LineReader& panel = files.panel;
+    LineWriter& temp = files.temp;
+    for (std::size_t index = 0; !panel.at_end(); ++index) {
+      const std::string line = panel.read_line();
+      const std::string key = line_key(line, panel.on_first_line());
+
+      if (is_section_start(key)) {
+        const std::optional<int> number = section_number(key);
+        if (is_titles_header(key)) {
+          state = State::InTitles;
+          temp.write_line(line);
+        } else if (match && number == removed) {
+          state = State::Skipping;
+        } else {
+          state = State::Outside;
+          temp.write_line(above(number) ? with_number(line, *number - 1) : line);
+        }
+        continue;
+      }
+      if (state == State::Skipping) continue;
+      if (state == State::InTitles && is_window_entry(key)) {
+        if (match && index == match->line_index) continue;
+        const std::optional<int> number = entry_number(key);
+        temp.write_line(above(number) ? with_number(line, *number - 1) : line);
+        continue;
+      }
+      temp.write_line(line);
+    }
+    panel.close();
+    return RewriteStatus::Replaced;
+  });
+}
+
+}  // namespace sembrix::panelcfg

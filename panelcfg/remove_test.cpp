@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "panelcfg/panel_ops.h"
+#include "panelcfg/test_helpers.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+using test::join_lines;
+using test::Lines;
+
+FileSystem& fs() { return platform::native_file_system(); }
+
+struct RemoveCase {
+  const char* what;
+  const char* title;
+  Lines before;
+  Lines after;
+};
+
+TEST(RemoveWindow, DropsTheWindowAndClosesTheGap) {
+  const RemoveCase cases[] = {
+      {"the worked example", "Radio Stack",
+       {"[Window Titles]", "window00=Main Panel", "window01=Radio Stack", "window02=Compass", "window03=Throttle",
+        "", "[Window00]", "k=a", "", "[Window01]", "k=b", "", "[Window02]", "k=c", "[Window03]", "k=d", "[Views]"},
+       {"[Window Titles]", "window00=Main Panel", "window01=Compass", "window02=Throttle", "", "[Window00]", "k=a",
+        "", "[Window01]", "k=c", "[Window02]", "k=d", "[Views]"}},
+      {"entries with a gap keep their sections", "Nav",
+       {"[Window Titles]", "window00=A", "window01=Nav", "window19=GPS", "window20=Radio", "[Window01]", "n",
+        "[Window19]", "g", "[Window20]", "r"},
+       {"[Window Titles]", "window00=A", "window18=GPS", "window19=Radio", "[Window18]", "g", "[Window19]", "r"}},
+      {"last window, section to the end", "Clock",
+       {"[Window Titles]", "window00=A", "window01=Clock", "", "[Window00]", "a", "", "[Window01]", "//Clock", "x"},
+       {"[Window Titles]", "window00=A", "", "[Window00]", "a", ""}},
+      {"section header ends the titles section", "A",
+       {"[Window Titles]", "window00=A", "window01=B", "[Window00]", "a", "[Window01]", "b"},
+       {"[Window Titles]", "window00=B", "[Window00]", "b"}},
+      {"sections before the titles section too", "B",
+       {"[Window02]", "c", "[Window01]", "b", "[Window Titles]", "window00=A", "window01=B", "window02=C"},
+       {"[Window01]", "c", "[Window Titles]", "window00=A", "window01=C"}},
+      {"exact title wins over a longer one", "Radio",
+       {"[Window Titles]", "window00=Radio Stack", "window01=radio  ", "window02=X", "[Window00]", "s",
+        "[Window01]", "r", "[Window02]", "x"},
+       {"[Window Titles]", "window00=Radio Stack", "window01=X", "[Window00]", "s", "[Window01]", "x"}},
+      {"else the first that matches", "Radio",
+       {"[Window Titles]", "window00=Radio Stack", "window01=Radio Two", "[Window00]", "s", "[Window01]", "t"},
+       {"[Window Titles]", "window00=Radio Two", "[Window00]", "t"}},
+      {"indentation, case and comments kept", "Clock",
+       {" [window titles]", "; list", "Window00=Clock", "  window12 = Some Title", "", "  [window12] ; old",
+        "[Window00]", "; gone", "", "  [VIEWS]"},
+       {" [window titles]", "; list", "  window11 = Some Title", "", "  [window11] ; old", "  [VIEWS]"}},
+      {"odd numbers are written as read", "Clock",
+       {"[Window Titles]", "window00=Clock", "window5=Five", "window123=Big", "windowAB=Letters", "[Window5]",
+        "[Window00]", "c", "[Window123]"},
+       {"[Window Titles]", "window5=Five", "window123=Big", "windowAB=Letters", "[Window5]", "[Window123]"}},
+      {"no entry of the title", "Nothing",
+       {"[Window Titles]", "window00=A", "[Window00]", "a"},
+       {"[Window Titles]", "window00=A", "[Window00]", "a"}},
+      {"a title with a blank at its end", "A ",
+       {"[Window Titles]", "window00=A", "[Window00]", "a"},
+       {"[Window Titles]", "window00=A", "[Window00]", "a"}},
+      {"byte-order mark on the header line", "A",
+       {"\xEF\xBB\xBF[Window Titles]", "window00=A", "window01=B", "[Window00]", "[Window01]"},
+       {"\xEF\xBB\xBF[Window Titles]", "window00=B", "[Window00]"}},
+  };
+  for (const RemoveCase& c : cases) {
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", join_lines(c.before));
+    const RewriteOutcome got = remove_window(fs(), host.panel(), c.title, {host.temp()});
+    EXPECT_TRUE(got.replaced()) << c.what << ": " << got.reason;
+    EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")), c.after) << c.what;
+  }
+}
+
+TEST(RemoveWindow, AFileWithLfLineEndsIsRewrittenWithCrLf) {
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", "[Window Titles]\nwindow00=A\nwindow01=B\n[Window00]\na\n[Window01]\nb");
+  ASSERT_TRUE(remove_window(fs(), host.panel(), "a", {host.temp()}).replaced());
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), join_lines({"[Window Titles]", "window00=B", "[Window00]", "b"}));
+}
+
+}  // namespace
+}  // namespace sembrix::panelcfg

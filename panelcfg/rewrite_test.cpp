@@ -1,0 +1,117 @@
+// The replace step: a panel file is never lost or damaged, whatever fails.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "panelcfg/panel_ops.h"
+#include "panelcfg/test_helpers.h"
+#include "platform/testing/fault_file_system.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+using platform::FaultFileSystem;
+using platform::FsOp;
+using test::join_lines;
+using test::Lines;
+
+FileSystem& native() { return platform::native_file_system(); }
+
+const Lines kBefore = {"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "",
+                       "[Window01]", "//Clock", "k=c"};
+
+TEST(Rewrite, AReadOnlyPanelFileIsRefusedAndTheNewContentKept) {
+  test::Host host;
+  const std::string original = join_lines(kBefore);
+  host.dir.write("aircraft/a/panel.cfg", original);
+  ASSERT_EQ(chmod(host.panel().c_str(), 0444), 0);
+  const RewriteOutcome got = remove_window(native(), host.panel(), "Clock", {host.temp()});
+  EXPECT_EQ(got.status, RewriteStatus::FileError);
+  EXPECT_EQ(got.reason, native().describe(EACCES));
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
+  EXPECT_EQ(test::split_lines(host.dir.read("tivak.tmp")),
+            (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""}));
+  EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
+}
+
+TEST(Rewrite, APanelFileFoundUnderAnotherCaseIsRenamedPanelCfg) {
+  test::Host host;
+  host.dir.write("aircraft/a/PANEL.CFG", join_lines(kBefore));
+  ASSERT_TRUE(remove_window(native(), host.panel(), "Clock", {host.temp()}).replaced());
+  EXPECT_FALSE(host.dir.exists("aircraft/a/PANEL.CFG"));
+  EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")),
+            (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""}));
+  EXPECT_FALSE(host.dir.exists("tivak.tmp"));
+}
+
+TEST(Rewrite, LeftoversOfAnInterruptedRunDoNoHarm) {
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", join_lines(kBefore));
+  host.dir.write("aircraft/a/.panel.cfg.new", "stale");
+  host.dir.write("tivak.tmp", "stale");
+  ASSERT_TRUE(remove_window(native(), host.panel(), "Clock", {host.temp()}).replaced());
+  EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")).size(), 6u);
+  EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
+  EXPECT_FALSE(host.dir.exists("tivak.tmp"));
+}
+
+// Every file operation of an install and of a remove fails in turn, one
+// call at a time: the panel file then holds exactly its old content, or
+// (when the failure came after the replace, or was harmless) exactly its new
+// content, and the outcome says which.
+TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
+  const std::string before = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
+  const std::string window_file = join_lines({"//Clock", "k=c"});
+  const struct { FsOp op; platform::ErrorCode code; } faults[] = {
+      {FsOp::Open, EIO},    {FsOp::Create, EACCES}, {FsOp::Read, EIO},     {FsOp::Write, ENOSPC},
+      {FsOp::Close, EIO},   {FsOp::Remove, EACCES}, {FsOp::Move, EXDEV},   {FsOp::LinkOrCopy, EIO},
+      {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},
+  };
+  for (const bool installing : {true, false}) {
+    // The content an uninterrupted run gives.
+    std::string after;
+    {
+      test::Host host;
+      host.dir.write("aircraft/a/panel.cfg", before);
+      host.dir.write("tivak.cfg", window_file);
+      ASSERT_TRUE(install_window(native(), host.panel(), "Clock", host.window_file(), {host.temp()}).replaced());
+      if (!installing) {
+        ASSERT_TRUE(remove_window(native(), host.panel(), "Clock", {host.temp()}).replaced());
+      }
+      after = host.dir.read("aircraft/a/panel.cfg");
+    }
+    const std::string start = installing ? before : [&] {
+      test::Host host;
+      host.dir.write("aircraft/a/panel.cfg", before);
+      host.dir.write("tivak.cfg", window_file);
+      install_window(native(), host.panel(), "Clock", host.window_file(), {host.temp()});
+      return host.dir.read("aircraft/a/panel.cfg");
+    }();
+
+    for (const auto& fault : faults) {
+      for (int nth = 1;; ++nth) {
+        test::Host host;
+        host.dir.write("aircraft/a/panel.cfg", start);
+        host.dir.write("tivak.cfg", window_file);
+        FaultFileSystem fs(native());
+        fs.fail(fault.op, nth, fault.code);
+        const RewriteOutcome got =
+            installing ? install_window(fs, host.panel(), "Clock", host.window_file(), {host.temp()})
+                       : remove_window(fs, host.panel(), "Clock", {host.temp()});
+        const std::string what = std::string(installing ? "install" : "remove") + ", " +
+                                 platform::fs_op_name(fault.op) + " #" + std::to_string(nth);
+        ASSERT_TRUE(host.dir.exists("aircraft/a/panel.cfg")) << what;
+        const std::string now = host.dir.read("aircraft/a/panel.cfg");
+        if (got.replaced()) {
+          EXPECT_EQ(now, after) << what;
+        } else {
+          EXPECT_EQ(now, start) << what;
+          EXPECT_FALSE(got.reason.empty()) << what;
+        }
+        if (fs.calls(fault.op) < nth) break;  // this many calls were never made
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sembrix::panelcfg

@@ -1,0 +1,125 @@
+#include "panelcfg/rules.h"
+
+#include <algorithm>
+
+namespace sembrix::panelcfg {
+namespace {
+
+bool is_trimmed_byte(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char upper_byte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The two characters after `prefix` are digits and no third digit follows.
+std::optional<int> two_digit_number_after(std::string_view key, std::string_view prefix) {
+  if (!starts_with(key, prefix)) return std::nullopt;
+  const std::size_t at = prefix.size();
+  if (key.size() < at + 2 || !is_digit(key[at]) || !is_digit(key[at + 1])) return std::nullopt;
+  if (key.size() > at + 2 && is_digit(key[at + 2])) return std::nullopt;
+  return (key[at] - '0') * 10 + (key[at + 1] - '0');
+}
+
+// The part of the entry's title that the window title is compared with:
+// from the tenth character of the key, as many characters as the title has.
+std::string_view title_piece(std::string_view key, std::size_t length) {
+  if (key.size() <= 9) return {};
+  return key.substr(9, length);
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && is_trimmed_byte(text[begin])) ++begin;
+  while (end > begin && is_trimmed_byte(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(), upper_byte);
+  return result;
+}
+
+std::string line_key(std::string_view line, bool first_line) {
+  if (first_line && starts_with(line, kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  return upper(trim(line));
+}
+
+bool is_titles_header(std::string_view key) { return starts_with(key, "[WINDOW TITLES]"); }
+bool is_section_start(std::string_view key) { return starts_with(key, "["); }
+bool is_window_entry(std::string_view key) { return starts_with(key, "WINDOW"); }
+
+bool entry_matches_title(std::string_view key, std::string_view title_upper) {
+  if (title_upper.empty() || !is_window_entry(key)) return false;
+  return trim(title_piece(key, title_upper.size())) == title_upper;
+}
+
+bool entry_title_equals(std::string_view key, std::string_view title_upper) {
+  if (title_upper.empty() || !is_window_entry(key) || key.size() <= 9) return false;
+  // The key is already trimmed at its end, so blanks after the title are gone.
+  return key.substr(9) == title_upper;
+}
+
+std::optional<int> entry_number(std::string_view key) {
+  return two_digit_number_after(key, "WINDOW");
+}
+
+std::optional<int> section_number(std::string_view key) {
+  return two_digit_number_after(key, "[WINDOW");
+}
+
+int number_value(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  int base = 10;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  } else if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  int value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (is_digit(c)) {
+      digit = c - '0';
+    } else if (base == 16 && upper_byte(c) >= 'A' && upper_byte(c) <= 'F') {
+      digit = upper_byte(c) - 'A' + 10;
+    } else {
+      return value;  // stopped by another byte: the number so far, unsigned
+    }
+    value = value * base + digit;
+  }
+  return negative ? -value : value;
+}
+
+std::string two_digits(int number) {
+  return std::string{static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10)};
+}
+
+std::string with_number(std::string_view line, int number) {
+  std::string result(line);
+  const std::size_t p = upper(line).find("WINDOW");
+  if (p == std::string::npos || p + 8 > result.size()) return result;
+  const std::string digits = two_digits(number);
+  result[p + 6] = digits[0];
+  result[p + 7] = digits[1];
+  return result;
+}
+
+std::string title_from_first_line(std::string_view line) {
+  if (!starts_with(line, "//")) return {};
+  return std::string(trim(line.substr(2)));
+}
+
+}  // namespace sembrix::panelcfg

@@ -1,0 +1,160 @@
+// The folder scan, the window probe, and finding a panel file by name.
+#include <vector>
+
+#include "panelcfg/panel_file.h"
+#include "panelcfg/panel_ops.h"
+#include "panelcfg/rules.h"
+
+namespace sembrix::panelcfg {
+
+using platform::EntryKind;
+using platform::FolderEntry;
+using platform::kPathSeparator;
+
+namespace {
+
+std::string join(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  path += kPathSeparator;
+  path += name;
+  return path;
+}
+
+bool is_panel_name(std::string_view name) { return upper(name) == "PANEL.CFG"; }
+
+// Where in a folder's entries its list entry stands (the first panel file
+// name in any case) and which of the names to read: "panel.cfg" itself when
+// the folder holds it, else that first one.
+struct PanelInFolder {
+  std::size_t position = SIZE_MAX;
+  std::string name;
+};
+
+PanelInFolder panel_in(const std::vector<FolderEntry>& entries) {
+  PanelInFolder found;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const FolderEntry& entry = entries[i];
+    if (entry.kind == EntryKind::Folder || !is_panel_name(entry.name)) continue;
+    if (found.position == SIZE_MAX) {
+      found.position = i;
+      found.name = entry.name;
+    }
+    if (entry.name == kPanelFileName) found.name = entry.name;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string panel_path(std::string_view folder) { return join(folder, kPanelFileName); }
+
+void split_path(const std::string& path, std::string& folder, std::string& name) {
+  const std::size_t cut = path.find_last_of(kPathSeparator);
+  if (cut == std::string::npos) {
+    folder.clear();
+    name = path;
+  } else {
+    folder = path.substr(0, cut);
+    name = path.substr(cut + 1);
+  }
+}
+
+std::string open_panel_file(LineReader& reader, FileSystem& fs, PendingError& error,
+                            const std::string& path) {
+  const ErrorCode before = error.take();
+  reader.open(path);
+  const ErrorCode opened = error.take();
+  std::string actual = path;
+  if (opened != 0 && fs.is_not_found(opened)) {
+    std::string folder, name;
+    split_path(path, folder, name);
+    std::vector<FolderEntry> entries;
+    fs.list_folder(folder.empty() ? "." : folder, entries);
+    for (const FolderEntry& entry : entries) {
+      if (entry.kind == EntryKind::Folder || upper(entry.name) != upper(name)) continue;
+      const std::string variant = folder.empty() ? entry.name : join(folder, entry.name);
+      reader.open(variant);
+      if (error.take() == 0) {
+        actual = variant;
+        error.record(before);
+        return actual;
+      }
+    }
+  }
+  error.record(before);
+  error.record(opened);
+  return actual;
+}
+
+ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_view title) {
+  ProbeResult result;
+  PendingError error;
+  LineReader reader(fs, error);
+  open_panel_file(reader, fs, error, path);
+
+  bool header = false;
+  do {
+    const std::string line = reader.read_line();
+    header = is_titles_header(line_key(line, reader.on_first_line()));
+  } while (!header && !reader.at_end());
+
+  if (header && !reader.at_end()) {
+    result.has_section = true;
+    if (!title.empty()) {
+      const std::string title_upper = upper(title);
+      for (;;) {
+        const std::string key = line_key(reader.read_line());
+        if (is_section_start(key)) break;
+        if (entry_matches_title(key, title_upper)) result.installed = true;
+        if (reader.at_end()) break;
+      }
+    }
+  }
+  reader.close();
+  error.take();
+  return result;
+}
+
+void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
+                 const std::function<void(std::string entry)>& append) {
+  // Depth first with an explicit stack, so a deep tree cannot exhaust the
+  // call stack; each level holds its folder's entries, read in one go, so no
+  // folder stays open while the scan works below it.
+  struct Level {
+    std::string path;
+    std::vector<FolderEntry> entries;
+    PanelInFolder panel;
+    std::size_t next = 0;
+  };
+  std::vector<Level> stack;
+  auto enter = [&](std::string path) {
+    Level level;
+    level.path = std::move(path);
+    fs.list_folder(level.path, level.entries);
+    level.panel = panel_in(level.entries);
+    stack.push_back(std::move(level));
+  };
+
+  enter(folder);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::size_t index = level.next++;
+    const FolderEntry& entry = level.entries[index];
+    if (entry.kind == EntryKind::Folder) {
+      enter(join(level.path, entry.name));  // invalidates `level`
+      continue;
+    }
+    if (index != level.panel.position) continue;
+    const ProbeResult probe = check_panel(fs, join(level.path, level.panel.name), title);
+    if (!probe.has_section) continue;
+    std::string line_entry = probe.installed ? "# " : "  ";
+    line_entry += level.path;
+    append(std::move(line_entry));
+  }
+}
+
+}  // namespace sembrix::panelcfg

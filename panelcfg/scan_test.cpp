@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "panelcfg/panel_ops.h"
+#include "panelcfg/test_helpers.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+using test::join_lines;
+using test::Lines;
+
+FileSystem& fs() { return platform::native_file_system(); }
+
+TEST(CheckPanel, FindsTheSectionAndTheTitleAsTheRulesSay) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* title;
+    bool has_section, installed;
+  } cases[] = {
+      {"entry of the title", join_lines({"[Window Titles]", "window00=Main", "window02=Clock"}), "Clock", true, true},
+      {"prefix, other case", join_lines({"[window titles]", "Window05=clock face"}), "Clock", true, true},
+      {"one digit, blanks", join_lines({"[Window Titles]", "window2=Clock", "window02 = Clock"}), "Clock", true, false},
+      {"after the section", join_lines({"[Window Titles]", "window00=Main", "[Window00]", "window01=Clock"}), "Clock", true, false},
+      {"second section ignored", join_lines({"[Window Titles]", "window00=Main", "[x]", "[Window Titles]", "window01=Clock"}), "Clock", true, false},
+      {"indented header", join_lines({"  [WINDOW TITLES] ; c", "window00=Clock"}), "Clock", true, true},
+      {"header is the last line", join_lines({"[a]", "[Window Titles]"}), "Clock", false, false},
+      {"header then an empty line", join_lines({"[Window Titles]", ""}), "Clock", true, false},
+      {"no title in force", join_lines({"[Window Titles]", "window00=Clock"}), "", true, false},
+      {"no section", join_lines({"[Views]", "window00=Clock"}), "Clock", false, false},
+      {"empty file", "", "Clock", false, false},
+      {"LF line ends", "[Window Titles]\nwindow00=Clock\n[Window00]\n", "Clock", true, true},
+      {"byte-order mark", "\xEF\xBB\xBF[Window Titles]\r\nwindow00=Clock\r\n", "Clock", true, true},
+      {"title with a blank", join_lines({"[Window Titles]", "window00=Clock "}), "Clock ", true, false},
+      {"byte 26 before it", "[Window Titles]\r\n\x1awindow00=Clock\r\n", "Clock", false, false},
+  };
+  test::Host host;
+  for (const auto& c : cases) {
+    host.dir.write("aircraft/a/panel.cfg", c.bytes);
+    const ProbeResult got = check_panel(fs(), host.panel(), c.title);
+    EXPECT_EQ(got.has_section, c.has_section) << c.what;
+    EXPECT_EQ(got.installed, c.installed) << c.what;
+  }
+  EXPECT_FALSE(check_panel(fs(), host.panel("aircraft/none"), "Clock").has_section);
+}
+
+TEST(CheckPanel, ReadsAPanelFileWhoseNameDiffersInCase) {
+  test::Host host;
+  host.dir.write("aircraft/a/PANEL.CFG", join_lines({"[Window Titles]", "window00=Clock"}));
+  const ProbeResult got = check_panel(fs(), host.panel(), "Clock");
+  EXPECT_TRUE(got.has_section);
+  EXPECT_TRUE(got.installed);
+}
+
+const std::string kUsable = join_lines({"[Window Titles]", "window00=Main"});
+const std::string kInstalled = join_lines({"[Window Titles]", "window00=Main", "window01=Clock"});
+
+Lines scan(const std::string& folder, const std::string& title) {
+  Lines entries;
+  find_panels(fs(), folder, title, [&](std::string entry) { entries.push_back(std::move(entry)); });
+  return entries;
+}
+
+TEST(FindPanels, ListsEveryUsablePanelFileOnceWithItsMark) {
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  host.dir.write("aircraft/panel.cfg", kUsable);
+  host.dir.write("aircraft/trainer/panel.cfg", kInstalled);
+  host.dir.write("aircraft/trainer/old/panel.cfg", kUsable);
+  host.dir.write("aircraft/jet/PANEL.CFG", kInstalled);
+  host.dir.write("aircraft/twice/panel.cfg", kUsable);       // two case variants: one entry,
+  host.dir.write("aircraft/twice/Panel.Cfg", kInstalled);    // read from panel.cfg itself
+  host.dir.write("aircraft/nosection/panel.cfg", join_lines({"[Views]"}));
+  host.dir.write("aircraft/bak/panel.cfg.bak", kUsable);
+  host.dir.write("aircraft/dir/panel.cfg/panel.cfg", kUsable);  // a folder of that name is entered
+  host.dir.write("aircraft/.hidden/panel.cfg", kUsable);
+  host.dir.write("aircraft/hiddenfile/.panel.cfg", kUsable);
+  host.dir.make_folder("aircraft/empty");
+  ASSERT_EQ(symlink("..", host.dir.at("aircraft/trainer/loop").c_str()), 0);  // never followed
+
+  Lines got = scan("aircraft", "clock");
+  Lines sorted = got;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (Lines{"  aircraft", "  aircraft/dir/panel.cfg", "  aircraft/trainer/old",
+                           "  aircraft/twice", "# aircraft/jet", "# aircraft/trainer"}));
+  // Depth first: the entries below a folder come together.
+  const auto trainer = std::find(got.begin(), got.end(), "# aircraft/trainer");
+  const auto old = std::find(got.begin(), got.end(), "  aircraft/trainer/old");
+  EXPECT_EQ(std::abs(trainer - old), 1);
+
+  for (const std::string& entry : scan("aircraft", "")) EXPECT_EQ(entry.substr(0, 2), "  ");
+  EXPECT_TRUE(scan("no-such-folder", "clock").empty());
+}
+
+TEST(FindPanels, WalksADeepTree) {
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  std::string folder = "aircraft";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  for (int depth = 0; depth < 1000; ++depth) {
+    folder += "/d";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << depth;
+  }
+  sembrix::testing::write_file(folder + "/panel.cfg", kUsable);
+  EXPECT_EQ(scan("aircraft", "x"), Lines{"  " + folder});
+}
+
+TEST(FindPanels, PassesOverFoldersThatCannotBeRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  host.dir.write("aircraft/locked/panel.cfg", kUsable);
+  host.dir.write("aircraft/open/panel.cfg", kUsable);
+  chmod(host.dir.at("aircraft/locked").c_str(), 0);
+  EXPECT_EQ(scan("aircraft", "x"), Lines{"  aircraft/open"});
+  chmod(host.dir.at("aircraft/locked").c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace sembrix::panelcfg

@@ -1,0 +1,134 @@
+#include "panelcfg/text_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace sembrix::panelcfg {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr char kEndOfText = 26;
+
+}  // namespace
+
+// --- LineReader -------------------------------------------------------------
+
+LineReader::LineReader(FileSystem& fs, PendingError& error) : fs_(fs), error_(error) {}
+
+LineReader::~LineReader() {
+  if (file_) file_->close();
+}
+
+void LineReader::open(const std::string& path) {
+  buffer_.clear();
+  pos_ = 0;
+  failed_ = false;
+  ended_ = false;
+  lines_read_ = 0;
+  error_.record(fs_.open_read(path, file_));
+  if (!file_) ended_ = true;
+}
+
+bool LineReader::fill() {
+  if (pos_ < buffer_.size()) return true;
+  if (ended_ || failed_ || !file_) return false;
+  buffer_.resize(kChunk);
+  std::size_t got = 0;
+  const ErrorCode code = file_->read(buffer_.data(), buffer_.size(), got);
+  buffer_.resize(got);
+  pos_ = 0;
+  if (code != 0) {
+    error_.record(code);
+    failed_ = true;
+    buffer_.clear();
+    return false;
+  }
+  if (got == 0) {
+    ended_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool LineReader::at_end() {
+  if (!fill()) return true;
+  return buffer_[pos_] == kEndOfText;
+}
+
+std::string LineReader::read_line() {
+  std::string line;
+  if (at_end()) return line;
+  ++lines_read_;
+  for (;;) {
+    if (!fill()) return line;  // the last line needs no line end
+    const char* begin = buffer_.data() + pos_;
+    const std::size_t available = buffer_.size() - pos_;
+    std::size_t n = 0;
+    while (n < available && begin[n] != kCR && begin[n] != kLF && begin[n] != kEndOfText) ++n;
+    line.append(begin, n);
+    pos_ += n;
+    if (n == available) continue;  // the line goes on in the next chunk
+    const char stop = buffer_[pos_];
+    if (stop == kEndOfText) return line;  // left in place: nothing after it is read
+    ++pos_;
+    if (stop == kCR && fill() && buffer_[pos_] == kLF) ++pos_;
+    return line;
+  }
+}
+
+void LineReader::close() {
+  if (file_) {
+    error_.record(file_->close());
+    file_.reset();
+  } else {
+    error_.record(EBADF);  // closing a file that is not open is a failure
+  }
+  ended_ = true;
+  buffer_.clear();
+  pos_ = 0;
+}
+
+// --- LineWriter -------------------------------------------------------------
+
+LineWriter::LineWriter(FileSystem& fs, PendingError& error) : fs_(fs), error_(error) {}
+
+LineWriter::~LineWriter() {
+  if (file_) file_->close();
+}
+
+void LineWriter::create(const std::string& path) {
+  buffer_.clear();
+  buffer_.reserve(kChunk);
+  error_.record(fs_.create_write(path, file_));
+}
+
+void LineWriter::write_line(std::string_view line) {
+  if (!file_) return;  // a file not open for writing takes nothing
+  if (buffer_.size() + line.size() + 2 > kChunk && !buffer_.empty()) flush();
+  if (line.size() >= kChunk) {
+    error_.record(file_->write(line.data(), line.size()));
+    buffer_.append("\r\n");
+    return;
+  }
+  buffer_.append(line);
+  buffer_.append("\r\n");
+}
+
+void LineWriter::flush() {
+  if (file_ && !buffer_.empty()) error_.record(file_->write(buffer_.data(), buffer_.size()));
+  buffer_.clear();
+}
+
+void LineWriter::close() {
+  if (!file_) {
+    error_.record(EBADF);
+    return;
+  }
+  flush();
+  error_.record(file_->close());
+  file_.reset();
+}
+
+}  // namespace sembrix::panelcfg

@@ -1,0 +1,23 @@
+#include "panelcfg/panel_ops.h"
+#include "panelcfg/rules.h"
+#include "panelcfg/text_file.h"
+
+namespace sembrix::panelcfg {
+
+WindowFileTitle read_window_title(FileSystem& fs, const std::string& path) {
+  PendingError error;
+  LineReader reader(fs, error);
+  reader.open(path);
+  std::string first = reader.read_line();
+  reader.close();
+  WindowFileTitle result;
+  result.readable = error.take() == 0;
+  if (result.readable) {
+    // An editor's byte-order mark does not hide the "//" of the title line.
+    if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
+    result.title = title_from_first_line(first);
+  }
+  return result;
+}
+
+}  // namespace sembrix::panelcfg
