@@ -1,0 +1,39 @@
+// sembrix-render FILE.png [SCREEN-WIDTH]: opens the window in the current
+// folder as the program would, on Qt's offscreen platform, laid out for a
+// screen of that width (800 when none is given), and saves what it shows.
+#include <QApplication>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/sembrix_icon.h"
+#include "app/tform1.h"
+#include "platform/qt/qt_toolkit.h"
+#include "platform/editor/recording_editor_launcher.h"
+
+int main(int argc, char** argv) {
+  using namespace sembrix;
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: sembrix-render FILE.png [SCREEN-WIDTH]\n");
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int qt_argc = 1;
+  QApplication qt_app(qt_argc, argv);
+  qt::Options options;
+  options.screen_width = argc == 3 ? std::atoi(argv[2]) : 800;
+  auto application = qt::wrap_application(options);
+  application->set_icon(app::kMainIcon);
+  platform::RecordingEditorLauncher editor;
+  app::TForm1 form(*application, platform::native_file_system(), editor);
+  QWidget* window = qt::widget_of(form.form());
+  window->show();
+  QApplication::processEvents();
+  if (!window->grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    std::fprintf(stderr, "sembrix-render: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}

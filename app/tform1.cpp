@@ -1,0 +1,186 @@
+#include "app/tform1.h"
+
+#include <vector>
+
+#include "app/form_layout.h"
+#include "panelcfg/rules.h"
+#include "platform/toolkit/scaling.h"
+
+namespace sembrix::app {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// An entry that begins with two blanks has no window installed.
+bool is_unmarked(const std::string& entry) { return entry.compare(0, 2, "  ") == 0; }
+
+// The folder as the remove and the double-click take it: the entry after
+// its mark and blank, unchanged.
+std::string entry_folder(const std::string& entry) { return entry.size() > 2 ? entry.substr(2) : std::string(); }
+
+std::string failure_reason(const panelcfg::RewriteOutcome& outcome) {
+  if (!outcome.reason.empty()) return outcome.reason;
+  switch (outcome.status) {
+    case panelcfg::RewriteStatus::NoTitlesSection:
+      return "the file has no [Window Titles] section";
+    case panelcfg::RewriteStatus::NumberPastLimit:
+      return "the new window number would pass 99";
+    case panelcfg::RewriteStatus::FileError:
+    case panelcfg::RewriteStatus::Replaced:
+      break;
+  }
+  return "a file operation failed";
+}
+
+struct Failure {
+  std::string folder;
+  std::string reason;
+};
+
+std::string failures_message(const std::vector<Failure>& failures) {
+  std::string text = failures.size() == 1 ? "This panel file could not be changed:\n"
+                                          : "These panel files could not be changed:\n";
+  for (const Failure& f : failures) text += "\n" + f.folder + ": " + f.reason;
+  return text;
+}
+
+}  // namespace
+
+TForm1::TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor)
+    : app_(app), fs_(fs), editor_(editor) {
+  form_ = app_.create_form(main_form_layout(), handlers(), [this](toolkit::Form& form) { bind_controls(form); });
+}
+
+void TForm1::bind_controls(toolkit::Form& form) {
+  window_ = &form;
+  ListBox1 = &form.control<toolkit::ListBox>("ListBox1");
+  Label1 = &form.control<toolkit::Label>("Label1");
+  Label2 = &form.control<toolkit::Label>("Label2");
+  wintitle_edit = &form.control<toolkit::EditBox>("wintitle_edit");
+  winfilelabel = &form.control<toolkit::Label>("winfilelabel");
+  showbtn = &form.control<toolkit::Button>("showbtn");
+  GroupBox1 = &form.control<toolkit::GroupBox>("GroupBox1");
+  changebtn = &form.control<toolkit::Button>("changebtn");
+  wineditbtn = &form.control<toolkit::Button>("wineditbtn");
+  createbtn = &form.control<toolkit::Button>("createbtn");
+  modifybtn = &form.control<toolkit::Button>("modifybtn");
+  OpenDialog1 = &form.control<toolkit::OpenDialog>("OpenDialog1");
+  Label3 = &form.control<toolkit::Label>("Label3");
+}
+
+toolkit::HandlerTable TForm1::handlers() {
+  auto bound = [this](void (TForm1::*handler)(toolkit::Control&)) {
+    return [this, handler](toolkit::Control& sender) { (this->*handler)(sender); };
+  };
+  return {
+      {"FormCreate", bound(&TForm1::FormCreate)},
+      {"showbtnClick", bound(&TForm1::showbtnClick)},
+      {"wintitle_editChange", bound(&TForm1::wintitle_editChange)},
+      {"ListBox1Click", bound(&TForm1::ListBox1Click)},
+      {"modifybtnClick", bound(&TForm1::modifybtnClick)},
+      {"ListBox1DblClick", bound(&TForm1::ListBox1DblClick)},
+      {"changebtnClick", bound(&TForm1::changebtnClick)},
+      {"wineditbtnClick", bound(&TForm1::wineditbtnClick)},
+      {"createbtnClick", bound(&TForm1::createbtnClick)},
+  };
+}
+
+void TForm1::FormCreate(toolkit::Control&) {
+  window_->scale_by(app_.screen_width(), toolkit::kDesignScreenWidth);
+  wintitle.clear();
+  winfile = panelcfg::kDefaultWindowFile;
+  const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile);
+  if (!read.readable) {
+    winfile.clear();
+  } else {
+    winfilelabel->set_text(winfile);
+    wintitle = read.title;
+    // Setting a different text raises the box's change event, which takes
+    // the title once more; an empty title leaves the empty box alone.
+    if (!wintitle.empty()) wintitle_edit->set_text(wintitle);
+  }
+  FindPanels(kAircraftFolder);
+}
+
+void TForm1::showbtnClick(toolkit::Control&) {
+  ListBox1->clear();
+  FindPanels(kAircraftFolder);
+  modifybtn->set_enabled(false);
+}
+
+void TForm1::wintitle_editChange(toolkit::Control&) {
+  if (ListBox1->count() > 0) ListBox1->clear();
+  if (modifybtn->enabled()) modifybtn->set_enabled(false);
+  // The box shows what was typed; the title in force is without blanks or
+  // control codes at its ends, so the scan can find it again.
+  wintitle = std::string(panelcfg::trim(wintitle_edit->text()));
+}
+
+void TForm1::ListBox1Click(toolkit::Control&) {
+  modifybtn->set_caption(ListBox1->selected_count() < 2 ? "Modify Panel" : "Modify Panels");
+  if (!wintitle.empty()) modifybtn->set_enabled(true);
+}
+
+void TForm1::modifybtnClick(toolkit::Control&) {
+  std::vector<Failure> failures;
+  auto report_failures = [&] {
+    if (!failures.empty()) app_.show_message(failures_message(failures));
+  };
+  const int count = ListBox1->count();
+  for (int i = 0; i < count; ++i) {
+    if (!ListBox1->selected(i)) continue;
+    std::string text = ListBox1->item(i);
+    std::string folder;
+    panelcfg::RewriteOutcome outcome;
+    if (!is_unmarked(text)) {
+      folder = entry_folder(text);
+      outcome = RemoveWindow(panelcfg::panel_path(folder));
+      if (outcome.replaced()) text[0] = ' ';
+    } else {
+      if (winfile.empty()) {
+        app_.show_message(kNoWindowFileMessage);
+        report_failures();
+        return;
+      }
+      folder = std::string(panelcfg::trim(text));
+      outcome = InstallWindow(panelcfg::panel_path(folder));
+      if (outcome.replaced()) text[0] = '#';
+    }
+    // The mark changes only where the file did.
+    if (!outcome.replaced()) failures.push_back({folder, failure_reason(outcome)});
+    ListBox1->set_item(i, text);
+  }
+  report_failures();
+}
+
+void TForm1::ListBox1DblClick(toolkit::Control&) {
+  const std::string entry = ListBox1->item(ListBox1->item_index());
+  editor_.start(panelcfg::panel_path(entry_folder(entry)));
+}
+
+void TForm1::changebtnClick(toolkit::Control&) {
+  if (!OpenDialog1->execute()) return;
+  winfile = OpenDialog1->file_name();
+  winfilelabel->set_text(winfile);
+}
+
+void TForm1::wineditbtnClick(toolkit::Control&) { editor_.start(winfile); }
+
+void TForm1::createbtnClick(toolkit::Control&) { editor_.start(""); }
+
+void TForm1::FindPanels(const std::string& folder) {
+  panelcfg::find_panels(fs_, folder, wintitle, [this](std::string entry) { ListBox1->append(entry); });
+}
+
+bool TForm1::CheckPanel(const std::string& path) { return panelcfg::check_panel(fs_, path, wintitle).installed; }
+
+panelcfg::RewriteOutcome TForm1::InstallWindow(const std::string& path) {
+  return panelcfg::install_window(fs_, path, wintitle, winfile);
+}
+
+panelcfg::RewriteOutcome TForm1::RemoveWindow(const std::string& path) {
+  return panelcfg::remove_window(fs_, path, wintitle);
+}
+
+}  // namespace sembrix::app

@@ -1,0 +1,76 @@
+// The main window: its controls, the window title and window definition
+// file in force, and the handlers of the user's commands.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "panelcfg/panel_ops.h"
+#include "platform/editor/editor_launcher.h"
+#include "platform/file_system.h"
+#include "platform/toolkit/toolkit.h"
+
+namespace sembrix::app {
+
+class TForm1 {
+ public:
+  // Creates the window from its stored layout; FormCreate runs before this
+  // returns.
+  TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor);
+
+  toolkit::Form& form() { return *window_; }
+
+  // The controls, owned by the form.
+  toolkit::ListBox* ListBox1 = nullptr;
+  toolkit::Label* Label1 = nullptr;
+  toolkit::Label* Label2 = nullptr;
+  toolkit::EditBox* wintitle_edit = nullptr;
+  toolkit::Label* winfilelabel = nullptr;
+  toolkit::Button* showbtn = nullptr;
+  toolkit::GroupBox* GroupBox1 = nullptr;
+  toolkit::Button* changebtn = nullptr;
+  toolkit::Button* wineditbtn = nullptr;
+  toolkit::Button* createbtn = nullptr;
+  toolkit::Button* modifybtn = nullptr;
+  toolkit::OpenDialog* OpenDialog1 = nullptr;
+  toolkit::Label* Label3 = nullptr;
+
+  void FormCreate(toolkit::Control& Sender);
+  void showbtnClick(toolkit::Control& Sender);
+  void wintitle_editChange(toolkit::Control& Sender);
+  void ListBox1Click(toolkit::Control& Sender);
+  void modifybtnClick(toolkit::Control& Sender);
+  void ListBox1DblClick(toolkit::Control& Sender);
+  void changebtnClick(toolkit::Control& Sender);
+  void wineditbtnClick(toolkit::Control& Sender);
+  void createbtnClick(toolkit::Control& Sender);
+
+ private:
+  void FindPanels(const std::string& folder);
+  bool CheckPanel(const std::string& path);
+  panelcfg::RewriteOutcome InstallWindow(const std::string& path);
+  panelcfg::RewriteOutcome RemoveWindow(const std::string& path);
+
+  void bind_controls(toolkit::Form& form);
+  toolkit::HandlerTable handlers();
+
+  // The window title in force; empty means none.
+  std::string wintitle;
+  // The window definition file; empty means none.
+  std::string winfile;
+
+  toolkit::Application& app_;
+  platform::FileSystem& fs_;
+  platform::EditorLauncher& editor_;
+  std::unique_ptr<toolkit::Form> form_;
+  toolkit::Form* window_ = nullptr;  // the form, already while it is being created
+};
+
+// The one main window of the program.
+extern TForm1* Form1;
+
+// The folder "aircraft", relative to the current folder: where the scan starts.
+inline constexpr const char* kAircraftFolder = "aircraft";
+inline constexpr const char* kNoWindowFileMessage = "No window file to install !";
+
+}  // namespace sembrix::app

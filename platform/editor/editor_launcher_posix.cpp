@@ -1,0 +1,101 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/editor/editor_launcher.h"
+
+namespace sembrix::platform {
+
+namespace {
+
+// An executable regular file at `folder`/`name`; its full path, or empty.
+std::string find_in(const std::string& search_path, const std::string& name) {
+  std::size_t start = 0;
+  while (start <= search_path.size()) {
+    std::size_t end = search_path.find(':', start);
+    if (end == std::string::npos) end = search_path.size();
+    const std::string folder = search_path.substr(start, end - start);
+    start = end + 1;
+    // An empty element would mean the current folder: a file there is not
+    // taken for an editor.
+    if (folder.empty()) continue;
+    const std::string candidate = folder + "/" + name;
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
+}
+
+class PosixEditorLauncher final : public EditorLauncher {
+ public:
+  void start(const std::string& path) override {
+    const char* search_path = std::getenv("PATH");
+    start_detached(editor_command(search_path ? search_path : "", path));
+  }
+};
+
+}  // namespace
+
+const std::vector<std::string>& known_editors() {
+  static const std::vector<std::string> editors = {"gedit",  "gnome-text-editor", "kate",    "kwrite",
+                                                   "mousepad", "pluma",           "xed",     "leafpad",
+                                                   "featherpad", "geany"};
+  return editors;
+}
+
+std::vector<std::string> editor_command(const std::string& search_path, const std::string& path) {
+  for (const std::string& editor : known_editors()) {
+    const std::string program = find_in(search_path, editor);
+    if (program.empty()) continue;
+    if (path.empty()) return {program};
+    return {program, path};
+  }
+  if (path.empty()) return {};
+  const std::string opener = find_in(search_path, "xdg-open");
+  if (opener.empty()) return {};
+  return {opener, path};
+}
+
+void start_detached(const std::vector<std::string>& command) {
+  if (command.empty()) return;
+  // Everything the children need is made before the fork: after it, only
+  // calls that are safe in the child of a threaded process.
+  std::vector<char*> argv;
+  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child < 0) return;
+  if (child == 0) {
+    // The intermediate child: a grandchild in a session of its own runs the
+    // editor, so the editor outlives us and is never our zombie.
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      ::setsid();
+      const int null_in = ::open("/dev/null", O_RDONLY);
+      if (null_in >= 0) {
+        ::dup2(null_in, STDIN_FILENO);
+        if (null_in != STDIN_FILENO) ::close(null_in);
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+EditorLauncher& native_editor_launcher() {
+  static PosixEditorLauncher launcher;
+  return launcher;
+}
+
+}  // namespace sembrix::platform

@@ -1,0 +1,588 @@
+#include "platform/qt/qt_toolkit.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "platform/toolkit/scaling.h"
+
+namespace sembrix::qt {
+
+using namespace sembrix::toolkit;
+
+namespace {
+
+QString to_q(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size())); }
+std::string from_q(const QString& text) { return text.toStdString(); }
+
+// The font of a layout: the family where the machine has it, else the
+// system's sans-serif or fixed-pitch font. The size is set in pixels as at
+// 96 pixels per inch, so the layout's proportions hold on any screen.
+QFont make_font(const FontSpec& spec, int points) {
+  const QString family = to_q(spec.family);
+  const bool fixed = spec.fallback == FontFallback::FixedPitch;
+  QFont font;
+  if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
+    font = QFont(family);
+  } else {
+    font = QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
+  }
+  font.setPixelSize(std::max(1, points_to_pixels(points)));
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  if (fixed) {
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    if (!QFontInfo(font).fixedPitch()) {
+      QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+      system.setPixelSize(font.pixelSize());
+      font = system;
+    }
+  }
+  return font;
+}
+
+class QtApplication;
+
+// What every control of this backend shares: its widget, its place as the
+// layout gives it (before a label fits itself to its text) and its font.
+struct ControlState {
+  QWidget* widget = nullptr;
+  ControlSpec spec;
+  Edges edges;
+  std::optional<int> own_points;  // only for a control with a font of its own
+};
+
+class QtForm;
+
+// Reaches the state of any control of this backend, whatever its interface.
+class StateHolder {
+ public:
+  virtual ~StateHolder() = default;
+  virtual ControlState& state() = 0;
+};
+
+template <class Interface>
+class QtControl : public Interface, public StateHolder {
+ public:
+  QtControl(QtForm& form, ControlState state) : form_(form), state_(std::move(state)) {}
+  std::string name() const override { return state_.spec.name; }
+  Bounds bounds() const override {
+    if (!state_.widget) return {};
+    const QRect r = state_.widget->geometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+  }
+  int font_points() const override;
+  bool enabled() const override { return state_.widget && state_.widget->isEnabled(); }
+  void set_enabled(bool enabled) override {
+    if (state_.widget) state_.widget->setEnabled(enabled);
+  }
+  ControlState& state() override { return state_; }
+
+ protected:
+  QtForm& form_;
+  ControlState state_;
+};
+
+class QtLabel final : public QtControl<Label> {
+ public:
+  QtLabel(QtForm& form, ControlState state, QLabel* label) : QtControl(form, std::move(state)), label_(label) {}
+  std::string text() const override { return text_; }
+  void set_text(const std::string& text) override {
+    text_ = text;
+    label_->setText(to_q(text));
+    fit();
+  }
+  // A label that widens to fit its text keeps its left edge; without text it
+  // keeps the width the layout gives it.
+  void fit() {
+    if (!state_.spec.auto_width || text_.empty()) return;
+    label_->resize(std::max(label_->sizeHint().width(), 1), label_->height());
+  }
+
+ private:
+  QLabel* label_;
+  std::string text_;
+};
+
+class QtEditBox final : public QtControl<EditBox> {
+ public:
+  QtEditBox(QtForm& form, ControlState state, QLineEdit* edit) : QtControl(form, std::move(state)), edit_(edit) {}
+  // The bytes the program set, as long as the box shows them unchanged, so a
+  // title that is not valid UTF-8 survives the round trip.
+  std::string text() const override {
+    if (edit_->text() == set_shown_) return set_bytes_;
+    return from_q(edit_->text());
+  }
+  void set_text(const std::string& text) override {
+    set_bytes_ = text;
+    set_shown_ = to_q(text);
+    edit_->setText(set_shown_);
+  }
+
+ private:
+  QLineEdit* edit_;
+  std::string set_bytes_;
+  QString set_shown_;
+};
+
+// The list widget raises the double-click after Qt has handled it as a
+// press, as the list's click has then already been seen.
+class ListWidget final : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  std::function<void()> on_double_click;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QListWidget::mouseDoubleClickEvent(event);
+    if (on_double_click) on_double_click();
+  }
+};
+
+class QtListBox final : public QtControl<ListBox> {
+ public:
+  QtListBox(QtForm& form, ControlState state, ListWidget* list) : QtControl(form, std::move(state)), list_(list) {}
+
+  int count() const override { return static_cast<int>(items_.size()); }
+  int selected_count() const override { return static_cast<int>(list_->selectionModel()->selectedRows().size()); }
+  bool selected(int index) const override {
+    check(index);
+    return list_->item(index)->isSelected();
+  }
+  std::string item(int index) const override {
+    check(index);
+    return items_[static_cast<std::size_t>(index)];
+  }
+  void set_item(int index, const std::string& text) override {
+    check(index);
+    ProgramChange change(*this);
+    items_[static_cast<std::size_t>(index)] = text;
+    QListWidgetItem* entry = list_->item(index);
+    entry->setText(to_q(text));
+    entry->setSelected(false);
+  }
+  int item_index() const override { return list_->currentRow(); }
+  void append(const std::string& text) override {
+    ProgramChange change(*this);
+    items_.push_back(text);
+    list_->addItem(to_q(text));
+  }
+  void clear() override {
+    ProgramChange change(*this);
+    items_.clear();
+    list_->clear();
+  }
+  // True while the program itself changes the entries: selection changes
+  // then are not the user's.
+  bool program_changing() const { return program_changing_ > 0; }
+
+ private:
+  struct ProgramChange {
+    explicit ProgramChange(QtListBox& box) : box_(box) { ++box_.program_changing_; }
+    ~ProgramChange() { --box_.program_changing_; }
+    QtListBox& box_;
+  };
+  void check(int index) const {
+    if (index < 0 || index >= count()) throw ListIndexError();
+  }
+
+  ListWidget* list_;
+  std::vector<std::string> items_;  // the entries' bytes, as the program gave them
+  int program_changing_ = 0;
+};
+
+class QtButton final : public QtControl<Button> {
+ public:
+  QtButton(QtForm& form, ControlState state, QPushButton* button) : QtControl(form, std::move(state)), button_(button) {}
+  std::string caption() const override { return from_q(button_->text()); }
+  void set_caption(const std::string& caption) override { button_->setText(to_q(caption)); }
+
+ private:
+  QPushButton* button_;
+};
+
+class QtGroupBox final : public QtControl<GroupBox> {
+ public:
+  QtGroupBox(QtForm& form, ControlState state, QGroupBox* box) : QtControl(form, std::move(state)), box_(box) {}
+  std::string caption() const override { return from_q(box_->title()); }
+
+ private:
+  QGroupBox* box_;
+};
+
+class QtOpenDialog final : public QtControl<OpenDialog> {
+ public:
+  QtOpenDialog(QtForm& form, ControlState state) : QtControl(form, std::move(state)) {}
+  bool execute() override;
+  std::string file_name() const override { return file_name_; }
+
+ private:
+  std::string file_name_;  // the full path chosen the last time
+};
+
+class QtForm final : public Form {
+ public:
+  QtForm(QtApplication& app, const FormSpec& spec);
+  ~QtForm() override { delete widget_; }
+
+  std::string name() const override { return spec_.name; }
+  Bounds bounds() const override {
+    const QRect r = widget_->frameGeometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+  }
+  int font_points() const override { return points_; }
+  bool enabled() const override { return widget_->isEnabled(); }
+  void set_enabled(bool enabled) override { widget_->setEnabled(enabled); }
+  std::string caption() const override { return from_q(widget_->windowTitle()); }
+  int client_width() const override { return client_width_; }
+  int client_height() const override { return client_height_; }
+  void scale_by(int numerator, int denominator) override;
+  Control* find(const std::string& name) override {
+    for (auto& c : controls_)
+      if (c.control->name() == name) return c.control.get();
+    return nullptr;
+  }
+
+  QWidget* widget() { return widget_; }
+  void bind(const HandlerTable& handlers);
+  void run_create(const HandlerTable& handlers);
+
+ private:
+  struct Entry {
+    std::unique_ptr<Control> control;
+    ControlState* state;
+  };
+  void add_control(const ControlSpec& spec);
+  QWidget* parent_widget(const std::string& parent);
+  void apply_fonts();
+  void apply_geometry();
+  void set_tab_order();
+  const Handler* handler_for(const HandlerTable& handlers, const std::vector<EventBinding>& events,
+                             EventKind kind) const;
+
+  QtApplication& app_;
+  FormSpec spec_;
+  QWidget* widget_;
+  int client_width_;
+  int client_height_;
+  int points_;
+  std::vector<Entry> controls_;
+};
+
+template <class Interface>
+int QtControl<Interface>::font_points() const {
+  return state_.own_points ? *state_.own_points : form_.font_points();
+}
+
+class QtApplication final : public Application {
+ public:
+  QtApplication(const Options& options, std::unique_ptr<QApplication> owned = nullptr,
+                std::unique_ptr<std::string> argv0 = nullptr)
+      : argv0_(std::move(argv0)), owned_(std::move(owned)), options_(options),
+        title_(title_from_executable(from_q(QCoreApplication::applicationFilePath()))) {}
+
+  std::string title() const override { return title_; }
+  int screen_width() const override {
+    if (options_.screen_width) return *options_.screen_width;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : kDesignScreenWidth;
+  }
+  void show_message(const std::string& text) override { box(QMessageBox::NoIcon, text); }
+  void show_error(const std::string& text) override { box(QMessageBox::Critical, text); }
+  std::unique_ptr<Form> create_form(const FormSpec& spec, const HandlerTable& handlers,
+                                    const std::function<void(Form&)>& loaded) override {
+    auto form = std::make_unique<QtForm>(*this, spec);
+    if (!main_form_) main_form_ = form->widget();
+    form->bind(handlers);
+    if (loaded) loaded(*form);
+    form->run_create(handlers);
+    return form;
+  }
+  void set_icon(const char* const* xpm) override { QApplication::setWindowIcon(QIcon(QPixmap(xpm))); }
+  int run(Form& main_form) override {
+    QWidget* widget = widget_of(main_form);
+    widget->show();
+    QApplication::exec();
+    return 0;
+  }
+
+  // Every handler runs through here: an error that escapes it is shown in
+  // the error box, and the program goes on.
+  void dispatch(const Handler& handler, Control& sender) {
+    try {
+      handler(sender);
+    } catch (const std::exception& error) {
+      show_error(error.what());
+    } catch (...) {
+      show_error("An unknown error occurred.");
+    }
+  }
+
+ private:
+  void box(QMessageBox::Icon icon, const std::string& text) {
+    QMessageBox box(icon, to_q(title_), to_q(text), QMessageBox::Ok, main_form_);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+  }
+
+  // QApplication keeps a pointer to the executable's name: it lives as long.
+  std::unique_ptr<std::string> argv0_;
+  std::unique_ptr<QApplication> owned_;
+  Options options_;
+  std::string title_;
+  QWidget* main_form_ = nullptr;
+};
+
+QtForm::QtForm(QtApplication& app, const FormSpec& spec)
+    : app_(app), spec_(spec), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)),
+      client_width_(spec.client_width), client_height_(spec.client_height), points_(spec.font.points) {
+  widget_->setObjectName(to_q(spec.name));
+  widget_->setWindowTitle(to_q(spec.caption));
+  QPalette palette = widget_->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::Text, Qt::black);
+  widget_->setPalette(palette);
+  widget_->move(spec.left, spec.top);
+  for (const ControlSpec& control : spec.controls) add_control(control);
+  apply_fonts();
+  apply_geometry();
+  set_tab_order();
+}
+
+QWidget* QtForm::parent_widget(const std::string& parent) {
+  if (parent.empty()) return widget_;
+  for (auto& c : controls_)
+    if (c.state->spec.name == parent && c.state->widget) return c.state->widget;
+  throw std::logic_error("The layout names an unknown parent " + parent);
+}
+
+void QtForm::add_control(const ControlSpec& spec) {
+  ControlState state;
+  state.spec = spec;
+  state.edges = {spec.left, spec.top, spec.width, spec.height};
+  if (spec.font) state.own_points = spec.font->points;
+  std::unique_ptr<Control> control;
+  QWidget* parent = spec.kind == ControlKind::OpenDialog ? nullptr : parent_widget(spec.parent);
+  switch (spec.kind) {
+    case ControlKind::Label: {
+      auto* label = new QLabel(to_q(spec.text), parent);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      if (spec.button_face_background) {
+        label->setAutoFillBackground(true);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+        label->setPalette(palette);
+      }
+      state.widget = label;
+      auto made = std::make_unique<QtLabel>(*this, state, label);
+      made->set_text(spec.text);
+      control = std::move(made);
+      break;
+    }
+    case ControlKind::EditBox: {
+      auto* edit = new QLineEdit(parent);
+      edit->setMaxLength(std::numeric_limits<int>::max());
+      state.widget = edit;
+      auto made = std::make_unique<QtEditBox>(*this, state, edit);
+      if (!spec.text.empty()) made->set_text(spec.text);
+      control = std::move(made);
+      break;
+    }
+    case ControlKind::ListBox: {
+      auto* list = new ListWidget(parent);
+      list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      list->setTextElideMode(Qt::ElideNone);
+      list->setWordWrap(false);
+      list->setUniformItemSizes(true);
+      list->setSortingEnabled(false);
+      state.widget = list;
+      control = std::make_unique<QtListBox>(*this, state, list);
+      break;
+    }
+    case ControlKind::Button: {
+      auto* button = new QPushButton(to_q(spec.text), parent);
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      state.widget = button;
+      control = std::make_unique<QtButton>(*this, state, button);
+      break;
+    }
+    case ControlKind::GroupBox: {
+      auto* box = new QGroupBox(to_q(spec.text), parent);
+      state.widget = box;
+      control = std::make_unique<QtGroupBox>(*this, state, box);
+      break;
+    }
+    case ControlKind::OpenDialog:
+      control = std::make_unique<QtOpenDialog>(*this, state);
+      break;
+  }
+  if (state.widget) {
+    state.widget->setObjectName(to_q(spec.name));
+    state.widget->setEnabled(spec.enabled);
+  }
+  ControlState* kept = &dynamic_cast<StateHolder&>(*control).state();
+  controls_.push_back({std::move(control), kept});
+}
+
+void QtForm::apply_fonts() {
+  widget_->setFont(make_font(spec_.font, points_));
+  for (auto& c : controls_) {
+    if (c.state->widget && c.state->own_points) c.state->widget->setFont(make_font(*c.state->spec.font, *c.state->own_points));
+  }
+}
+
+void QtForm::apply_geometry() {
+  widget_->setFixedSize(client_width_, client_height_);
+  for (auto& c : controls_) {
+    if (!c.state->widget) continue;
+    const Edges& e = c.state->edges;
+    c.state->widget->setGeometry(e.left, e.top, e.width, e.height);
+    if (auto* label = dynamic_cast<QtLabel*>(c.control.get())) label->fit();
+  }
+}
+
+void QtForm::scale_by(int numerator, int denominator) {
+  if (numerator == denominator) return;
+  client_width_ = scale_length(client_width_, numerator, denominator);
+  client_height_ = scale_length(client_height_, numerator, denominator);
+  points_ = scale_length(points_, numerator, denominator);
+  for (auto& c : controls_) {
+    c.state->edges = scale_edges(c.state->edges, numerator, denominator);
+    if (c.state->own_points) c.state->own_points = scale_length(*c.state->own_points, numerator, denominator);
+  }
+  apply_fonts();
+  apply_geometry();
+}
+
+// The tab key goes through the form's controls by their tab order, and
+// into a group box's controls by theirs where the group box stands.
+void QtForm::set_tab_order() {
+  auto in_order = [this](const std::string& parent) {
+    std::vector<ControlState*> found;
+    for (auto& c : controls_)
+      if (c.state->widget && c.state->spec.parent == parent && c.state->spec.tab_order >= 0) found.push_back(c.state);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ControlState* a, const ControlState* b) { return a->spec.tab_order < b->spec.tab_order; });
+    return found;
+  };
+  std::vector<QWidget*> chain;
+  std::function<void(const std::string&)> walk = [&](const std::string& parent) {
+    for (ControlState* s : in_order(parent)) {
+      if (s->spec.kind == ControlKind::GroupBox) walk(s->spec.name);
+      else chain.push_back(s->widget);
+    }
+  };
+  walk("");
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  for (auto& c : controls_) {
+    if (c.state->widget && c.state->spec.tab_order < 0) c.state->widget->setFocusPolicy(Qt::NoFocus);
+  }
+}
+
+const Handler* QtForm::handler_for(const HandlerTable& handlers, const std::vector<EventBinding>& events,
+                                   EventKind kind) const {
+  for (const EventBinding& binding : events) {
+    if (binding.event != kind) continue;
+    auto found = handlers.find(binding.handler);
+    if (found == handlers.end()) throw std::logic_error("The window has no handler " + binding.handler);
+    return &found->second;
+  }
+  return nullptr;
+}
+
+void QtForm::bind(const HandlerTable& handlers) {
+  for (auto& c : controls_) {
+    Control& sender = *c.control;
+    const auto& events = c.state->spec.events;
+    if (const Handler* h = handler_for(handlers, events, EventKind::Click)) {
+      Handler handler = *h;
+      if (auto* button = qobject_cast<QPushButton*>(c.state->widget)) {
+        QObject::connect(button, &QPushButton::clicked, button, [this, handler, &sender] { app_.dispatch(handler, sender); });
+      } else if (auto* list = dynamic_cast<ListWidget*>(c.state->widget)) {
+        auto* box = static_cast<QtListBox*>(&sender);
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
+                         [this, handler, box] {
+                           if (!box->program_changing()) app_.dispatch(handler, *box);
+                         });
+      }
+    }
+    if (const Handler* h = handler_for(handlers, events, EventKind::DoubleClick)) {
+      Handler handler = *h;
+      if (auto* list = dynamic_cast<ListWidget*>(c.state->widget))
+        list->on_double_click = [this, handler, &sender] { app_.dispatch(handler, sender); };
+    }
+    if (const Handler* h = handler_for(handlers, events, EventKind::Change)) {
+      Handler handler = *h;
+      if (auto* edit = qobject_cast<QLineEdit*>(c.state->widget))
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this, handler, &sender] { app_.dispatch(handler, sender); });
+    }
+  }
+}
+
+void QtForm::run_create(const HandlerTable& handlers) {
+  if (const Handler* h = handler_for(handlers, spec_.events, EventKind::Create)) app_.dispatch(*h, *this);
+}
+
+bool QtOpenDialog::execute() {
+  QFileDialog dialog(QApplication::activeWindow());
+  dialog.setObjectName(to_q(state_.spec.name));
+  // Qt's own dialog: it never moves the process's current folder.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (!file_name_.empty()) dialog.selectFile(QFile::decodeName(file_name_.c_str()));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  file_name_ = QFile::encodeName(QFileInfo(chosen.front()).absoluteFilePath()).toStdString();
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Application> wrap_application(const Options& options) {
+  return std::make_unique<QtApplication>(options);
+}
+
+QWidget* widget_of(Control& control) {
+  if (auto* form = dynamic_cast<QtForm*>(&control)) return form->widget();
+  if (auto* holder = dynamic_cast<StateHolder*>(&control)) return holder->state().widget;
+  return nullptr;
+}
+
+}  // namespace sembrix::qt
+
+namespace sembrix::toolkit {
+
+std::unique_ptr<Application> create_application(const char* argv0) {
+  auto name = std::make_unique<std::string>(argv0 ? argv0 : "sembrix");
+  // Only the executable's name reaches Qt: the program reads no command line.
+  static int argc = 1;
+  static char* argv[2] = {nullptr, nullptr};
+  argv[0] = name->data();
+  auto app = std::make_unique<QApplication>(argc, argv);
+  return std::make_unique<qt::QtApplication>(qt::Options{}, std::move(app), std::move(name));
+}
+
+}  // namespace sembrix::toolkit

@@ -1,0 +1,25 @@
+// Scaling a layout to the screen: every length times the screen width over
+// the design width, to the nearest whole number, halves upwards.
+#pragma once
+
+namespace sembrix::toolkit {
+
+// The width of the screen the layouts are designed for.
+inline constexpr int kDesignScreenWidth = 800;
+
+// value * numerator / denominator, rounded to the nearest whole number with
+// halves upwards; denominator > 0.
+int scale_length(int value, int numerator, int denominator);
+
+struct Edges {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Scales the left and top edges and the right and bottom edges against the
+// parent's origin; width and height are the differences of the scaled edges.
+Edges scale_edges(const Edges& edges, int numerator, int denominator);
+
+// Points at 96 pixels per inch to pixels: 10 points are 13 pixels.
+int points_to_pixels(int points);
+
+}  // namespace sembrix::toolkit

@@ -1,0 +1,46 @@
+#include "platform/toolkit/scaling.h"
+#include "platform/toolkit/toolkit.h"
+
+namespace sembrix::toolkit {
+
+namespace {
+
+// Floor division, so that halves go upwards for negative values too.
+int floor_div(long long a, long long b) {
+  long long q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return static_cast<int>(q);
+}
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+int scale_length(int value, int numerator, int denominator) {
+  // round(v * n / d) with halves up = floor((2 v n + d) / 2 d)
+  const long long twice = 2LL * value * numerator + denominator;
+  return floor_div(twice, 2LL * denominator);
+}
+
+Edges scale_edges(const Edges& e, int numerator, int denominator) {
+  const int left = scale_length(e.left, numerator, denominator);
+  const int top = scale_length(e.top, numerator, denominator);
+  const int right = scale_length(e.left + e.width, numerator, denominator);
+  const int bottom = scale_length(e.top + e.height, numerator, denominator);
+  return {left, top, right - left, bottom - top};
+}
+
+int points_to_pixels(int points) { return scale_length(points, 96, 72); }
+
+std::string title_from_executable(const std::string& executable_path) {
+  std::string name = executable_path;
+  const auto slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const auto dot = name.find('.');
+  if (dot != std::string::npos) name.erase(dot);
+  for (std::size_t i = 0; i < name.size(); ++i) name[i] = i == 0 ? upper_ascii(name[i]) : lower_ascii(name[i]);
+  return name;
+}
+
+}  // namespace sembrix::toolkit
