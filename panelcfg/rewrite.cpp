@@ -54,8 +54,8 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce) {
   std::unique_ptr<platform::FileLock> hold;
   if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) {
-    return {RewriteStatus::FileError,
-            options.temp_path + " is held by another rewrite: " + fs.describe(code)};
+    // Most often another rewrite in the same folder still holds it.
+    return {RewriteStatus::FileError, options.temp_path + ": " + fs.describe(code)};
   }
 
   PendingError error;
