@@ -1,0 +1,68 @@
+// sembrix-floor: the least file work a safe replace of a panel file can do,
+// to measure the batch rewrite against. For each path read from a list
+// file (one a line): read the whole file, write the bytes to a new file
+// beside it, flush that file to the disk, and rename it over the original.
+// The content does not change. Prints the number of files and the seconds.
+//
+//   sembrix-floor LIST
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool replace_in_place(const std::string& path, std::vector<char>& buffer) {
+  const int in = ::open(path.c_str(), O_RDONLY);
+  if (in < 0) return false;
+  std::size_t size = 0;
+  for (;;) {
+    if (buffer.size() - size < 65536) buffer.resize(buffer.size() * 2 + 65536);
+    const ssize_t got = ::read(in, buffer.data() + size, buffer.size() - size);
+    if (got < 0) { ::close(in); return false; }
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  ::close(in);
+  const std::string temp = path + ".floor";
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) return false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < size;) {
+    const ssize_t put = ::write(out, buffer.data() + done, size - done);
+    ok = put > 0;
+    if (ok) done += static_cast<std::size_t>(put);
+  }
+  ok = ok && ::fsync(out) == 0;
+  ok = ::close(out) == 0 && ok;
+  return ok && ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: sembrix-floor LIST\n");
+    return 2;
+  }
+  std::ifstream list(argv[1]);
+  std::vector<std::string> paths;
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) paths.push_back(line);
+  std::vector<char> buffer;
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t failed = 0;
+  for (const std::string& path : paths)
+    if (!replace_in_place(path, buffer)) ++failed;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%zu %.6f\n", paths.size() - failed, took.count());
+  if (failed != 0) std::fprintf(stderr, "sembrix-floor: %zu files failed: %s\n", failed, std::strerror(errno));
+  return failed == 0 ? 0 : 1;
+}
