@@ -1,0 +1,116 @@
+// Installing the window over arbitrary bytes. A refused install leaves the
+// file as it was. A done one holds every input line in order plus exactly
+// the new entry, placed after the last non-blank line of the first window
+// titles section and numbered above every entry there, then one empty
+// line, the new header and the window definition file's lines. Where the
+// input has the layout that installing builds, removing the window again
+// gives back the input's lines followed by one empty line.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "panelcfg/panel_ops.h"
+
+namespace {
+
+using namespace sembrix::fuzz;
+namespace pc = sembrix::panelcfg;
+
+bool starts_section(std::string_view line) {
+  const std::string_view key = trimmed(line);
+  return !key.empty() && key.front() == '[';
+}
+
+bool blank(std::string_view line) { return trimmed(line).empty(); }
+
+// Removing the installed window undoes the install exactly when no other
+// line can be taken for it: no entry of the title already, no window
+// number at or above the new one anywhere, and no section start in the
+// window definition file (that would end the removed section early).
+bool round_trips(const Lines& before, const Lines& window, const std::string& title, int number) {
+  if (title.empty() || trimmed(title) != title) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (entry_matches(before[i], title, i == 0)) return false;
+    if (number_after(before[i], "WINDOW", i == 0, true) >= number) return false;
+    if (number_after(before[i], "[WINDOW", i == 0, true) >= number) return false;
+  }
+  for (const std::string& line : window)
+    if (starts_section(line)) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Input input = split_input(data, size);
+  const WorkFolder& work = work_folder();
+  const std::string panel = work.at("panel.cfg");
+  const std::string window_file = work.at("tivak.cfg");
+  write_file(panel, input.panel);
+  write_file(window_file, input.window_file);
+
+  auto& fs = sembrix::platform::native_file_system();
+  pc::RewriteOptions options;
+  options.temp_path = work.at("tivak.tmp");
+  const pc::ProbeResult probe = pc::check_panel(fs, panel, input.title);
+  const pc::RewriteOutcome outcome = pc::install_window(fs, panel, input.title, window_file, options);
+
+  const std::string out = read_file(panel);
+  if (!outcome.replaced()) {
+    check(out == input.panel, "a refused install changed the panel file");
+    check(outcome.status != pc::RewriteStatus::FileError, "a file error in a plain work folder");
+    if (probe.has_section) check(outcome.status != pc::RewriteStatus::NoTitlesSection, "no section found where the probe finds one");
+    return 0;
+  }
+
+  const Lines before = lines_of(input.panel);
+  const Lines window = lines_of(input.window_file);
+  const Lines after = lines_of(out);
+  check(out == bytes_of(after), "the output is not CR LF lines");
+  check(after.size() == before.size() + 3 + window.size(), "install wrote other than input + entry + 2 + body lines");
+
+  // The tail: one empty line, the header, the body.
+  const std::size_t tail = before.size() + 1;
+  check(after[tail].empty(), "no empty line before the new window section");
+  const std::string& header = after[tail + 1];
+  check(header.size() == 10 && header.compare(0, 7, "[Window") == 0 && is_digit(header[7]) && is_digit(header[8]) &&
+            header[9] == ']',
+        "the new window section header is not [WindowNN]");
+  const std::string digits = header.substr(7, 2);
+  const int number = std::stoi(digits);
+  for (std::size_t k = 0; k < window.size(); ++k)
+    check(after[tail + 2 + k] == window[k], "the window section body differs from the window definition file");
+
+  // The head: the input's lines with exactly the new entry inserted.
+  std::size_t k = 0;
+  while (k < before.size() && after[k] == before[k]) ++k;
+  check(after[k] == "window" + digits + "=" + input.title, "the inserted line is not the new window entry");
+  for (std::size_t j = k; j < before.size(); ++j)
+    check(after[j + 1] == before[j], "an input line is missing or changed after the new entry");
+
+  // Placed in the first window titles section, after its last non-blank line,
+  // numbered above every entry of that section.
+  std::size_t header_at = 0;
+  while (header_at < before.size() && !is_titles_header(before[header_at], header_at == 0)) ++header_at;
+  check(header_at < k, "the new entry does not follow a window titles header");
+  for (std::size_t j = header_at + 1; j < k; ++j) {
+    check(!starts_section(before[j]), "the new entry stands after the end of the window titles section");
+    check(number_after(before[j], "WINDOW", j == 0) < number, "the new number is already in use in the section");
+  }
+  for (std::size_t j = k; j < before.size() && !starts_section(before[j]); ++j) {
+    check(blank(before[j]), "the new entry does not follow the section's last non-blank line");
+  }
+
+  if (!input.title.empty() && trimmed(input.title) == input.title) {
+    check(pc::check_panel(fs, panel, input.title).installed, "the probe does not find the window just installed");
+  }
+
+  if (round_trips(before, window, input.title, number)) {
+    const pc::RewriteOutcome removed = pc::remove_window(fs, panel, input.title, options);
+    check(removed.replaced(), "removing the window just installed failed");
+    Lines expected = before;
+    expected.emplace_back();
+    check(lines_of(read_file(panel)) == expected, "install then remove does not give back the lines and one empty line");
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+// The window probe over arbitrary bytes: it never changes the file, and its
+// answer is the one an independent reading of the file's lines gives.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "panelcfg/panel_ops.h"
+
+namespace {
+
+using namespace sembrix::fuzz;
+
+struct Expected {
+  bool has_section = false;
+  bool installed = false;
+};
+
+// The first window titles header that is not the last line, then its
+// entries up to the line that starts the next section.
+Expected expected_probe(const Lines& lines, const std::string& title) {
+  Expected expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!is_titles_header(lines[i], i == 0)) continue;
+    if (i + 1 == lines.size()) return expected;
+    expected.has_section = true;
+    for (std::size_t j = i + 1; j < lines.size(); ++j) {
+      const std::string_view entry = trimmed(lines[j]);
+      if (!entry.empty() && entry.front() == '[') break;
+      if (entry_matches(lines[j], title, false)) expected.installed = true;
+    }
+    return expected;
+  }
+  return expected;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Input input = split_input(data, size);
+  const std::string panel = work_folder().at("panel.cfg");
+  write_file(panel, input.panel);
+
+  auto& fs = sembrix::platform::native_file_system();
+  const sembrix::panelcfg::ProbeResult result = sembrix::panelcfg::check_panel(fs, panel, input.title);
+
+  check(read_file(panel) == input.panel, "the probe changed the panel file");
+  check(!result.installed || result.has_section, "installed without a window titles section");
+  const Expected expected = expected_probe(lines_of(input.panel), input.title);
+  check(result.has_section == expected.has_section, "the probe's has-section differs from the line reading");
+  check(result.installed == expected.installed, "the probe's installed differs from the line reading");
+  return 0;
+}

@@ -1,0 +1,91 @@
+// Removing the window over arbitrary bytes. What comes out is the input's
+// lines in order, some dropped, each other one as read or with the two
+// digits of its window number lowered by one; a file in which the probe
+// finds the window loses at least its entry; nothing is renumbered when
+// nothing is removed.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "panelcfg/panel_ops.h"
+
+namespace {
+
+using namespace sembrix::fuzz;
+
+// `after` is `before` with the two digits behind its first "WINDOW" (in any
+// letter case) lowered by one, and nothing else changed.
+bool renumbered(const std::string& before, const std::string& after) {
+  if (before.size() != after.size()) return false;
+  const std::size_t p = upper_cased(before).find("WINDOW");
+  if (p == std::string::npos || p + 8 > before.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (i != p + 6 && i != p + 7 && before[i] != after[i]) return false;
+  const char* a = before.data() + p + 6;
+  const char* b = after.data() + p + 6;
+  if (!is_digit(a[0]) || !is_digit(a[1]) || !is_digit(b[0]) || !is_digit(b[1])) return false;
+  return (b[0] - '0') * 10 + (b[1] - '0') == (a[0] - '0') * 10 + (a[1] - '0') - 1;
+}
+
+// The first window titles section holds an entry of the title that carries
+// a window number (WINDOW and exactly two digits). An entry that matches the
+// title without a number is found by the probe but has no section to go
+// with it; the removal leaves such an entry alone.
+bool numbered_entry_of(const Lines& lines, const std::string& title) {
+  std::size_t i = 0;
+  while (i < lines.size() && !is_titles_header(lines[i], i == 0)) ++i;
+  for (++i; i < lines.size(); ++i) {
+    const std::string_view key = trimmed(lines[i]);
+    if (!key.empty() && key.front() == '[') break;
+    if (entry_matches(lines[i], title, false) && number_after(lines[i], "WINDOW", false) >= 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Input input = split_input(data, size);
+  const WorkFolder& work = work_folder();
+  const std::string panel = work.at("panel.cfg");
+  write_file(panel, input.panel);
+
+  auto& fs = sembrix::platform::native_file_system();
+  sembrix::panelcfg::RewriteOptions options;
+  options.temp_path = work.at("tivak.tmp");
+  const sembrix::panelcfg::ProbeResult probe = sembrix::panelcfg::check_panel(fs, panel, input.title);
+  const sembrix::panelcfg::RewriteOutcome outcome = sembrix::panelcfg::remove_window(fs, panel, input.title, options);
+
+  const std::string out = read_file(panel);
+  if (!outcome.replaced()) {
+    check(out == input.panel, "a refused removal changed the panel file");
+    check(outcome.status != sembrix::panelcfg::RewriteStatus::FileError, "a file error in a plain work folder");
+    check(!probe.installed, "a removal refused where the probe finds the window");
+    return 0;
+  }
+
+  const Lines before = lines_of(input.panel);
+  const Lines after = lines_of(out);
+  check(out == bytes_of(after), "the output is not CR LF lines");
+
+  // Earliest match of each output line: finds an embedding whenever one exists.
+  std::vector<std::size_t> dropped;
+  std::size_t i = 0;
+  for (const std::string& line : after) {
+    while (i < before.size() && before[i] != line && !renumbered(before[i], line)) dropped.push_back(i++);
+    check(i < before.size(), "an output line is not an input line, as read or renumbered");
+    ++i;
+  }
+  while (i < before.size()) dropped.push_back(i++);
+
+  if (probe.installed && numbered_entry_of(before, input.title))
+    check(!dropped.empty(), "the probe finds the window but nothing was removed");
+  if (dropped.empty()) {
+    check(after == before, "lines renumbered though nothing was removed");
+  } else {
+    bool entry_dropped = false;
+    for (std::size_t index : dropped) entry_dropped |= entry_matches(before[index], input.title, index == 0);
+    check(entry_dropped, "lines dropped but no entry of the title among them");
+  }
+  return 0;
+}

@@ -1,0 +1,181 @@
+// What the fuzz targets share: splitting one input into a title, a window
+// definition file and a panel file; a per-process work folder; files as
+// line lists, read by the same line rules as the engine's, written out
+// independently so that the targets do not check the engine against
+// itself.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sembrix::fuzz {
+
+using Lines = std::vector<std::string>;
+
+// The input is TITLE \0 WINDOW-FILE \0 PANEL-FILE: the panel file takes all
+// the rest, zero bytes included. Missing parts are empty. Bytes that cannot
+// stand in a line (CR, LF, 26) are taken out of the title: a title comes
+// from one line of a file or from a one-line edit box.
+struct Input {
+  std::string title;
+  std::string window_file;
+  std::string panel;
+};
+
+inline Input split_input(const std::uint8_t* data, std::size_t size) {
+  const std::string_view all(reinterpret_cast<const char*>(data), size);
+  Input input;
+  std::size_t first = all.find('\0');
+  std::string_view title = all.substr(0, first);
+  for (char byte : title)
+    if (byte != '\r' && byte != '\n' && byte != 26) input.title.push_back(byte);
+  if (first == std::string_view::npos) return input;
+  const std::size_t second = all.find('\0', first + 1);
+  input.window_file = std::string(all.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                                          : second - first - 1));
+  if (second != std::string_view::npos) input.panel = std::string(all.substr(second + 1));
+  return input;
+}
+
+// The lines of a file's bytes: CR LF, a lone CR and a lone LF each end a
+// line; a byte 26 ends the text; the last line needs no line end, and a
+// text that ends with a line end has no empty line after it.
+inline Lines lines_of(std::string_view bytes) {
+  const std::size_t stop = bytes.find('\x1a');
+  if (stop != std::string_view::npos) bytes = bytes.substr(0, stop);
+  Lines lines;
+  std::string line;
+  bool open = false;  // a line has begun and not yet ended
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char byte = bytes[i];
+    if (byte == '\r' || byte == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      open = false;
+      if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(byte);
+      open = true;
+    }
+  }
+  if (open) lines.push_back(std::move(line));
+  return lines;
+}
+
+// What a file written line by line holds: each line followed by CR LF.
+inline std::string bytes_of(const Lines& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes.append(line).append("\r\n");
+  return bytes;
+}
+
+[[noreturn]] inline void violated(const char* what) {
+  std::fprintf(stderr, "invariant violated: %s\n", what);
+  std::abort();
+}
+
+inline void check(bool holds, const char* what) {
+  if (!holds) violated(what);
+}
+
+// A work folder for this process, on tmpfs where there is one, removed at
+// exit. The fuzz targets write their files here, never into the current
+// folder.
+class WorkFolder {
+ public:
+  WorkFolder() {
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/sembrix-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) violated("cannot make the work folder");
+    path_ = pattern;
+  }
+  ~WorkFolder() {
+    for (const char* name : {"panel.cfg", "tivak.cfg", "tivak.tmp", "second.cfg"}) ::unlink(at(name).c_str());
+    ::rmdir(path_.c_str());
+  }
+  std::string at(const char* name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline const WorkFolder& work_folder() {
+  static const WorkFolder folder;
+  return folder;
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) violated("cannot write a work file");
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) violated("a panel file is missing");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// --- Independent readings of the few line kinds the invariants need --------
+
+inline std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
+}
+
+inline std::string upper_cased(std::string_view text) {
+  std::string out(text);
+  for (char& byte : out)
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  return out;
+}
+
+// The line trimmed and upper-cased; on a file's first line a UTF-8
+// byte-order mark is not part of it.
+inline std::string key_of(std::string_view line, bool first_line) {
+  if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  return upper_cased(trimmed(line));
+}
+
+inline bool is_titles_header(std::string_view line, bool first_line) {
+  return key_of(line, first_line).compare(0, 15, "[WINDOW TITLES]") == 0;
+}
+
+inline bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// The number of a line whose key begins with `word` followed by exactly two
+// digits, or -1. With `any_third` a third digit does not matter (for a test
+// that must not miss a number whatever a reader makes of it). The first line
+// of a file may begin with a UTF-8 byte-order mark, which is not part of its
+// key.
+inline int number_after(std::string_view line, std::string_view word, bool first_line, bool any_third = false) {
+  if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  const std::string key = upper_cased(trimmed(line));
+  if (key.compare(0, word.size(), word) != 0 || key.size() < word.size() + 2) return -1;
+  const char a = key[word.size()], b = key[word.size() + 1];
+  if (!is_digit(a) || !is_digit(b)) return -1;
+  if (!any_third && key.size() > word.size() + 2 && is_digit(key[word.size() + 2])) return -1;
+  return (a - '0') * 10 + (b - '0');
+}
+
+// The title rule: a window entry whose title, from the key's tenth
+// character on, begins with the title (a to z case folded).
+inline bool entry_matches(std::string_view line, const std::string& title, bool first_line) {
+  if (title.empty() || trimmed(title) != title) return false;
+  if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  const std::string key = upper_cased(trimmed(line));
+  if (key.compare(0, 6, "WINDOW") != 0 || key.size() < 9) return false;
+  return trimmed(std::string_view(key).substr(9, title.size())) == upper_cased(title);
+}
+
+}  // namespace sembrix::fuzz

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs all three in parallel for a given time, seeded from the real
+# panel files.
+#   fuzz/run.sh [SECONDS]          default 600 (ten minutes per target)
+# Environment: BUILD_DIR (default /tmp/sembrix-build-fuzz), CORPUS_DIR
+# (default ../shared/corpus beside the project), OUT_DIR (where logs and the
+# grown corpora are kept; default a new temporary folder).
+set -euo pipefail
+seconds=${1:-600}
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(dirname "$here")
+build=${BUILD_DIR:-/tmp/sembrix-build-fuzz}
+corpus=${CORPUS_DIR:-$source_dir/../shared/corpus}
+out=${OUT_DIR:-$(mktemp -d /tmp/sembrix-fuzz-out-XXXXXX)}
+
+CXX=${CXX:-clang++} cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSEMBRIX_BUILD_FUZZ=ON -DSEMBRIX_BUILD_APP=OFF -DSEMBRIX_BUILD_TESTS=OFF > /dev/null
+cmake --build "$build" -j8 --target fuzz_probe fuzz_install fuzz_remove
+
+pids=()
+for target in fuzz_probe fuzz_install fuzz_remove; do
+  bash "$here/run_one.sh" "$build/bin/$target" "$seconds" "$corpus" "$out/$target" > "$out/$target.summary" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in 0 1 2; do wait "${pids[$i]}" || failed=1; done
+for target in fuzz_probe fuzz_install fuzz_remove; do
+  echo "== $target"; cat "$out/$target.summary"
+done
+echo "logs and grown corpora: $out"
+exit "$failed"
