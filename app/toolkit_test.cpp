@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "platform/toolkit/scaling.h"
+#include "platform/toolkit/toolkit.h"
+
+namespace sembrix::toolkit {
+namespace {
+
+TEST(ScaleLength, RoundsToNearestWithHalvesUp) {
+  struct Case {
+    int value, numerator, denominator, expected;
+  };
+  const Case cases[] = {
+      {620, 800, 800, 620}, {620, 1024, 800, 794}, {331, 1024, 800, 424}, {620, 640, 800, 496},
+      {331, 640, 800, 265}, {10, 1024, 800, 13},   {8, 640, 800, 6},      {4, 900, 800, 5},  // 4.5 goes up
+      {12, 900, 800, 14},   {5, 1, 2, 3},          {1, 1, 2, 1},          {0, 1024, 800, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(scale_length(c.value, c.numerator, c.denominator), c.expected)
+        << c.value << " * " << c.numerator << " / " << c.denominator;
+}
+
+TEST(ScaleEdges, SizeIsTheDifferenceOfTheScaledEdges) {
+  struct Case {
+    Edges edges;
+    int numerator;
+    Edges expected;
+  };
+  const Case cases[] = {
+      {{16, 80, 449, 225}, 1024, {20, 102, 575, 288}},  // the list at 1024
+      {{488, 280, 121, 25}, 640, {390, 224, 97, 20}},   // the Modify button at 640
+      // 50..61 at 9/8 is 56.25..68.625, so 56..69: 13, where 11 * 9/8 alone rounds to 12.
+      {{50, 50, 11, 11}, 900, {56, 56, 13, 13}},
+  };
+  for (const Case& c : cases) {
+    const Edges got = scale_edges(c.edges, c.numerator, 800);
+    EXPECT_EQ(got.left, c.expected.left);
+    EXPECT_EQ(got.top, c.expected.top);
+    EXPECT_EQ(got.width, c.expected.width);
+    EXPECT_EQ(got.height, c.expected.height);
+  }
+}
+
+TEST(PointsToPixels, AtNinetySixPixelsPerInch) {
+  EXPECT_EQ(points_to_pixels(10), 13);
+  EXPECT_EQ(points_to_pixels(8), 11);
+  EXPECT_EQ(points_to_pixels(13), 17);
+}
+
+TEST(TitleFromExecutable, CutBeforeFirstDotFirstUpperRestLower) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/local/bin/sembrix", "Sembrix"},
+      {"SEMBRIX.EXE", "Sembrix"},
+      {"C:\\Tools\\sembrix.v2.exe", "Sembrix"},
+      {"./my-Tool", "My-tool"},
+      {"", ""},
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(title_from_executable(path), title) << path;
+}
+
+}  // namespace
+}  // namespace sembrix::toolkit
