@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: real mouse and key events on
 // Qt's offscreen platform, modal boxes answered as they come up.
 #include "app/tform1.h"
+#include "app/sembrix_icon.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,6 +19,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <set>
+#include <QImage>
+#include <QPixmap>
 #include <memory>
 
 #include "platform/editor/recording_editor_launcher.h"
@@ -401,6 +405,16 @@ TEST_F(WindowTest, ScalesToTheScreenWidth) {
     EXPECT_EQ(button("showbtn")->font().pixelSize(), toolkit::points_to_pixels(c.window_points));
     EXPECT_TRUE(QFontInfo(list()->font()).fixedPitch());
   }
+}
+
+TEST(MainIcon, Is32By32InAtMost16Colours) {
+  const QImage icon = QPixmap(kMainIcon).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(icon.size(), QSize(32, 32));
+  std::set<QRgb> colours;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) colours.insert(icon.pixel(x, y));
+  EXPECT_LE(colours.size(), 16u);
+  EXPECT_GT(colours.size(), 2u);
 }
 
 }  // namespace
