@@ -1,0 +1,122 @@
+// Two sembrix-cli runs at once in the same current folder, install --all
+// against remove --all, 50 rounds on one tree. Their rewrites share
+// "tivak.tmp" and take turns on it, so every panel file ends with a content
+// that some order of whole rewrites gives it, never a mix; a run that
+// cannot get the temporary file in time fails cleanly (exit 1 with its
+// message). Last, a run that finds "tivak.tmp" held for longer than its
+// wait gives up with exit 1 and leaves the panel file as it was.
+//
+//   stress_race CLI GENTREE [AIRCRAFT=200] [ROUNDS=50]
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "platform/file_system.h"
+#include "tests/stress/stress_support.h"
+
+using namespace sembrix::stress;
+
+namespace {
+
+Snapshot after_run(const fs::path& scratch, const fs::path& host, const Snapshot& start_with, const std::string& cli,
+                   const char* command) {
+  const Snapshot current = snapshot(host);
+  restore(host, current, start_with);
+  if (run({cli, command, "--all"}, host) != 0) fail(std::string("reference ") + command + " --all failed");
+  (void)scratch;
+  return snapshot(host);
+}
+
+// Every line of a failed run's standard error names the program and a folder.
+void check_clean_failure(const std::string& err_file, const char* command) {
+  std::istringstream lines(read_bytes(err_file));
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count)
+    if (line.rfind("sembrix-cli: aircraft/", 0) != 0) fail(std::string(command) + " wrote an unclear failure: " + line);
+  if (count == 0) fail(std::string(command) + " failed without a message");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) fail("usage: stress_race CLI GENTREE [AIRCRAFT] [ROUNDS]");
+  const std::string cli = fs::absolute(argv[1]).string();
+  const std::string gentree = fs::absolute(argv[2]).string();
+  const std::string aircraft = argc > 3 ? argv[3] : "200";
+  const int rounds = argc > 4 ? std::atoi(argv[4]) : 50;
+
+  WorkFolder work;
+  const fs::path host = work.path() / "host";
+  if (run({gentree, "--aircraft", aircraft, "--textures", "2", host.string()}, work.path()) != 0)
+    fail("the generator failed");
+
+  // What each file may end as: its content after any order of whole
+  // rewrites, each run rewriting it at most once.
+  const Snapshot original = snapshot(host);
+  const Snapshot installed = after_run(work.path(), host, original, cli, "install");
+  const Snapshot removed = after_run(work.path(), host, original, cli, "remove");
+  const Snapshot installed_removed = after_run(work.path(), host, installed, cli, "remove");
+  const Snapshot removed_installed = after_run(work.path(), host, removed, cli, "install");
+
+  int failed_runs = 0;
+  std::set<std::string> endings_seen;
+  Snapshot now = snapshot(host);
+  for (int round = 0; round < rounds; ++round) {
+    restore(host, now, original);
+    const std::string install_err = (work.path() / "install.err").string();
+    const std::string remove_err = (work.path() / "remove.err").string();
+    const Child installing = start({cli, "install", "--all"}, host, "/dev/null", install_err);
+    const Child removing = start({cli, "remove", "--all"}, host, "/dev/null", remove_err);
+    const int install_status = wait_for(installing);
+    const int remove_status = wait_for(removing);
+    for (const auto& [status, err, name] : {std::tuple{install_status, install_err, "install"},
+                                            std::tuple{remove_status, remove_err, "remove"}}) {
+      if (status == 1) {
+        check_clean_failure(err, name);
+        ++failed_runs;
+      } else if (status != 0) {
+        fail(std::string(name) + " ended with status " + std::to_string(status));
+      }
+    }
+
+    now = snapshot(host);
+    if (now.size() != original.size()) fail("a panel file is missing after a round");
+    for (const auto& [folder, bytes] : now) {
+      const char* ending = bytes == original.at(folder)            ? "unchanged"
+                           : bytes == installed.at(folder)         ? "installed"
+                           : bytes == removed.at(folder)           ? "removed"
+                           : bytes == installed_removed.at(folder) ? "installed, then removed"
+                           : bytes == removed_installed.at(folder) ? "removed, then installed"
+                                                                   : nullptr;
+      if (ending == nullptr) fail(folder + " ends with a content no order of whole rewrites gives");
+      endings_seen.insert(ending);
+    }
+  }
+  std::printf("%d rounds of install --all against remove --all on %zu panel files: every file whole; "
+              "%d runs failed cleanly; endings seen:", rounds, original.size(), failed_runs);
+  for (const std::string& ending : endings_seen) std::printf(" [%s]", ending.c_str());
+  std::printf("\n");
+
+  // A rewrite that cannot get the temporary file within its wait gives up.
+  {
+    restore(host, now, original);
+    std::unique_ptr<sembrix::platform::FileLock> held;
+    auto& fs = sembrix::platform::native_file_system();
+    if (fs.lock((host / "tivak.tmp").string(), std::chrono::milliseconds(0), held) != 0)
+      fail("cannot take tivak.tmp for the timeout case");
+    const std::string folder = original.begin()->first;
+    const std::string err = (work.path() / "held.err").string();
+    const auto start_time = std::chrono::steady_clock::now();
+    const int status = run({cli, "install", folder}, host, "/dev/null", err);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count();
+    held.reset();
+    if (status != 1) fail("a run that cannot get tivak.tmp ended with status " + std::to_string(status));
+    check_clean_failure(err, "install");
+    if (read_bytes(err).find("tivak.tmp") == std::string::npos) fail("the message does not name tivak.tmp");
+    if (snapshot(host) != original) fail("a run that gave up on tivak.tmp changed a panel file");
+    std::printf("with tivak.tmp held, install gave up after %.1f s: %s", waited, read_bytes(err).c_str());
+  }
+  return 0;
+}
