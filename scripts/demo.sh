@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sets everything up, then runs Sembrix on a fresh copy of the bundled demo
-# host folder (examples/demo). Extra arguments go to the program.
+# Sets everything up, then opens the Sembrix window on a fresh copy of the
+# bundled demo host folder (examples/demo), with that copy as the current
+# folder, so the demo itself stays clean. Without a display it renders the
+# window to a PNG instead and says where.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# The main job and its fixed arguments.
-RUN=("$root/build/bin/sembrix-cli" list)
 
 bash "$root/scripts/setup.sh"
 
@@ -12,4 +12,11 @@ host=$(mktemp -d "${TMPDIR:-/tmp}/sembrix-demo-XXXXXX")
 cp -R "$root/examples/demo/." "$host/"
 echo "demo host folder: $host" >&2
 cd "$host"
-exec "${RUN[@]}" "$@"
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  QT_QPA_PLATFORM=offscreen "$root/build/bin/sembrix-render" "$host/window.png" 1024
+  echo "no display: the window as it opens is rendered to $host/window.png" >&2
+  echo "(run 'xvfb-run -a scripts/demo.sh' for a window on a virtual display)" >&2
+  exit 0
+fi
+exec "$root/build/bin/sembrix"
