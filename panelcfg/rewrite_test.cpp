@@ -59,34 +59,30 @@ TEST(Rewrite, LeftoversOfAnInterruptedRunDoNoHarm) {
 // (when the failure came after the replace, or was harmless) exactly its new
 // content, and the outcome says which.
 TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
-  const std::string before = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
   const std::string window_file = join_lines({"//Clock", "k=c"});
+  auto run = [&](FileSystem& fs, const test::Host& host, bool installing) {
+    return installing ? install_window(fs, host.panel(), "Clock", host.window_file(), {host.temp()})
+                      : remove_window(fs, host.panel(), "Clock", {host.temp()});
+  };
+  // The content a run gives when nothing fails.
+  auto rewritten = [&](const std::string& start, bool installing) {
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", start);
+    host.dir.write("tivak.cfg", window_file);
+    EXPECT_TRUE(run(native(), host, installing).replaced());
+    return host.dir.read("aircraft/a/panel.cfg");
+  };
+  const std::string plain = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
+  const std::string installed = rewritten(plain, true);
+
   const struct { FsOp op; platform::ErrorCode code; } faults[] = {
       {FsOp::Open, EIO},    {FsOp::Create, EACCES}, {FsOp::Read, EIO},     {FsOp::Write, ENOSPC},
       {FsOp::Close, EIO},   {FsOp::Remove, EACCES}, {FsOp::Move, EXDEV},   {FsOp::LinkOrCopy, EIO},
       {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},
   };
   for (const bool installing : {true, false}) {
-    // The content an uninterrupted run gives.
-    std::string after;
-    {
-      test::Host host;
-      host.dir.write("aircraft/a/panel.cfg", before);
-      host.dir.write("tivak.cfg", window_file);
-      ASSERT_TRUE(install_window(native(), host.panel(), "Clock", host.window_file(), {host.temp()}).replaced());
-      if (!installing) {
-        ASSERT_TRUE(remove_window(native(), host.panel(), "Clock", {host.temp()}).replaced());
-      }
-      after = host.dir.read("aircraft/a/panel.cfg");
-    }
-    const std::string start = installing ? before : [&] {
-      test::Host host;
-      host.dir.write("aircraft/a/panel.cfg", before);
-      host.dir.write("tivak.cfg", window_file);
-      install_window(native(), host.panel(), "Clock", host.window_file(), {host.temp()});
-      return host.dir.read("aircraft/a/panel.cfg");
-    }();
-
+    const std::string start = installing ? plain : installed;
+    const std::string after = rewritten(start, installing);
     for (const auto& fault : faults) {
       for (int nth = 1;; ++nth) {
         test::Host host;
@@ -94,9 +90,7 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
         host.dir.write("tivak.cfg", window_file);
         FaultFileSystem fs(native());
         fs.fail(fault.op, nth, fault.code);
-        const RewriteOutcome got =
-            installing ? install_window(fs, host.panel(), "Clock", host.window_file(), {host.temp()})
-                       : remove_window(fs, host.panel(), "Clock", {host.temp()});
+        const RewriteOutcome got = run(fs, host, installing);
         const std::string what = std::string(installing ? "install" : "remove") + ", " +
                                  platform::fs_op_name(fault.op) + " #" + std::to_string(nth);
         ASSERT_TRUE(host.dir.exists("aircraft/a/panel.cfg")) << what;
