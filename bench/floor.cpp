@@ -3,8 +3,10 @@
 // file (one a line): read the whole file, write the bytes to a new file
 // beside it, flush that file to the disk, and rename it over the original.
 // The content does not change. Prints the number of files and the seconds.
+// With --sync-folder it also flushes the folder after the rename, which is
+// what makes the rename itself survive a power cut.
 //
-//   sembrix-floor LIST
+//   sembrix-floor [--sync-folder] LIST
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +21,16 @@
 
 namespace {
 
-bool replace_in_place(const std::string& path, std::vector<char>& buffer) {
+bool sync_folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+bool replace_in_place(const std::string& path, std::vector<char>& buffer, bool sync_folder) {
   const int in = ::open(path.c_str(), O_RDONLY);
   if (in < 0) return false;
   std::size_t size = 0;
@@ -42,17 +53,19 @@ bool replace_in_place(const std::string& path, std::vector<char>& buffer) {
   }
   ok = ok && ::fsync(out) == 0;
   ok = ::close(out) == 0 && ok;
-  return ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  return ok && (!sync_folder || sync_folder_of(path));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: sembrix-floor LIST\n");
+  const bool sync_folder = argc == 3 && std::strcmp(argv[1], "--sync-folder") == 0;
+  if (argc != 2 && !sync_folder) {
+    std::fprintf(stderr, "usage: sembrix-floor [--sync-folder] LIST\n");
     return 2;
   }
-  std::ifstream list(argv[1]);
+  std::ifstream list(argv[argc - 1]);
   std::vector<std::string> paths;
   for (std::string line; std::getline(list, line);)
     if (!line.empty()) paths.push_back(line);
@@ -60,7 +73,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::size_t failed = 0;
   for (const std::string& path : paths)
-    if (!replace_in_place(path, buffer)) ++failed;
+    if (!replace_in_place(path, buffer, sync_folder)) ++failed;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%zu %.6f\n", paths.size() - failed, took.count());
   if (failed != 0) std::fprintf(stderr, "sembrix-floor: %zu files failed: %s\n", failed, std::strerror(errno));
