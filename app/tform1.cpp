@@ -19,20 +19,6 @@ bool is_unmarked(const std::string& entry) { return entry.compare(0, 2, "  ") ==
 // its mark and blank, unchanged.
 std::string entry_folder(const std::string& entry) { return entry.size() > 2 ? entry.substr(2) : std::string(); }
 
-std::string failure_reason(const panelcfg::RewriteOutcome& outcome) {
-  if (!outcome.reason.empty()) return outcome.reason;
-  switch (outcome.status) {
-    case panelcfg::RewriteStatus::NoTitlesSection:
-      return "the file has no [Window Titles] section";
-    case panelcfg::RewriteStatus::NumberPastLimit:
-      return "the new window number would pass 99";
-    case panelcfg::RewriteStatus::FileError:
-    case panelcfg::RewriteStatus::Replaced:
-      break;
-  }
-  return "a file operation failed";
-}
-
 struct Failure {
   std::string folder;
   std::string reason;
@@ -148,7 +134,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       if (outcome.replaced()) text[0] = '#';
     }
     // The mark changes only where the file did.
-    if (!outcome.replaced()) failures.push_back({folder, failure_reason(outcome)});
+    if (!outcome.replaced()) failures.push_back({folder, outcome.reason});
     ListBox1->set_item(i, text);
   }
   report_failures();
