@@ -159,7 +159,11 @@ void TForm1::FindPanels(const std::string& folder) {
   panelcfg::find_panels(fs_, folder, wintitle, [this](std::string entry) { ListBox1->append(entry); });
 }
 
-bool TForm1::CheckPanel(const std::string& path) { return panelcfg::check_panel(fs_, path, wintitle).installed; }
+bool TForm1::CheckPanel(const std::string& path, bool& installed) {
+  const panelcfg::ProbeResult probe = panelcfg::check_panel(fs_, path, wintitle);
+  installed = probe.installed;
+  return probe.has_section;
+}
 
 panelcfg::RewriteOutcome TForm1::InstallWindow(const std::string& path) {
   return panelcfg::install_window(fs_, path, wintitle, winfile);

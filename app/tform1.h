@@ -47,7 +47,9 @@ class TForm1 {
 
  private:
   void FindPanels(const std::string& folder);
-  bool CheckPanel(const std::string& path);
+  // True when the file has a usable window titles section; `installed`
+  // tells whether it holds an entry of the title in force.
+  bool CheckPanel(const std::string& path, bool& installed);
   panelcfg::RewriteOutcome InstallWindow(const std::string& path);
   panelcfg::RewriteOutcome RemoveWindow(const std::string& path);
 
