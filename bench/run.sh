@@ -45,8 +45,11 @@ work=$(mktemp -d "${BENCH_DIR:-/tmp}/sembrix-bench-XXXXXX")
 
 # --- Helpers -----------------------------------------------------------------
 # Wall-clock seconds of a command, its output thrown away; a failure stops.
+# Each starts after a sync, so that no command pays for the write-back of
+# the one before it.
 seconds() {
   local start end
+  sync
   start=$(date +%s%N)
   "$@" >/dev/null
   end=$(date +%s%N)
@@ -121,13 +124,13 @@ rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
 for ((i = 0; i < runs; i++)); do
   # Only the files a run changes count for it; the scan of the rest is part
   # of its cost.
-  start=$(date +%s%N); n_install=$("$cli" install --all | grep -c '^installed '); end=$(date +%s%N)
+  sync; start=$(date +%s%N); n_install=$("$cli" install --all | grep -c '^installed '); end=$(date +%s%N)
   t_install=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }')
-  start=$(date +%s%N); n_remove=$("$cli" remove --all | grep -c '^removed '); end=$(date +%s%N)
+  sync; start=$(date +%s%N); n_remove=$("$cli" remove --all | grep -c '^removed '); end=$(date +%s%N)
   t_remove=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }')
   find aircraft -iname panel.cfg >"$work/all-panels.txt"
-  read -r n_floor t_floor < <("$floor" "$work/all-panels.txt")
-  read -r n_floor_sync t_floor_sync < <("$floor" --sync-folder "$work/all-panels.txt")
+  sync; read -r n_floor t_floor < <("$floor" "$work/all-panels.txt")
+  sync; read -r n_floor_sync t_floor_sync < <("$floor" --sync-folder "$work/all-panels.txt")
   ri=$(rate "$n_install" "$t_install") rr=$(rate "$n_remove" "$t_remove")
   rf=$(rate "$n_floor" "$t_floor") rfs=$(rate "$n_floor_sync" "$t_floor_sync")
   bi_rate+=("$ri") br_rate+=("$rr") bf_rate+=("$rf") bfs_rate+=("$rfs")
