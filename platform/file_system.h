@@ -77,9 +77,11 @@ class FileSystem {
   // an existing target. `from` must not be written again afterwards.
   virtual ErrorCode link_or_copy(const std::string& from, const std::string& to) = 0;
   // Puts `from` in the place of the existing file `to` in one step: at every
-  // instant `to` names either its old or its new content, and the change has
-  // reached the disk when this returns. Both lie in the same folder. Refuses
-  // a read-only `to` and leaves both files as they were.
+  // instant, a crash included, `to` names either its old or its new content.
+  // `from` must already be on the disk (a closed WriteFile, or what
+  // link_or_copy made of one); the rename itself may reach the disk later,
+  // so a power cut right after can leave the old content. Both lie in the
+  // same folder. Refuses a read-only `to` and leaves both files as they were.
   virtual ErrorCode replace(const std::string& from, const std::string& to) = 0;
 
   // Takes the temporary file at `path` for this process alone, waiting up to

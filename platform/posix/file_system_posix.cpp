@@ -81,24 +81,6 @@ ErrorCode fsync_fd(int fd) {
   return 0;
 }
 
-std::string containing_folder(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Makes a renamed or created name durable. Some file systems cannot sync a
-// folder at all (EINVAL); they give no stronger promise to anyone else
-// either, so that is not a failure.
-ErrorCode fsync_folder(const std::string& folder) {
-  Fd fd(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
-  if (!fd.valid()) return errno;
-  const ErrorCode synced = fsync_fd(fd.get());
-  if (synced == EINVAL || synced == ENOTSUP) return 0;
-  return synced;
-}
-
 bool is_no_hard_link_code(ErrorCode code) {
   return code == EXDEV || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP ||
          code == EMLINK;
@@ -304,19 +286,15 @@ class PosixFileSystem final : public FileSystem {
     if (::stat(to.c_str(), &target) != 0) return errno;
     if (S_ISDIR(target.st_mode)) return EISDIR;
     if ((target.st_mode & S_IWUSR) == 0) return EACCES;
-    {
-      Fd source(open_retrying(from.c_str(), O_RDONLY));
-      if (!source.valid()) return errno;
-      struct stat info {};
-      if (::fstat(source.get(), &info) != 0) return errno;
-      if (S_ISDIR(info.st_mode)) return EISDIR;
-      if (const ErrorCode synced = fsync_fd(source.get()); synced != 0) return synced;
-      // The new content keeps the old file's permissions; failing that is
-      // not worth refusing the replacement.
-      (void)::fchmod(source.get(), target.st_mode & 07777);
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) return errno;
-    return fsync_folder(containing_folder(to));
+    struct stat source {};
+    if (::stat(from.c_str(), &source) != 0) return errno;
+    if (S_ISDIR(source.st_mode)) return EISDIR;
+    // The new content keeps the old file's permissions; failing that is not
+    // worth refusing the replacement.
+    (void)::chmod(from.c_str(), target.st_mode & 07777);
+    // One rename: `to` names the old or the new file at every instant, also
+    // across a crash, since the new file's bytes are already on the disk.
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
 
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
