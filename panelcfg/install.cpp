@@ -26,7 +26,7 @@ TitlesSection collect_section(LineReader& panel, std::string header) {
   section.lines.push_back(std::move(header));
   while (!panel.at_end()) {
     std::string line = panel.read_line();
-    const std::string key = line_key(line);
+    const std::string_view key = line_key(line);
     if (is_section_start(key)) {
       section.has_end_line = true;
       section.end_line = std::move(line);
@@ -54,14 +54,20 @@ void insert_after_last_text(std::vector<std::string>& lines, std::string entry) 
 
 RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::string_view title,
                               const std::string& window_file, const RewriteOptions& options) {
+  // Written into one line, such a title would read back as several lines,
+  // and the window could never be found or removed again.
+  if (title.find_first_of("\r\n\x1a") != std::string_view::npos) {
+    return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
+  }
   return rewrite_panel(fs, path, options, [&](RewriteFiles& files) {
     LineReader& panel = files.panel;
     LineWriter& temp = files.temp;
     bool section_done = false;
     std::string number;
 
+    std::string line;
     while (!panel.at_end()) {
-      std::string line = panel.read_line();
+      panel.read_line(line);
       if (section_done || !is_titles_header(line_key(line, panel.on_first_line()))) {
         temp.write_line(line);
         continue;
@@ -85,7 +91,10 @@ RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::stri
     body.open(window_file);
     temp.write_line("");
     temp.write_line("[Window" + number + "]");
-    while (!body.at_end()) temp.write_line(body.read_line());
+    while (!body.at_end()) {
+      body.read_line(line);
+      temp.write_line(line);
+    }
     body.close();
     return RewriteStatus::Replaced;
   });

@@ -91,6 +91,19 @@ TEST(InstallWindow, WritesTheTitleAsHeldAndTheBodyAsRead) {
                         "[Window01]", "// My Clock", "size=1", "", "last"}));
 }
 
+TEST(InstallWindow, RefusesATitleThatNoLineCanHold) {
+  for (const char* title : {"Two\nLines", "Two\rLines", "End\x1a"}) {
+    test::Host host;
+    const std::string original = join_lines({"[Window Titles]", "window00=Main"});
+    host.dir.write("aircraft/a/panel.cfg", original);
+    host.dir.write("tivak.cfg", join_lines(kBody));
+    const RewriteOutcome got = install_window(fs(), host.panel(), title, host.window_file(), {host.temp()});
+    EXPECT_EQ(got.status, RewriteStatus::TitleNotOneLine);
+    EXPECT_EQ(got.reason, "the window title holds a line end");
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
+  }
+}
+
 TEST(InstallWindow, AnEmptyWindowFileGivesTheHeaderAlone) {
   test::Host host;
   host.dir.write("aircraft/a/panel.cfg", join_lines({"[Window Titles]"}));

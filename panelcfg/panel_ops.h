@@ -52,6 +52,7 @@ enum class RewriteStatus {
   FileError,         // a file operation failed; `reason` is the system's text
   NoTitlesSection,   // install: no window titles section to add an entry to
   NumberPastLimit,   // install: the new window number would pass 99
+  TitleNotOneLine,   // install: the title holds a CR, LF or byte 26, which no line can
 };
 
 struct RewriteOutcome {

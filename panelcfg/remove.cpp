@@ -23,18 +23,18 @@ std::optional<Match> find_entry(FileSystem& fs, PendingError& error, const std::
   std::optional<Match> first, exact;
   std::size_t index = 0;
   bool in_section = false;
+  std::string line;
   while (!reader.at_end() && !exact) {
-    const std::string line = reader.read_line();
-    const std::string key = line_key(line, reader.on_first_line());
+    reader.read_line(line);
+    const std::string_view key = line_key(line, reader.on_first_line());
     const std::size_t here = index++;
     if (!in_section) {
       in_section = is_titles_header(key);
       continue;
     }
     if (is_section_start(key)) break;  // only the first window titles section is searched
-    const std::optional<int> number = entry_number(key);
-    if (!number || !entry_matches_title(key, title_upper)) continue;
-    const Match match{here, *number};
+    if (!is_title_entry(key, title_upper)) continue;
+    const Match match{here, *entry_number(key)};
     if (!first) first = match;
     if (entry_title_equals(key, title_upper)) exact = match;
   }
@@ -55,9 +55,10 @@ RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::strin
     enum class State { Outside, InTitles, Skipping } state = State::Outside;
     LineReader& panel = files.panel;
     LineWriter& temp = files.temp;
+    std::string line;
     for (std::size_t index = 0; !panel.at_end(); ++index) {
-      const std::string line = panel.read_line();
-      const std::string key = line_key(line, panel.on_first_line());
+      panel.read_line(line);
+      const std::string_view key = line_key(line, panel.on_first_line());
 
       if (is_section_start(key)) {
         const std::optional<int> number = section_number(key);

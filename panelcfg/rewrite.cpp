@@ -44,6 +44,7 @@ std::string refusal_text(RewriteStatus status) {
   switch (status) {
     case RewriteStatus::NoTitlesSection: return "no window titles section";
     case RewriteStatus::NumberPastLimit: return "window number would pass 99";
+    case RewriteStatus::TitleNotOneLine: return "the window title holds a line end";
     case RewriteStatus::Replaced:
     case RewriteStatus::FileError: break;
   }

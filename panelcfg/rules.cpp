@@ -13,11 +13,24 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// The text equals `upper_text` once its a to z are upper-cased.
+bool equals_folded(std::string_view text, std::string_view upper_text) {
+  if (text.size() != upper_text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (upper_byte(text[i]) != upper_text[i]) return false;
+  }
+  return true;
+}
+
+bool starts_with_folded(std::string_view text, std::string_view upper_prefix) {
+  return equals_folded(text.substr(0, upper_prefix.size()), upper_prefix);
+}
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The two characters after `prefix` are digits and no third digit follows.
 std::optional<int> two_digit_number_after(std::string_view key, std::string_view prefix) {
-  if (!starts_with(key, prefix)) return std::nullopt;
+  if (!starts_with_folded(key, prefix)) return std::nullopt;
   const std::size_t at = prefix.size();
   if (key.size() < at + 2 || !is_digit(key[at]) || !is_digit(key[at + 1])) return std::nullopt;
   if (key.size() > at + 2 && is_digit(key[at + 2])) return std::nullopt;
@@ -47,24 +60,28 @@ std::string upper(std::string_view text) {
   return result;
 }
 
-std::string line_key(std::string_view line, bool first_line) {
+std::string_view line_key(std::string_view line, bool first_line) {
   if (first_line && starts_with(line, kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
-  return upper(trim(line));
+  return trim(line);
 }
 
-bool is_titles_header(std::string_view key) { return starts_with(key, "[WINDOW TITLES]"); }
+bool is_titles_header(std::string_view key) { return starts_with_folded(key, "[WINDOW TITLES]"); }
 bool is_section_start(std::string_view key) { return starts_with(key, "["); }
-bool is_window_entry(std::string_view key) { return starts_with(key, "WINDOW"); }
+bool is_window_entry(std::string_view key) { return starts_with_folded(key, "WINDOW"); }
 
 bool entry_matches_title(std::string_view key, std::string_view title_upper) {
   if (title_upper.empty() || !is_window_entry(key)) return false;
-  return trim(title_piece(key, title_upper.size())) == title_upper;
+  return equals_folded(trim(title_piece(key, title_upper.size())), title_upper);
 }
 
 bool entry_title_equals(std::string_view key, std::string_view title_upper) {
   if (title_upper.empty() || !is_window_entry(key) || key.size() <= 9) return false;
   // The key is already trimmed at its end, so blanks after the title are gone.
-  return key.substr(9) == title_upper;
+  return equals_folded(key.substr(9), title_upper);
+}
+
+bool is_title_entry(std::string_view key, std::string_view title_upper) {
+  return entry_number(key).has_value() && entry_matches_title(key, title_upper);
 }
 
 std::optional<int> entry_number(std::string_view key) {

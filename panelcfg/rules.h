@@ -13,9 +13,11 @@ namespace sembrix::panelcfg {
 std::string_view trim(std::string_view text);
 // Upper-cases a to z only.
 std::string upper(std::string_view text);
-// The line trimmed, then upper-cased. A UTF-8 byte-order mark at the start
-// of the first line of a file is not part of its key.
-std::string line_key(std::string_view line, bool first_line = false);
+// The part of a line that every rule below reads: the line trimmed. A UTF-8
+// byte-order mark at the start of the first line of a file is not part of
+// it. The rules ignore the letter case of a to z in it (and only that), so
+// the key is never copied or upper-cased.
+std::string_view line_key(std::string_view line, bool first_line = false);
 
 // The key begins with "[WINDOW TITLES]".
 bool is_titles_header(std::string_view key);
@@ -25,10 +27,15 @@ bool is_section_start(std::string_view key);
 bool is_window_entry(std::string_view key);
 // The entry's title, read from its tenth character on, begins with the
 // title (a to z case folded, blanks after it aside). Never true for an empty
-// title or one with blanks or control codes at either end.
+// title or one with blanks or control codes at either end. `title_upper` is
+// the title upper-cased.
 bool entry_matches_title(std::string_view key, std::string_view title_upper);
-// The entry's title equals the title exactly, blanks at its end aside.
+// The entry's title equals the title (a to z case folded), blanks at its
+// end aside.
 bool entry_title_equals(std::string_view key, std::string_view title_upper);
+// The window entry of the title: it matches the title and carries a window
+// number, so that it can be removed. The probe and removal both use it.
+bool is_title_entry(std::string_view key, std::string_view title_upper);
 
 // The number of a window entry or window section header: "WINDOW" (after
 // "[" for a header) followed by exactly two digits. Other lines carry none.

@@ -20,16 +20,19 @@ TEST(TwoDigits, WritesEveryWindowNumberAsTwoCharacters) {
   EXPECT_EQ(two_digits(99), "99");
 }
 
-TEST(LineKey, TrimsControlBytesAndFoldsOnlyAsciiLetters) {
-  EXPECT_EQ(line_key(" \t[Window Titles] ;c\r\x1a"), "[WINDOW TITLES] ;C");
-  EXPECT_EQ(line_key("\x01\x1f caf\xC3\xA9 \x7f"), "CAF\xC3\xA9 \x7f");  // 127 and up stay
-  EXPECT_EQ(line_key("\xEF\xBB\xBF[window titles]", true), "[WINDOW TITLES]");
-  EXPECT_EQ(line_key("\xEF\xBB\xBF[window titles]", false), "\xEF\xBB\xBF[WINDOW TITLES]");
+TEST(LineKey, TrimsControlBytesOnly) {
+  EXPECT_EQ(line_key(" \t[Window Titles] ;c\r\x1a"), "[Window Titles] ;c");
+  EXPECT_EQ(line_key("\x01\x1f caf\xC3\xA9 \x7f"), "caf\xC3\xA9 \x7f");  // 127 and up stay
+  EXPECT_EQ(line_key("\xEF\xBB\xBF[window titles]", true), "[window titles]");
+  EXPECT_EQ(line_key("\xEF\xBB\xBF[window titles]", false), "\xEF\xBB\xBF[window titles]");
   EXPECT_EQ(line_key(" \t "), "");
+  EXPECT_EQ(upper("abz{\xC3\xA9`AZ"), "ABZ{\xC3\xA9`AZ");
 }
 
 TEST(Recognition, HeaderSectionStartAndEntries) {
   EXPECT_TRUE(is_titles_header(line_key("  [window titles] // comment")));
+  EXPECT_TRUE(is_titles_header(line_key("[WINDOW TITLES]")));
+  EXPECT_FALSE(is_titles_header(line_key("[W\xC3\xADndow Titles]")));
   EXPECT_FALSE(is_titles_header(line_key("[WindowTitles]")));
   EXPECT_TRUE(is_section_start(line_key("   [Views]")));
   EXPECT_FALSE(is_section_start(line_key("x[Views]")));
@@ -54,6 +57,11 @@ TEST(TitleRule, MatchesAsTheProbeAndRemovalSeeIt) {
     EXPECT_EQ(entry_matches_title(line_key(c.line), upper(c.title)), c.matches)
         << c.line << " / '" << c.title << "'";
   }
+  // Only an entry that carries a window number can be removed, so only such
+  // an entry is the window of the title.
+  EXPECT_TRUE(is_title_entry(line_key("Window05=clock face"), "CLOCK"));
+  EXPECT_TRUE(entry_matches_title(line_key("window1 =Clock"), "CLOCK"));
+  EXPECT_FALSE(is_title_entry(line_key("window1 =Clock"), "CLOCK"));
   EXPECT_TRUE(entry_title_equals(line_key("window04=radio  "), "RADIO"));
   EXPECT_FALSE(entry_title_equals(line_key("window04=Radio Stack"), "RADIO"));
 }
@@ -72,7 +80,7 @@ TEST(WindowNumbers, OnlyTwoDigitsAfterWindowCarryANumber) {
       {"[Window Titles]", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    const std::string key = line_key(c.line);
+    const std::string_view key = line_key(c.line);
     EXPECT_EQ(entry_number(key), c.entry) << c.line;
     EXPECT_EQ(section_number(key), c.section) << c.line;
   }

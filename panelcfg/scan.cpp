@@ -92,9 +92,10 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
   LineReader reader(fs, error);
   open_panel_file(reader, fs, error, path);
 
+  std::string line;
   bool header = false;
   do {
-    const std::string line = reader.read_line();
+    reader.read_line(line);
     header = is_titles_header(line_key(line, reader.on_first_line()));
   } while (!header && !reader.at_end());
 
@@ -103,9 +104,10 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
     if (!title.empty()) {
       const std::string title_upper = upper(title);
       for (;;) {
-        const std::string key = line_key(reader.read_line());
+        reader.read_line(line);
+        const std::string_view key = line_key(line);
         if (is_section_start(key)) break;
-        if (entry_matches_title(key, title_upper)) result.installed = true;
+        if (is_title_entry(key, title_upper)) result.installed = true;
         if (reader.at_end()) break;
       }
     }

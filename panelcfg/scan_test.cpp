@@ -36,6 +36,7 @@ TEST(CheckPanel, FindsTheSectionAndTheTitleAsTheRulesSay) {
       {"LF line ends", "[Window Titles]\nwindow00=Clock\n[Window00]\n", "Clock", true, true},
       {"byte-order mark", "\xEF\xBB\xBF[Window Titles]\r\nwindow00=Clock\r\n", "Clock", true, true},
       {"title with a blank", join_lines({"[Window Titles]", "window00=Clock "}), "Clock ", true, false},
+      {"title entry without a number", join_lines({"[Window Titles]", "window1 =Clock"}), "Clock", true, false},
       {"byte 26 before it", "[Window Titles]\r\n\x1awindow00=Clock\r\n", "Clock", false, false},
   };
   test::Host host;

@@ -59,22 +59,32 @@ bool LineReader::at_end() {
 
 std::string LineReader::read_line() {
   std::string line;
-  if (at_end()) return line;
+  read_line(line);
+  return line;
+}
+
+void LineReader::read_line(std::string& line) {
+  line.clear();
+  if (at_end()) return;
   ++lines_read_;
   for (;;) {
-    if (!fill()) return line;  // the last line needs no line end
+    if (!fill()) return;  // the last line needs no line end
     const char* begin = buffer_.data() + pos_;
     const std::size_t available = buffer_.size() - pos_;
     std::size_t n = 0;
-    while (n < available && begin[n] != kCR && begin[n] != kLF && begin[n] != kEndOfText) ++n;
+    // Every byte that can end a line is below 32; one test passes the rest.
+    while (n < available && (static_cast<unsigned char>(begin[n]) > kEndOfText ||
+                             (begin[n] != kCR && begin[n] != kLF && begin[n] != kEndOfText))) {
+      ++n;
+    }
     line.append(begin, n);
     pos_ += n;
     if (n == available) continue;  // the line goes on in the next chunk
     const char stop = buffer_[pos_];
-    if (stop == kEndOfText) return line;  // left in place: nothing after it is read
+    if (stop == kEndOfText) return;  // left in place: nothing after it is read
     ++pos_;
     if (stop == kCR && fill() && buffer_[pos_] == kLF) ++pos_;
-    return line;
+    return;
   }
 }
 

@@ -49,6 +49,8 @@ class LineReader {
   bool at_end();
   // The next line without its line end; the empty line at the end.
   std::string read_line();
+  // The same into `line`, reusing its storage.
+  void read_line(std::string& line);
   // True while the last line read is the first line of the file.
   bool on_first_line() const { return lines_read_ == 1; }
   void close();
