@@ -16,7 +16,8 @@ struct Expected {
 };
 
 // The first window titles header that is not the last line, then its
-// entries up to the line that starts the next section.
+// entries up to the line that starts the next section. The window is there
+// when an entry that carries a window number matches the title.
 Expected expected_probe(const Lines& lines, const std::string& title) {
   Expected expected;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -26,7 +27,8 @@ Expected expected_probe(const Lines& lines, const std::string& title) {
     for (std::size_t j = i + 1; j < lines.size(); ++j) {
       const std::string_view entry = trimmed(lines[j]);
       if (!entry.empty() && entry.front() == '[') break;
-      if (entry_matches(lines[j], title, false)) expected.installed = true;
+      if (entry_matches(lines[j], title, false) && number_after(lines[j], "WINDOW", false) >= 0)
+        expected.installed = true;
     }
     return expected;
   }

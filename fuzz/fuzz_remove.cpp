@@ -28,9 +28,9 @@ bool renumbered(const std::string& before, const std::string& after) {
 }
 
 // The first window titles section holds an entry of the title that carries
-// a window number (WINDOW and exactly two digits). An entry that matches the
-// title without a number is found by the probe but has no section to go
-// with it; the removal leaves such an entry alone.
+// a window number (WINDOW and exactly two digits): the window that the probe
+// finds and the removal takes out. An entry that matches the title without a
+// number is neither.
 bool numbered_entry_of(const Lines& lines, const std::string& title) {
   std::size_t i = 0;
   while (i < lines.size() && !is_titles_header(lines[i], i == 0)) ++i;
@@ -78,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   while (i < before.size()) dropped.push_back(i++);
 
-  if (probe.installed && numbered_entry_of(before, input.title))
-    check(!dropped.empty(), "the probe finds the window but nothing was removed");
+  check(probe.installed == numbered_entry_of(before, input.title),
+        "the probe and an independent reading disagree on whether the window is there");
+  if (probe.installed) check(!dropped.empty(), "the probe finds the window but nothing was removed");
   if (dropped.empty()) {
     check(after == before, "lines renumbered though nothing was removed");
   } else {

@@ -13,6 +13,7 @@ source_dir=$(dirname "$here")
 build=${BUILD_DIR:-/tmp/sembrix-build-fuzz}
 corpus=${CORPUS_DIR:-$source_dir/../shared/corpus}
 out=${OUT_DIR:-$(mktemp -d /tmp/sembrix-fuzz-out-XXXXXX)}
+mkdir -p "$out"
 
 CXX=${CXX:-clang++} cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSEMBRIX_BUILD_FUZZ=ON -DSEMBRIX_BUILD_APP=OFF -DSEMBRIX_BUILD_TESTS=OFF > /dev/null
