@@ -70,7 +70,7 @@ void BM_LineKeys(benchmark::State& state) {
   for (auto _ : state) {
     int hits = 0;
     for (const std::string& line : lines) {
-      const std::string key = pc::line_key(line);
+      const std::string_view key = pc::line_key(line);
       hits += pc::is_titles_header(key) + pc::is_window_entry(key) + pc::section_number(key).has_value();
     }
     benchmark::DoNotOptimize(hits);

@@ -1,6 +1,8 @@
 #include "panelcfg/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace sembrix::panelcfg {
@@ -10,6 +12,31 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr char kEndOfText = 26;
+
+bool ends_line(char c) { return c == kCR || c == kLF || c == kEndOfText; }
+
+// The index of the first CR, LF or byte 26 in the n bytes at p, or n. Eight
+// bytes at a time are passed over when none of them is below 27.
+std::size_t find_line_stop(const char* p, std::size_t n) {
+  constexpr std::uint64_t kBelow = 0x1b1b1b1b1b1b1b1bULL;  // 27 in every byte
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      // Non-zero when some byte of the word is below 27 (a tab among them).
+      if (((word - kBelow) & ~word & kHigh) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    for (const std::size_t stop = std::min(n, i + 8); i < stop; ++i) {
+      if (ends_line(p[i])) return i;
+    }
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -71,12 +98,7 @@ void LineReader::read_line(std::string& line) {
     if (!fill()) return;  // the last line needs no line end
     const char* begin = buffer_.data() + pos_;
     const std::size_t available = buffer_.size() - pos_;
-    std::size_t n = 0;
-    // Every byte that can end a line is below 32; one test passes the rest.
-    while (n < available && (static_cast<unsigned char>(begin[n]) > kEndOfText ||
-                             (begin[n] != kCR && begin[n] != kLF && begin[n] != kEndOfText))) {
-      ++n;
-    }
+    const std::size_t n = find_line_stop(begin, available);
     line.append(begin, n);
     pos_ += n;
     if (n == available) continue;  // the line goes on in the next chunk
