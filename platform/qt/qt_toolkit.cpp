@@ -34,9 +34,9 @@ std::string from_q(const QString& text) { return text.toStdString(); }
 // The font of a layout: the family where the machine has it, else the
 // system's sans-serif or fixed-pitch font. The size is set in pixels as at
 // 96 pixels per inch, so the layout's proportions hold on any screen.
-QFont make_font(const FontSpec& spec, int points) {
-  const QString family = to_q(spec.family);
-  const bool fixed = spec.fallback == FontFallback::FixedPitch;
+QFont make_font(const FontSpec& layout, int points) {
+  const QString family = to_q(layout.family);
+  const bool fixed = layout.fallback == FontFallback::FixedPitch;
   QFont font;
   if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
     font = QFont(family);
@@ -64,7 +64,7 @@ class QtApplication;
 // layout gives it (before a label fits itself to its text) and its font.
 struct ControlState {
   QWidget* widget = nullptr;
-  ControlSpec spec;
+  ControlSpec layout;
   Edges edges;
   std::optional<int> own_points;  // only for a control with a font of its own
 };
@@ -82,7 +82,7 @@ template <class Interface>
 class QtControl : public Interface, public StateHolder {
  public:
   QtControl(QtForm& form, ControlState state) : form_(form), state_(std::move(state)) {}
-  std::string name() const override { return state_.spec.name; }
+  std::string name() const override { return state_.layout.name; }
   Bounds bounds() const override {
     if (!state_.widget) return {};
     const QRect r = state_.widget->geometry();
@@ -112,7 +112,7 @@ class QtLabel final : public QtControl<Label> {
   // A label that widens to fit its text keeps its left edge; without text it
   // keeps the width the layout gives it.
   void fit() {
-    if (!state_.spec.auto_width || text_.empty()) return;
+    if (!state_.layout.auto_width || text_.empty()) return;
     label_->resize(std::max(label_->sizeHint().width(), 1), label_->height());
   }
 
@@ -239,7 +239,7 @@ class QtOpenDialog final : public QtControl<OpenDialog> {
 
 class QtForm final : public Form {
  public:
-  QtForm(QtApplication& app, const FormSpec& spec);
+  QtForm(QtApplication& app, const FormSpec& layout);
   ~QtForm() override { delete widget_; }
 
   std::string name() const override { return spec_.name; }
@@ -269,7 +269,7 @@ class QtForm final : public Form {
     std::unique_ptr<Control> control;
     ControlState* state;
   };
-  void add_control(const ControlSpec& spec);
+  void add_control(const ControlSpec& layout);
   QWidget* parent_widget(const std::string& parent);
   void apply_fonts();
   void apply_geometry();
@@ -306,9 +306,9 @@ class QtApplication final : public Application {
   }
   void show_message(const std::string& text) override { box(QMessageBox::NoIcon, text); }
   void show_error(const std::string& text) override { box(QMessageBox::Critical, text); }
-  std::unique_ptr<Form> create_form(const FormSpec& spec, const HandlerTable& handlers,
+  std::unique_ptr<Form> create_form(const FormSpec& layout, const HandlerTable& handlers,
                                     const std::function<void(Form&)>& loaded) override {
-    auto form = std::make_unique<QtForm>(*this, spec);
+    auto form = std::make_unique<QtForm>(*this, layout);
     if (!main_form_) main_form_ = form->widget();
     form->bind(handlers);
     if (loaded) loaded(*form);
@@ -350,18 +350,18 @@ class QtApplication final : public Application {
   QWidget* main_form_ = nullptr;
 };
 
-QtForm::QtForm(QtApplication& app, const FormSpec& spec)
-    : app_(app), spec_(spec), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+QtForm::QtForm(QtApplication& app, const FormSpec& layout)
+    : app_(app), spec_(layout), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)),
-      client_width_(spec.client_width), client_height_(spec.client_height), points_(spec.font.points) {
-  widget_->setObjectName(to_q(spec.name));
-  widget_->setWindowTitle(to_q(spec.caption));
+      client_width_(layout.client_width), client_height_(layout.client_height), points_(layout.font.points) {
+  widget_->setObjectName(to_q(layout.name));
+  widget_->setWindowTitle(to_q(layout.caption));
   QPalette palette = widget_->palette();
   palette.setColor(QPalette::WindowText, Qt::black);
   palette.setColor(QPalette::Text, Qt::black);
   widget_->setPalette(palette);
-  widget_->move(spec.left, spec.top);
-  for (const ControlSpec& control : spec.controls) add_control(control);
+  widget_->move(layout.left, layout.top);
+  for (const ControlSpec& control : layout.controls) add_control(control);
   apply_fonts();
   apply_geometry();
   set_tab_order();
@@ -370,22 +370,22 @@ QtForm::QtForm(QtApplication& app, const FormSpec& spec)
 QWidget* QtForm::parent_widget(const std::string& parent) {
   if (parent.empty()) return widget_;
   for (auto& c : controls_)
-    if (c.state->spec.name == parent && c.state->widget) return c.state->widget;
+    if (c.state->layout.name == parent && c.state->widget) return c.state->widget;
   throw std::logic_error("The layout names an unknown parent " + parent);
 }
 
-void QtForm::add_control(const ControlSpec& spec) {
+void QtForm::add_control(const ControlSpec& layout) {
   ControlState state;
-  state.spec = spec;
-  state.edges = {spec.left, spec.top, spec.width, spec.height};
-  if (spec.font) state.own_points = spec.font->points;
+  state.layout = layout;
+  state.edges = {layout.left, layout.top, layout.width, layout.height};
+  if (layout.font) state.own_points = layout.font->points;
   std::unique_ptr<Control> control;
-  QWidget* parent = spec.kind == ControlKind::OpenDialog ? nullptr : parent_widget(spec.parent);
-  switch (spec.kind) {
+  QWidget* parent = layout.kind == ControlKind::OpenDialog ? nullptr : parent_widget(layout.parent);
+  switch (layout.kind) {
     case ControlKind::Label: {
-      auto* label = new QLabel(to_q(spec.text), parent);
+      auto* label = new QLabel(to_q(layout.text), parent);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      if (spec.button_face_background) {
+      if (layout.button_face_background) {
         label->setAutoFillBackground(true);
         QPalette palette = label->palette();
         palette.setColor(QPalette::Window, palette.color(QPalette::Button));
@@ -393,7 +393,7 @@ void QtForm::add_control(const ControlSpec& spec) {
       }
       state.widget = label;
       auto made = std::make_unique<QtLabel>(*this, state, label);
-      made->set_text(spec.text);
+      made->set_text(layout.text);
       control = std::move(made);
       break;
     }
@@ -402,7 +402,7 @@ void QtForm::add_control(const ControlSpec& spec) {
       edit->setMaxLength(std::numeric_limits<int>::max());
       state.widget = edit;
       auto made = std::make_unique<QtEditBox>(*this, state, edit);
-      if (!spec.text.empty()) made->set_text(spec.text);
+      if (!layout.text.empty()) made->set_text(layout.text);
       control = std::move(made);
       break;
     }
@@ -420,7 +420,7 @@ void QtForm::add_control(const ControlSpec& spec) {
       break;
     }
     case ControlKind::Button: {
-      auto* button = new QPushButton(to_q(spec.text), parent);
+      auto* button = new QPushButton(to_q(layout.text), parent);
       button->setAutoDefault(false);
       button->setDefault(false);
       state.widget = button;
@@ -428,7 +428,7 @@ void QtForm::add_control(const ControlSpec& spec) {
       break;
     }
     case ControlKind::GroupBox: {
-      auto* box = new QGroupBox(to_q(spec.text), parent);
+      auto* box = new QGroupBox(to_q(layout.text), parent);
       state.widget = box;
       control = std::make_unique<QtGroupBox>(*this, state, box);
       break;
@@ -438,8 +438,8 @@ void QtForm::add_control(const ControlSpec& spec) {
       break;
   }
   if (state.widget) {
-    state.widget->setObjectName(to_q(spec.name));
-    state.widget->setEnabled(spec.enabled);
+    state.widget->setObjectName(to_q(layout.name));
+    state.widget->setEnabled(layout.enabled);
   }
   ControlState* kept = &dynamic_cast<StateHolder&>(*control).state();
   controls_.push_back({std::move(control), kept});
@@ -448,7 +448,7 @@ void QtForm::add_control(const ControlSpec& spec) {
 void QtForm::apply_fonts() {
   widget_->setFont(make_font(spec_.font, points_));
   for (auto& c : controls_) {
-    if (c.state->widget && c.state->own_points) c.state->widget->setFont(make_font(*c.state->spec.font, *c.state->own_points));
+    if (c.state->widget && c.state->own_points) c.state->widget->setFont(make_font(*c.state->layout.font, *c.state->own_points));
   }
 }
 
@@ -481,22 +481,22 @@ void QtForm::set_tab_order() {
   auto in_order = [this](const std::string& parent) {
     std::vector<ControlState*> found;
     for (auto& c : controls_)
-      if (c.state->widget && c.state->spec.parent == parent && c.state->spec.tab_order >= 0) found.push_back(c.state);
+      if (c.state->widget && c.state->layout.parent == parent && c.state->layout.tab_order >= 0) found.push_back(c.state);
     std::stable_sort(found.begin(), found.end(),
-                     [](const ControlState* a, const ControlState* b) { return a->spec.tab_order < b->spec.tab_order; });
+                     [](const ControlState* a, const ControlState* b) { return a->layout.tab_order < b->layout.tab_order; });
     return found;
   };
   std::vector<QWidget*> chain;
   std::function<void(const std::string&)> walk = [&](const std::string& parent) {
     for (ControlState* s : in_order(parent)) {
-      if (s->spec.kind == ControlKind::GroupBox) walk(s->spec.name);
+      if (s->layout.kind == ControlKind::GroupBox) walk(s->layout.name);
       else chain.push_back(s->widget);
     }
   };
   walk("");
   for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
   for (auto& c : controls_) {
-    if (c.state->widget && c.state->spec.tab_order < 0) c.state->widget->setFocusPolicy(Qt::NoFocus);
+    if (c.state->widget && c.state->layout.tab_order < 0) c.state->widget->setFocusPolicy(Qt::NoFocus);
   }
 }
 
@@ -514,7 +514,7 @@ const Handler* QtForm::handler_for(const HandlerTable& handlers, const std::vect
 void QtForm::bind(const HandlerTable& handlers) {
   for (auto& c : controls_) {
     Control& sender = *c.control;
-    const auto& events = c.state->spec.events;
+    const auto& events = c.state->layout.events;
     if (const Handler* h = handler_for(handlers, events, EventKind::Click)) {
       Handler handler = *h;
       if (auto* button = qobject_cast<QPushButton*>(c.state->widget)) {
@@ -546,7 +546,7 @@ void QtForm::run_create(const HandlerTable& handlers) {
 
 bool QtOpenDialog::execute() {
   QFileDialog dialog(QApplication::activeWindow());
-  dialog.setObjectName(to_q(state_.spec.name));
+  dialog.setObjectName(to_q(state_.layout.name));
   // Qt's own dialog: it never moves the process's current folder.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -178,7 +178,7 @@ class Application {
   // controls, and then runs the Create handler, before the form is shown.
   // An error that escapes any handler is shown in the error box and the
   // program goes on.
-  virtual std::unique_ptr<Form> create_form(const FormSpec& spec, const HandlerTable& handlers,
+  virtual std::unique_ptr<Form> create_form(const FormSpec& layout, const HandlerTable& handlers,
                                             const std::function<void(Form&)>& loaded) = 0;
   // The application icon, as the lines of an XPM image.
   virtual void set_icon(const char* const* xpm) = 0;
