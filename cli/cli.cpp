@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "panelcfg/panel_ops.h"
+#include "panelcfg/rules.h"
 
 namespace sembrix::cli {
 namespace {
@@ -202,9 +203,10 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const Invocation& inv = parsed.invocation;
 
   // The window title: --title, else the first line of the window definition
-  // file in use.
+  // file in use. Blanks and control codes at its ends are dropped, as the
+  // window does: no entry could ever match a title that keeps them.
   const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file);
-  const std::string title = inv.title ? *inv.title : from_file.title;
+  const std::string title(pc::trim(inv.title ? *inv.title : from_file.title));
 
   if (inv.command == Command::List) {
     for (const std::string& entry : list_entries(fs, title)) out << entry << '\n';

@@ -181,7 +181,8 @@ TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
 
 TEST_F(CliTest, InstallUsesTheGivenTitleAndWindowFile) {
   host_.write("gauges/compass.cfg", "//Compass\r\nident=COMPASS\r\n");
-  const CliResult r = run({"install", "--title", "Wet Compass", "--window", "gauges/compass.cfg",
+  // Blanks at the title's ends are dropped, or the window could not be found again.
+  const CliResult r = run({"install", "--title", " Wet Compass\t", "--window", "gauges/compass.cfg",
                      "aircraft/bravo"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "installed aircraft/bravo\n");
@@ -305,6 +306,7 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
       {"install", "--title", "Clock", "--window", "missing.cfg", "aircraft/bravo"},
       {"remove", "--window", "untitled.cfg", "--all"},
       {"install", "--title", "", "aircraft/bravo"},
+      {"install", "--title", " \t ", "aircraft/bravo"},
       {"install", "", "aircraft/bravo"},
   };
   for (const auto& args : cases) {
