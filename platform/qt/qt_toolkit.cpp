@@ -31,31 +31,35 @@ namespace {
 QString to_q(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size())); }
 std::string from_q(const QString& text) { return text.toStdString(); }
 
-// The font of a layout: the family where the machine has it, else the
-// system's sans-serif or fixed-pitch font. The size is set in pixels as at
+// The font of a layout: the family where the machine has it or the font
+// matcher gives a stand-in for it, else the system's sans-serif or
+// fixed-pitch font. A font that must be fixed-pitch is checked to be: some
+// systems' default monospace face is not reported as fixed, so common
+// fixed-pitch families are tried after it. The size is set in pixels as at
 // 96 pixels per inch, so the layout's proportions hold on any screen.
 QFont make_font(const FontSpec& layout, int points) {
-  const QString family = to_q(layout.family);
   const bool fixed = layout.fallback == FontFallback::FixedPitch;
-  QFont font;
-  if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
-    font = QFont(family);
-  } else {
-    font = QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
+  auto sized = [&](QFont font) {
+    font.setPixelSize(std::max(1, points_to_pixels(points)));
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setStyleHint(fixed ? QFont::TypeWriter : QFont::SansSerif);
+    if (fixed) font.setFixedPitch(true);
+    return font;
+  };
+  const QFont system =
+      sized(QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont));
+  if (!fixed) return layout.family.empty() ? system : sized(QFont(to_q(layout.family)));
+
+  std::vector<QFont> candidates;
+  if (!layout.family.empty()) candidates.push_back(sized(QFont(to_q(layout.family))));
+  candidates.push_back(system);
+  for (const char* family : {"DejaVu Sans Mono", "Liberation Mono", "Courier", "Monospace"})
+    candidates.push_back(sized(QFont(family)));
+  for (const QFont& font : candidates) {
+    if (QFontInfo(font).fixedPitch()) return font;
   }
-  font.setPixelSize(std::max(1, points_to_pixels(points)));
-  font.setWeight(QFont::Normal);
-  font.setItalic(false);
-  if (fixed) {
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    if (!QFontInfo(font).fixedPitch()) {
-      QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-      system.setPixelSize(font.pixelSize());
-      font = system;
-    }
-  }
-  return font;
+  return candidates.front();
 }
 
 class QtApplication;
