@@ -85,6 +85,12 @@ class OddTrees : public ::testing::Test {
     as_nobody_ = ::geteuid() == 0;
     if (as_nobody_) {
       ::chmod(work_.path().c_str(), 0755);
+      // The build folder may lie where nobody cannot reach (below /root):
+      // nobody runs a copy of the program kept in the work folder.
+      const fs::path copy = work_.path() / "sembrix-cli";
+      fs::copy_file(SEMBRIX_CLI, copy);
+      ::chmod(copy.c_str(), 0755);
+      cli_path_ = copy.string();
       for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host_))
         ::lchown(entry.path().c_str(), 65534, 65534);
       ::lchown(host_.c_str(), 65534, 65534);
@@ -105,7 +111,7 @@ class OddTrees : public ::testing::Test {
   CliRun cli(std::vector<std::string> args) const {
     std::vector<std::string> argv;
     if (as_nobody_) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.push_back(SEMBRIX_CLI);
+    argv.push_back(cli_path_);
     argv.insert(argv.end(), args.begin(), args.end());
     CliRun result;
     const std::string out = (work_.path() / "out").string(), err = (work_.path() / "err").string();
@@ -140,6 +146,7 @@ class OddTrees : public ::testing::Test {
   WorkFolder work_;
   fs::path host_;
   bool as_nobody_ = false;
+  std::string cli_path_ = SEMBRIX_CLI;
   std::map<std::string, std::string> before_;
 };
 
