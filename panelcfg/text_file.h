@@ -27,7 +27,6 @@ class PendingError {
     code_ = 0;
     return code;
   }
-  ErrorCode peek() const { return code_; }
 
  private:
   ErrorCode code_ = 0;
