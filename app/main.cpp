@@ -3,7 +3,7 @@
 #include "app/sembrix_icon.h"
 #include "app/tform1.h"
 #include "platform/editor/editor_launcher.h"
-#include "platform/file_system.h"
+#include "platform/fs/file_system.h"
 #include "platform/toolkit/toolkit.h"
 
 int main(int, char** argv) {

@@ -10,7 +10,7 @@
 
 #include "app/sembrix_icon.h"
 #include "app/tform1.h"
-#include "platform/qt/qt_toolkit.h"
+#include "platform/toolkit/qt/qt_toolkit.h"
 #include "platform/editor/recording_editor_launcher.h"
 
 int main(int argc, char** argv) {

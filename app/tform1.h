@@ -7,7 +7,7 @@
 
 #include "panelcfg/panel_ops.h"
 #include "platform/editor/editor_launcher.h"
-#include "platform/file_system.h"
+#include "platform/fs/file_system.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace sembrix::app {

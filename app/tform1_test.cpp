@@ -25,7 +25,7 @@
 #include <memory>
 
 #include "platform/editor/recording_editor_launcher.h"
-#include "platform/qt/qt_toolkit.h"
+#include "platform/toolkit/qt/qt_toolkit.h"
 #include "platform/toolkit/scaling.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/fs/file_system.h"
 
 namespace sembrix::cli {
 

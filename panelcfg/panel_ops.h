@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/fs/file_system.h"
 
 namespace sembrix::panelcfg {
 

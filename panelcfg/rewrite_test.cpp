@@ -4,7 +4,7 @@
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/test_helpers.h"
-#include "platform/testing/fault_file_system.h"
+#include "platform/fs/testing/fault_file_system.h"
 
 namespace sembrix::panelcfg {
 namespace {

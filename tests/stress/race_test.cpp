@@ -13,7 +13,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "platform/file_system.h"
+#include "platform/fs/file_system.h"
 #include "tests/stress/stress_support.h"
 
 using namespace sembrix::stress;

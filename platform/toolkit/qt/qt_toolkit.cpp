@@ -1,4 +1,4 @@
-#include "platform/qt/qt_toolkit.h"
+#include "platform/toolkit/qt/qt_toolkit.h"
 
 #include <QApplication>
 #include <QFile>

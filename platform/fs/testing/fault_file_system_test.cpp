@@ -1,4 +1,4 @@
-#include "platform/testing/fault_file_system.h"
+#include "platform/fs/testing/fault_file_system.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "platform/file_system.h"
+#include "platform/fs/file_system.h"
 
 namespace sembrix::platform {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/file_system.h"
+#include "platform/fs/file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::platform {

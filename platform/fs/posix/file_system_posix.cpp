@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/fs/file_system.h"
 
 namespace sembrix::platform {
 namespace {
