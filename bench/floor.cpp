@@ -1,13 +1,20 @@
-// sembrix-floor: the least file work a safe replace of a panel file can do,
-// to measure the batch rewrite against. For each path read from a list
-// file (one a line): read the whole file, write the bytes to a new file
-// beside it, flush that file to the disk, and rename it over the original.
-// The content does not change. Prints the number of files and the seconds.
-// With --sync-folder it also flushes the folder after the rename, which is
-// what makes the rename itself survive a power cut.
+// sembrix-floor: the least file work that the batch and the scan can do, to
+// measure them against.
 //
 //   sembrix-floor [--sync-folder] LIST
+//     For each path read from LIST (one a line): read the whole file, write
+//     its bytes to a new file beside it, flush that file to the disk and
+//     rename it over the original. The content does not change. With
+//     --sync-folder it also flushes the folder after the rename, which is
+//     what makes the rename itself survive a power cut.
+//   sembrix-floor --walk FOLDER
+//     Walks FOLDER with opendir/readdir, following no links, and opens and
+//     reads the first 4 KiB of every file named panel.cfg in any letter case.
+//
+// Prints the number of files and the seconds taken.
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,15 +64,8 @@ bool replace_in_place(const std::string& path, std::vector<char>& buffer, bool s
   return ok && (!sync_folder || sync_folder_of(path));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const bool sync_folder = argc == 3 && std::strcmp(argv[1], "--sync-folder") == 0;
-  if (argc != 2 && !sync_folder) {
-    std::fprintf(stderr, "usage: sembrix-floor [--sync-folder] LIST\n");
-    return 2;
-  }
-  std::ifstream list(argv[argc - 1]);
+int loop(const char* list_file, bool sync_folder) {
+  std::ifstream list(list_file);
   std::vector<std::string> paths;
   for (std::string line; std::getline(list, line);)
     if (!line.empty()) paths.push_back(line);
@@ -78,4 +78,51 @@ int main(int argc, char** argv) {
   std::printf("%zu %.6f\n", paths.size() - failed, took.count());
   if (failed != 0) std::fprintf(stderr, "sembrix-floor: %zu files failed: %s\n", failed, std::strerror(errno));
   return failed == 0 ? 0 : 1;
+}
+
+// Depth first, one folder open at a time per level; a link is never
+// followed (d_type, or lstat where the file system gives no type).
+void walk(const std::string& folder, char* head, std::size_t& files) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.') continue;
+    std::string path = folder + '/' + name;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) != 0) continue;
+      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
+    }
+    if (type == DT_DIR) {
+      walk(path, head, files);
+    } else if (type == DT_REG && ::strcasecmp(name, "panel.cfg") == 0) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      if (fd < 0) continue;
+      if (::read(fd, head, 4096) >= 0) ++files;
+      ::close(fd);
+    }
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--walk") == 0) {
+    char head[4096];
+    std::size_t files = 0;
+    const auto start = std::chrono::steady_clock::now();
+    walk(argv[2], head, files);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%zu %.6f\n", files, took.count());
+    return 0;
+  }
+  const bool sync_folder = argc == 3 && std::strcmp(argv[1], "--sync-folder") == 0;
+  if (argc != 2 && !sync_folder) {
+    std::fprintf(stderr, "usage: sembrix-floor [--sync-folder] LIST\n       sembrix-floor --walk FOLDER\n");
+    return 2;
+  }
+  return loop(argv[argc - 1], sync_folder);
 }
