@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sembrix::panelcfg {
 namespace {
 
@@ -12,30 +16,79 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr char kEndOfText = 26;
+constexpr char kSectionStart = '[';
 
 bool ends_line(char c) { return c == kCR || c == kLF || c == kEndOfText; }
 
-// The index of the first CR, LF or byte 26 in the n bytes at p, or n. Eight
-// bytes at a time are passed over when none of them is below 27.
+int lowest_bit(std::uint64_t bits) { return __builtin_ctzll(bits); }
+int highest_bit(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
+int bit_count(std::uint64_t bits) { return __builtin_popcountll(bits); }
+
+// Where in a block of up to 64 bytes the CRs, the LFs and the bytes that
+// stop a run (26, and "[" when asked) stand: bit i for byte i.
+struct BlockBits {
+  std::uint64_t cr = 0;
+  std::uint64_t lf = 0;
+  std::uint64_t stop = 0;
+};
+
+#if defined(__SSE2__)
+std::uint64_t bits_of(__m128i a, __m128i b, __m128i c, __m128i d, __m128i byte) {
+  const auto mask = [&](__m128i v) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, byte))));
+  };
+  return mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48;
+}
+#endif
+
+BlockBits block_bits(const char* p, std::size_t n, bool brackets) {
+  BlockBits bits;
+#if defined(__SSE2__)
+  if (n == 64) {
+    const auto load = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)); };
+    const __m128i a = load(0), b = load(1), c = load(2), d = load(3);
+    bits.cr = bits_of(a, b, c, d, _mm_set1_epi8(kCR));
+    bits.lf = bits_of(a, b, c, d, _mm_set1_epi8(kLF));
+    bits.stop = bits_of(a, b, c, d, _mm_set1_epi8(kEndOfText));
+    if (brackets) bits.stop |= bits_of(a, b, c, d, _mm_set1_epi8(kSectionStart));
+    return bits;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const char c = p[i];
+    if (c == kCR) bits.cr |= bit;
+    if (c == kLF) bits.lf |= bit;
+    if (c == kEndOfText || (brackets && c == kSectionStart)) bits.stop |= bit;
+  }
+  return bits;
+}
+
+// The index of the first CR, LF or byte 26 in the n bytes at p, or n.
 std::size_t find_line_stop(const char* p, std::size_t n) {
-  constexpr std::uint64_t kBelow = 0x1b1b1b1b1b1b1b1bULL;  // 27 in every byte
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   std::size_t i = 0;
-  while (i < n) {
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, sizeof word);
-      // Non-zero when some byte of the word is below 27 (a tab among them).
-      if (((word - kBelow) & ~word & kHigh) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    for (const std::size_t stop = std::min(n, i + 8); i < stop; ++i) {
-      if (ends_line(p[i])) return i;
-    }
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCR), lf = _mm_set1_epi8(kLF), sub = _mm_set1_epi8(kEndOfText);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, sub));
+    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (ends_line(p[i])) return i;
   }
   return n;
+}
+
+enum class LineEnd { CrLf, Cr, Lf, Other };
+
+LineEnd line_end_kind(std::string_view end) {
+  if (end == "\r\n") return LineEnd::CrLf;
+  if (end == "\r") return LineEnd::Cr;
+  if (end == "\n") return LineEnd::Lf;
+  return LineEnd::Other;
 }
 
 }  // namespace
@@ -49,8 +102,7 @@ LineReader::~LineReader() {
 }
 
 void LineReader::open(const std::string& path) {
-  buffer_.clear();
-  pos_ = 0;
+  pos_ = end_ = 0;
   failed_ = false;
   ended_ = false;
   lines_read_ = 0;
@@ -58,24 +110,33 @@ void LineReader::open(const std::string& path) {
   if (!file_) ended_ = true;
 }
 
-bool LineReader::fill() {
-  if (pos_ < buffer_.size()) return true;
+bool LineReader::read_more() {
   if (ended_ || failed_ || !file_) return false;
-  buffer_.resize(kChunk);
+  if (pos_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == capacity_) {
+    // A line longer than the buffer: it must be held whole.
+    const std::size_t grown = capacity_ == 0 ? kChunk : capacity_ * 2;
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  }
   std::size_t got = 0;
-  const ErrorCode code = file_->read(buffer_.data(), buffer_.size(), got);
-  buffer_.resize(got);
-  pos_ = 0;
+  const ErrorCode code = file_->read(buffer_.get() + end_, capacity_ - end_, got);
   if (code != 0) {
     error_.record(code);
     failed_ = true;
-    buffer_.clear();
     return false;
   }
   if (got == 0) {
     ended_ = true;
     return false;
   }
+  end_ += got;
   return true;
 }
 
@@ -84,30 +145,83 @@ bool LineReader::at_end() {
   return buffer_[pos_] == kEndOfText;
 }
 
-std::string LineReader::read_line() {
-  std::string line;
-  read_line(line);
-  return line;
+std::string LineReader::read_line() { return std::string(next_line()); }
+
+void LineReader::read_line(std::string& line) { line.assign(next_line()); }
+
+std::string_view LineReader::next_line() {
+  if (at_end()) return {};
+  ++lines_read_;
+  std::size_t length = 0;  // bytes from pos_ known to hold no line stop
+  for (;;) {
+    length += find_line_stop(buffer_.get() + pos_ + length, end_ - pos_ - length);
+    if (pos_ + length == end_) {
+      if (read_more()) continue;  // the line goes on in the bytes not read yet
+      const std::string_view line(buffer_.get() + pos_, length);  // the last line needs no line end
+      pos_ = end_;
+      return line;
+    }
+    const char stop = buffer_[pos_ + length];
+    if (stop == kCR && pos_ + length + 1 == end_ && read_more()) continue;  // is a LF next?
+    const std::string_view line(buffer_.get() + pos_, length);
+    pos_ += length;
+    if (stop == kEndOfText) return line;  // left in place: nothing after it is read
+    ++pos_;
+    if (stop == kCR && pos_ < end_ && buffer_[pos_] == kLF) ++pos_;
+    return line;
+  }
 }
 
-void LineReader::read_line(std::string& line) {
-  line.clear();
-  if (at_end()) return;
-  ++lines_read_;
-  for (;;) {
-    if (!fill()) return;  // the last line needs no line end
-    const char* begin = buffer_.data() + pos_;
-    const std::size_t available = buffer_.size() - pos_;
-    const std::size_t n = find_line_stop(begin, available);
-    line.append(begin, n);
-    pos_ += n;
-    if (n == available) continue;  // the line goes on in the next chunk
-    const char stop = buffer_[pos_];
-    if (stop == kEndOfText) return;  // left in place: nothing after it is read
-    ++pos_;
-    if (stop == kCR && fill() && buffer_[pos_] == kLF) ++pos_;
-    return;
+LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sections) {
+  const LineEnd kind = line_end_kind(line_end);
+  if (kind == LineEnd::Other || lines_read_ == 0 || !fill()) return {};
+  const char* data = buffer_.get() + pos_;
+  const std::size_t size = end_ - pos_;
+
+  // Block by block: the bytes that end a line of the run, and the first
+  // byte that no run may reach (one that stops it, or a line end of
+  // another kind). The run is every whole line before that byte.
+  std::size_t lines = 0;
+  std::size_t run_end = 0;        // one past the last line end taken
+  std::uint64_t cr_carry = 0;     // a CR in the last byte of the previous block
+  for (std::size_t at = 0; at < size; at += 64) {
+    const std::size_t n = std::min<std::size_t>(64, size - at);
+    const BlockBits bits = block_bits(data + at, n, stop_at_sections);
+    std::uint64_t ends = 0, bad = bits.stop;
+    switch (kind) {
+      case LineEnd::CrLf:
+        // Every LF follows a CR and every CR is followed by a LF. A CR in
+        // the last byte held is left out: its line has not ended yet.
+        ends = bits.lf;
+        bad |= bits.lf ^ ((bits.cr << 1 | cr_carry) & (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1));
+        cr_carry = bits.cr >> 63;
+        break;
+      case LineEnd::Lf:
+        ends = bits.lf;
+        bad |= bits.cr;
+        break;
+      case LineEnd::Cr: {
+        // A CR with a LF behind it is a CR LF line end, so the byte before
+        // a LF is as wrong as the LF; a CR in the last byte held may be one.
+        ends = bits.cr;
+        const bool lf_next = at + n < size && data[at + n] == kLF;
+        bad |= bits.lf | bits.lf >> 1 | (lf_next ? std::uint64_t{1} << (n - 1) : 0);
+        if (at + n == size) bad |= bits.cr & (std::uint64_t{1} << (n - 1));
+        break;
+      }
+      case LineEnd::Other: break;
+    }
+    if (bad != 0) ends &= (std::uint64_t{1} << lowest_bit(bad)) - 1;
+    if (ends != 0) {
+      lines += static_cast<std::size_t>(bit_count(ends));
+      run_end = at + static_cast<std::size_t>(highest_bit(ends)) + 1;
+    }
+    if (bad != 0) break;
   }
+  const Run run{std::string_view(data, run_end), lines};
+  pos_ += run_end;
+  lines_read_ += lines;
+  return run;
 }
 
 void LineReader::close() {
@@ -118,8 +232,7 @@ void LineReader::close() {
     error_.record(EBADF);  // closing a file that is not open is a failure
   }
   ended_ = true;
-  buffer_.clear();
-  pos_ = 0;
+  pos_ = end_ = 0;
 }
 
 // --- LineWriter -------------------------------------------------------------
@@ -146,6 +259,16 @@ void LineWriter::write_line(std::string_view line) {
   }
   buffer_.append(line);
   buffer_.append("\r\n");
+}
+
+void LineWriter::write_bytes(std::string_view bytes) {
+  if (!file_) return;
+  if (buffer_.size() + bytes.size() > kChunk && !buffer_.empty()) flush();
+  if (bytes.size() >= kChunk) {
+    error_.record(file_->write(bytes.data(), bytes.size()));
+    return;
+  }
+  buffer_.append(bytes);
 }
 
 void LineWriter::flush() {

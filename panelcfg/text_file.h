@@ -34,7 +34,8 @@ class PendingError {
 
 // Reads a file line by line. A line ends at CR LF, at a lone CR or at a lone
 // LF; a byte 26 ends the readable text; lines have no length limit. A file
-// that could not be opened reads as no text at all.
+// that could not be opened reads as no text at all. Lines are found in the
+// read buffer itself, which grows only to hold a line longer than it.
 class LineReader {
  public:
   LineReader(FileSystem& fs, PendingError& error);
@@ -50,18 +51,43 @@ class LineReader {
   std::string read_line();
   // The same into `line`, reusing its storage.
   void read_line(std::string& line);
+  // The same as a view into the read buffer, valid until the next call on
+  // this reader.
+  std::string_view next_line();
+
+  // Whole lines taken in one piece, their line ends included.
+  struct Run {
+    std::string_view bytes;  // valid until the next call on this reader
+    std::size_t lines = 0;
+  };
+  // The longest run of whole lines from here on, within what the buffer
+  // holds, that read_line() would hand out one by one and that a writer
+  // ending every line with `line_end` (CR LF, CR or LF) would write back as
+  // the very same bytes: each line ends with exactly `line_end` and holds no
+  // byte 26. With `stop_at_sections`, the run also stops before any line
+  // holding a "[", so no line that starts a section is in it. Never takes
+  // the first line of the file (its byte-order mark is not part of its key).
+  // An empty run means: read the next line with read_line() or next_line().
+  Run take_run(std::string_view line_end, bool stop_at_sections);
+
   // True while the last line read is the first line of the file.
   bool on_first_line() const { return lines_read_ == 1; }
   void close();
 
  private:
-  bool fill();
+  // Moves the unread bytes to the front, grows the buffer when they fill it,
+  // and reads more behind them. False at the end of the file or on failure.
+  bool read_more();
+  // Makes at least one unread byte available, if the file has one.
+  bool fill() { return pos_ < end_ || read_more(); }
 
   FileSystem& fs_;
   PendingError& error_;
   std::unique_ptr<platform::ReadFile> file_;
-  std::string buffer_;
-  std::size_t pos_ = 0;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t pos_ = 0;  // the unread bytes are [pos_, end_)
+  std::size_t end_ = 0;
   bool failed_ = false;
   bool ended_ = false;
   std::size_t lines_read_ = 0;
@@ -77,6 +103,9 @@ class LineWriter {
 
   void create(const std::string& path);
   void write_line(std::string_view line);
+  // Writes the bytes as they are, for whole lines that already end the way
+  // write_line() ends them (see LineReader::take_run).
+  void write_bytes(std::string_view bytes);
   // Flushes the buffer; the bytes reach the disk before this returns.
   void close();
 

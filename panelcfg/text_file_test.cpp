@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "panelcfg/test_helpers.h"
 
 namespace sembrix::panelcfg {
@@ -72,7 +74,117 @@ TEST(LineReader, AMissingFileReadsAsNoTextAndLeavesAnError) {
   EXPECT_EQ(error.take(), 0);  // taking clears it
 }
 
-TEST(LineWriter, WritesCrLfAfterEveryLineAndNothingElse) {
+// Reads a file back as a writer ending every line with `line_end` would
+// write it, taking runs wherever the reader offers one; `runs` and
+// `run_bytes` count what went as runs.
+struct Copy {
+  std::string bytes;
+  std::size_t lines = 0;
+  std::size_t runs = 0;
+  std::size_t run_bytes = 0;
+  bool bracket_in_run = false;
+};
+
+Copy copy_of(const std::string& path, std::string_view line_end, bool use_runs, bool stop_at_sections) {
+  PendingError error;
+  LineReader reader(platform::native_file_system(), error);
+  reader.open(path);
+  Copy copy;
+  while (!reader.at_end()) {
+    if (use_runs) {
+      const LineReader::Run run = reader.take_run(line_end, stop_at_sections);
+      if (!run.bytes.empty()) {
+        copy.bytes += run.bytes;
+        copy.lines += run.lines;
+        ++copy.runs;
+        copy.run_bytes += run.bytes.size();
+        copy.bracket_in_run |= run.bytes.find('[') != std::string_view::npos;
+        continue;
+      }
+      if (reader.at_end()) break;
+    }
+    copy.bytes += reader.next_line();
+    copy.bytes += line_end;
+    ++copy.lines;
+  }
+  reader.close();
+  EXPECT_EQ(error.take(), 0);
+  return copy;
+}
+
+// Whatever the bytes, runs change nothing: the copy holds the same bytes
+// and the same number of lines as a copy made line by line, and with
+// stop_at_sections no run holds a "[". Random files over the bytes that
+// matter, long enough to cross the 64 KiB read buffer now and then.
+TEST(LineReaderRuns, GiveExactlyWhatLineByLineCopyingGives) {
+  test::Host host;
+  const std::string in = host.dir.at("in.txt");
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', 'b', ' ', '\t', '[', '\r', '\n', '\x1a', '\xef'};
+  std::size_t total_runs = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const std::size_t size = round % 40 == 0 ? 200000 : random() % 300;
+    // Mostly regular lines, so that runs happen, with odd bytes among them.
+    while (bytes.size() < size) {
+      const int kind = static_cast<int>(random() % 10);
+      if (kind < 6) bytes += std::string(random() % 60, 'x') + "\r\n";
+      else if (kind < 8) bytes += "\n";
+      else if (kind < 9) bytes += "\r";
+      else bytes += alphabet[random() % sizeof alphabet];
+    }
+    if (random() % 8 == 0) bytes.insert(random() % (bytes.size() + 1), "\x1a");
+    host.dir.write("in.txt", bytes);
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+      for (const bool sections : {false, true}) {
+        const Copy plain = copy_of(in, end, false, sections);
+        const Copy fast = copy_of(in, end, true, sections);
+        const std::string what = ::testing::PrintToString(bytes.substr(0, 200)) + " end " +
+                                 ::testing::PrintToString(std::string(end)) + (sections ? " sections" : "");
+        ASSERT_EQ(fast.bytes, plain.bytes) << what;
+        ASSERT_EQ(fast.lines, plain.lines) << what;
+        if (sections) {
+          ASSERT_FALSE(fast.bracket_in_run) << what;
+        }
+        total_runs += fast.runs;
+      }
+    }
+  }
+  EXPECT_GT(total_runs, 1000u);  // the test took the run path, not only the line path
+}
+
+TEST(LineReaderRuns, TakeWholeBlocksOfRegularLinesAndStopWhereALineNeedsALook) {
+  test::Host host;
+  std::string body;
+  for (int i = 0; i < 5000; ++i) body += "gauge" + std::to_string(i) + "=Cessna!Clock, 1,2,3,4\r\n";
+  host.dir.write("in.txt", "[Window Titles]\r\n" + body + "[Window00]\r\n" + body + "last");
+  const Copy copy = copy_of(host.dir.at("in.txt"), "\r\n", true, true);
+  EXPECT_EQ(copy.bytes, copy_of(host.dir.at("in.txt"), "\r\n", false, true).bytes);
+  // Everything but the first line, the header, the last line (no line end)
+  // and a line cut by the end of what the buffer holds goes in runs of up to
+  // one read buffer each.
+  EXPECT_EQ(copy.lines, 10003u);
+  EXPECT_GT(copy.run_bytes, 2 * body.size() - 10 * 64);
+  EXPECT_LE(copy.runs, 2 * body.size() / (64 * 1024) + 4);
+
+  // The first line is never in a run, whatever follows it.
+  host.dir.write("bom.txt", "\xEF\xBB\xBF[Window Titles]\r\nwindow00=A\r\n");
+  PendingError error;
+  LineReader reader(platform::native_file_system(), error);
+  reader.open(host.dir.at("bom.txt"));
+  EXPECT_TRUE(reader.take_run("\r\n", false).bytes.empty());
+  EXPECT_EQ(reader.next_line(), "\xEF\xBB\xBF[Window Titles]");
+  EXPECT_TRUE(reader.on_first_line());
+  const LineReader::Run run = reader.take_run("\r\n", false);
+  EXPECT_EQ(run.bytes, "window00=A\r\n");
+  EXPECT_EQ(run.lines, 1u);
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_TRUE(reader.take_run("\r\n", false).bytes.empty());
+  reader.close();
+  EXPECT_EQ(error.take(), 0);
+}
+
+TEST(LineWriter, WritesCrLfAfterEveryLineAndBytesAsGiven) {
   test::Host host;
   PendingError error;
   {
@@ -82,11 +194,15 @@ TEST(LineWriter, WritesCrLfAfterEveryLineAndNothingElse) {
     writer.write_line("");
     writer.write_line(std::string(70 * 1024, 'b'));
     writer.write_line("c\nd");  // a LF inside a line stays inside it
+    writer.write_bytes("e\r\nf\r\n");
+    writer.write_bytes(std::string(70 * 1024, 'g'));
+    writer.write_line("h");
     writer.close();
   }
   EXPECT_EQ(error.take(), 0);
   EXPECT_EQ(host.dir.read("out.txt"),
-            "a\r\n\r\n" + std::string(70 * 1024, 'b') + "\r\nc\nd\r\n");
+            "a\r\n\r\n" + std::string(70 * 1024, 'b') + "\r\nc\nd\r\ne\r\nf\r\n" + std::string(70 * 1024, 'g') +
+                "h\r\n");
 }
 
 TEST(LineWriter, WritingToAFileThatCouldNotBeCreatedWritesNothing) {
