@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -67,7 +68,15 @@ struct RewriteOptions {
   // How long a rewrite waits for another process's rewrite to let go of the
   // temporary file.
   std::chrono::milliseconds lock_wait{10000};
+  // Set by hold_temp_file() while the caller holds the temporary file for a
+  // run of rewrites; each rewrite then skips taking it itself.
+  const platform::FileLock* held = nullptr;
 };
+
+// Takes the temporary file of `options` for a run of rewrites, for as long
+// as `hold` lives, and marks `options` as holding it. Returns the reason
+// when another process's rewrite did not let go of it in time.
+std::string hold_temp_file(FileSystem& fs, RewriteOptions& options, std::unique_ptr<platform::FileLock>& hold);
 
 // Adds a window entry for `title` to the window titles section, numbered one
 // above the highest entry number there, and appends the window section with

@@ -195,17 +195,7 @@ class PosixFileLock final : public FileLock {
   Fd fd_;  // closing it releases the flock
 };
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
-// True while `path` still names the file open as `fd`.
-bool path_names(const std::string& path, int fd, struct stat& held) {
-  struct stat named {};
-  if (::fstat(fd, &held) != 0) return false;
-  if (::lstat(path.c_str(), &named) != 0) return false;
-  return same_file(held, named);
-}
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -291,51 +281,47 @@ class PosixFileSystem final : public FileSystem {
     if (S_ISDIR(source.st_mode)) return EISDIR;
     // The new content keeps the old file's permissions; failing that is not
     // worth refusing the replacement.
-    (void)::chmod(from.c_str(), target.st_mode & 07777);
-    // One rename: `to` names the old or the new file at every instant, also
-    // across a crash, since the new file's bytes are already on the disk.
+    if ((source.st_mode & 07777) != (target.st_mode & 07777)) (void)::chmod(from.c_str(), target.st_mode & 07777);
+    // One rename, also from another folder of the same file system: `to`
+    // names the old or the new file at every instant, also across a crash,
+    // since the new file's bytes are already on the disk.
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
 
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                  std::unique_ptr<FileLock>& held) override {
     held.reset();
+    // The hold is a flock on the folder that holds the temporary file: the
+    // folder stays where it is while the temporary file comes and goes (each
+    // rewrite's file is renamed away to become a panel file), so one hold
+    // can span a whole run of rewrites.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    Fd fd(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    if (!fd.valid()) return errno;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + wait;
     std::chrono::milliseconds pause(2);
-    // Whoever holds the flock on the file that `path` names owns it. A
-    // holder gives it up by unlinking or renaming `path`, so a lock on a
-    // file that `path` no longer names is worth nothing: open again.
-    for (;;) {
-      Fd fd(open_retrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0666));
-      if (!fd.valid()) return errno;
-      struct stat info {};
-      bool locked = false;
-      for (;;) {
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-          locked = true;
-          break;
-        }
-        const ErrorCode error = errno;
-        if (error == EINTR) continue;
-        if (error != EWOULDBLOCK && error != EAGAIN) return error;
-        const auto now = Clock::now();
-        if (now >= deadline) return EWOULDBLOCK;
-        if (!path_names(path, fd.get(), info)) break;  // waiting on a file given up
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
-      }
-      if (!locked || !path_names(path, fd.get(), info)) continue;
-      if (info.st_nlink > 1) {
-        // A run was killed while the file was also linked as a panel file;
-        // drop our name so the panel file is never held or written through.
-        if (::unlink(path.c_str()) != 0) return errno;
-        continue;
-      }
-      held = std::make_unique<PosixFileLock>(fd.release());
-      return 0;
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      const ErrorCode error = errno;
+      if (error == EINTR) continue;
+      if (error != EWOULDBLOCK && error != EAGAIN) return error;
+      const auto now = Clock::now();
+      if (now >= deadline) return EWOULDBLOCK;
+      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
+    // A run stopped halfway through the copy of its temporary file beside a
+    // panel file on another file system may have left the two names on one
+    // file: drop the temporary name, so that emptying it can never empty
+    // the panel file.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_nlink > 1)) {
+      if (S_ISDIR(info.st_mode)) return EISDIR;
+      if (::unlink(path.c_str()) != 0) return errno;
+    }
+    held = std::make_unique<PosixFileLock>(fd.release());
+    return 0;
   }
 
   std::string describe(ErrorCode code) const override {

@@ -194,7 +194,6 @@ TEST(PosixFileSystem, LockExcludesOtherProcessesUntilReleased) {
   std::unique_ptr<FileLock> held;
   ASSERT_EQ(fs().lock(path, 0ms, held), 0);
   ASSERT_NE(held, nullptr);
-  EXPECT_TRUE(dir.exists("panel.cfg.tmp"));
 
   const auto try_lock = [&] {
     std::unique_ptr<FileLock> second;
@@ -206,44 +205,23 @@ TEST(PosixFileSystem, LockExcludesOtherProcessesUntilReleased) {
   EXPECT_EQ(in_child(try_lock), 0) << "the released lock could not be taken";
 }
 
-TEST(PosixFileSystem, LockFollowsThePathWhenTheHolderUnlinksIt) {
+TEST(PosixFileSystem, LockHoldsWhileTheTemporaryFileIsRenamedAwayAndMadeAgain) {
   TempDir dir;
   const std::string path = dir.at("panel.cfg.tmp");
-  int start[2], acquired[2], finish[2];
-  ASSERT_EQ(::pipe(start), 0);
-  ASSERT_EQ(::pipe(acquired), 0);
-  ASSERT_EQ(::pipe(finish), 0);
-  // The child starts before the lock is taken so that it does not inherit
-  // the holder's descriptor.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    char signal;
-    (void)!::read(start[0], &signal, 1);
-    std::unique_ptr<FileLock> waiting;
-    const char result = fs().lock(path, 5000ms, waiting) == 0 ? 'y' : 'n';
-    (void)!::write(acquired[1], &result, 1);
-    (void)!::read(finish[0], &signal, 1);
-    ::_exit(0);
-  }
   std::unique_ptr<FileLock> held;
   ASSERT_EQ(fs().lock(path, 0ms, held), 0);
-  (void)!::write(start[1], "x", 1);
-  ::usleep(100 * 1000);  // let the child open the file and wait on it
-  ASSERT_EQ(::unlink(path.c_str()), 0);
+  const auto try_lock = [&] {
+    std::unique_ptr<FileLock> second;
+    return fs().lock(path, 50ms, second) == 0 ? 0 : 1;
+  };
+  // What a run of rewrites does with the file under one hold.
+  for (int i = 0; i < 2; ++i) {
+    dir.write("panel.cfg.tmp", "new content");
+    ASSERT_EQ(::rename(path.c_str(), dir.at("panel.cfg").c_str()), 0);
+    EXPECT_EQ(in_child(try_lock), 1) << "the hold was lost when the file was renamed away";
+  }
   held.reset();
-
-  char result = '?';
-  EXPECT_EQ(::read(acquired[0], &result, 1), 1);
-  EXPECT_EQ(result, 'y');
-  // The child must hold the file that the path names now, not the unlinked one.
-  std::unique_ptr<FileLock> again;
-  EXPECT_NE(fs().lock(path, 0ms, again), 0);
-  EXPECT_TRUE(dir.exists("panel.cfg.tmp"));
-
-  (void)!::write(finish[1], "x", 1);
-  ::waitpid(child, nullptr, 0);
-  for (int fd : {start[0], start[1], acquired[0], acquired[1], finish[0], finish[1]}) ::close(fd);
-  EXPECT_EQ(fs().lock(path, 1000ms, again), 0);
+  EXPECT_EQ(in_child(try_lock), 0);
 }
 
 TEST(PosixFileSystem, LockNeverHoldsAFileSharedWithAnotherName) {
@@ -256,12 +234,10 @@ TEST(PosixFileSystem, LockNeverHoldsAFileSharedWithAnotherName) {
   std::unique_ptr<FileLock> held;
   ASSERT_EQ(fs().lock(path, 0ms, held), 0);
   const auto panel_after = stat_of(dir.at("panel.cfg"));
-  const auto temp = stat_of(path);
   EXPECT_EQ(dir.read("panel.cfg"), "window content");
   EXPECT_EQ(panel_after.st_ino, panel_before.st_ino);
   EXPECT_EQ(panel_after.st_nlink, 1u);
-  EXPECT_NE(temp.st_ino, panel_before.st_ino);
-  EXPECT_EQ(temp.st_nlink, 1u);
+  EXPECT_FALSE(dir.exists("panel.cfg.tmp"));
 }
 
 }  // namespace
