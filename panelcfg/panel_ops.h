@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ inline constexpr const char* kDefaultWindowFile = "tivak.cfg";
 
 // The folder path joined with the panel file name.
 std::string panel_path(std::string_view folder);
+// The panel file that the folder really holds: "panel.cfg" itself where it
+// exists, else its first case variant (the file the scan lists); the
+// folder's panel_path when there is neither.
+std::string existing_panel_file(FileSystem& fs, const std::string& folder);
 
 // --- Scan and probe -------------------------------------------------------
 
@@ -54,6 +59,7 @@ enum class RewriteStatus {
   NoTitlesSection,   // install: no window titles section to add an entry to
   NumberPastLimit,   // install: the new window number would pass 99
   TitleNotOneLine,   // install: the title holds a CR, LF or byte 26, which no line can
+  NotText,           // the panel file begins with FF FE but is not UTF-16 LE text
 };
 
 struct RewriteOutcome {
@@ -68,15 +74,38 @@ struct RewriteOptions {
   // How long a rewrite waits for another process's rewrite to let go of the
   // temporary file.
   std::chrono::milliseconds lock_wait{10000};
-  // Set by hold_temp_file() while the caller holds the temporary file for a
-  // run of rewrites; each rewrite then skips taking it itself.
-  const platform::FileLock* held = nullptr;
 };
 
-// Takes the temporary file of `options` for a run of rewrites, for as long
-// as `hold` lives, and marks `options` as holding it. Returns the reason
-// when another process's rewrite did not let go of it in time.
-std::string hold_temp_file(FileSystem& fs, RewriteOptions& options, std::unique_ptr<platform::FileLock>& hold);
+struct WindowBody;
+
+// A run of rewrites made from one current folder, as one command over many
+// panel files makes them: the temporary file is held from the first rewrite
+// (or from hold()) until the run ends, so no other process's rewrite comes
+// between two of the run's, and a window definition file is read once for
+// all the installs that use it. Each rewrite is install_window() or
+// remove_window() in every other respect.
+class RewriteRun {
+ public:
+  explicit RewriteRun(FileSystem& fs, RewriteOptions options = {});
+  ~RewriteRun();
+  RewriteRun(const RewriteRun&) = delete;
+  RewriteRun& operator=(const RewriteRun&) = delete;
+
+  // Takes the temporary file, waiting as long as the options say; empty, or
+  // the reason it could not be taken. A run that could not take it does not
+  // wait again: each of its rewrites then fails with that reason.
+  std::string hold();
+  RewriteOutcome install(const std::string& path, std::string_view title, const std::string& window_file);
+  RewriteOutcome remove(const std::string& path, std::string_view title);
+
+ private:
+  FileSystem& fs_;
+  RewriteOptions options_;
+  std::unique_ptr<platform::FileLock> hold_;
+  bool tried_ = false;
+  std::string hold_failure_;
+  std::unique_ptr<WindowBody> body_;
+};
 
 // Adds a window entry for `title` to the window titles section, numbered one
 // above the highest entry number there, and appends the window section with
@@ -90,6 +119,17 @@ RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::stri
 // above it.
 RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
                              const RewriteOptions& options = {});
+
+// --- Previews ----------------------------------------------------------------
+
+// What install_window and remove_window would write, without writing
+// anything: a unified diff of `path` (its old content against the bytes the
+// rewrite would write) on `diff`, nothing when no byte would change. The
+// outcome is the rewrite's (Replaced: the file would be replaced).
+RewriteOutcome preview_install(FileSystem& fs, const std::string& path, std::string_view title,
+                               const std::string& window_file, std::ostream& diff);
+RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::string_view title,
+                              std::ostream& diff);
 
 // --- Window definition file -------------------------------------------------
 

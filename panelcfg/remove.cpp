@@ -23,9 +23,14 @@ std::optional<Match> find_entry(FileSystem& fs, PendingError& error, const std::
   std::optional<Match> first, exact;
   std::size_t index = 0;
   bool in_section = false;
-  std::string line;
   while (!reader.at_end() && !exact) {
-    reader.read_line(line);
+    if (!in_section) {
+      // Up to the window titles header, only a line holding "[" can be it.
+      const std::size_t skipped = reader.take_run({}, true).lines;
+      index += skipped;
+      if (skipped > 0) continue;
+    }
+    const std::string_view line = reader.next_line();
     const std::string_view key = line_key(line, reader.on_first_line());
     const std::size_t here = index++;
     if (!in_section) {
@@ -44,47 +49,89 @@ std::optional<Match> find_entry(FileSystem& fs, PendingError& error, const std::
 
 }  // namespace
 
-RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
-                             const RewriteOptions& options) {
-  return rewrite_panel(fs, path, options, [&](RewriteFiles& files) {
+Producer remove_producer(std::string_view title) {
+  return [title](RewriteFiles& files) {
+    // A UTF-16 file's entries are text: the title is compared as text too.
+    const bool as_text = files.panel.encoding() == TextEncoding::Utf16Le;
     const std::optional<Match> match =
-        find_entry(files.fs, files.error, files.panel_file, upper(title));
+        find_entry(files.fs, files.error, files.panel_file, upper(as_text ? text_of(title) : std::string(title)));
     const int removed = match ? match->number : -1;
     auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
 
     enum class State { Outside, InTitles, Skipping } state = State::Outside;
     LineReader& panel = files.panel;
-    LineWriter& temp = files.temp;
-    std::string line;
+    RewriteOutput& out = files.out;
+    std::string_view line;
+    // A window number above the removed one is lowered by one.
+    auto keep_or_lower = [&](std::optional<int> number) {
+      if (above(number)) {
+        out.change(line, with_number(line, *number - 1));
+      } else {
+        out.keep(line);
+      }
+    };
     for (std::size_t index = 0; !panel.at_end(); ++index) {
-      panel.read_line(line);
+      // Out of the window titles section, only a line holding "[" can
+      // change the state or be changed: the lines before it are kept, or
+      // dropped while skipping, in one piece where the output takes runs.
+      if (state != State::InTitles && !out.run_line_end().empty()) {
+        const LineReader::Run run =
+            state == State::Skipping ? panel.take_run({}, true) : panel.take_run(out.run_line_end(), true);
+        if (run.lines > 0) {
+          if (state == State::Skipping) {
+            out.drop_run(run.bytes);
+          } else {
+            out.keep_run(run.bytes);
+          }
+          index += run.lines - 1;
+          continue;
+        }
+      }
+      line = panel.next_line();
       const std::string_view key = line_key(line, panel.on_first_line());
 
       if (is_section_start(key)) {
         const std::optional<int> number = section_number(key);
         if (is_titles_header(key)) {
           state = State::InTitles;
-          temp.write_line(line);
+          out.keep(line);
         } else if (match && number == removed) {
           state = State::Skipping;
+          out.drop(line);
         } else {
           state = State::Outside;
-          temp.write_line(above(number) ? with_number(line, *number - 1) : line);
+          keep_or_lower(number);
         }
         continue;
       }
-      if (state == State::Skipping) continue;
-      if (state == State::InTitles && is_window_entry(key)) {
-        if (match && index == match->line_index) continue;
-        const std::optional<int> number = entry_number(key);
-        temp.write_line(above(number) ? with_number(line, *number - 1) : line);
+      if (state == State::Skipping) {
+        out.drop(line);
         continue;
       }
-      temp.write_line(line);
+      if (state == State::InTitles && is_window_entry(key)) {
+        if (match && index == match->line_index) {
+          out.drop(line);
+          continue;
+        }
+        keep_or_lower(entry_number(key));
+        continue;
+      }
+      out.keep(line);
     }
     panel.close();
     return RewriteStatus::Replaced;
-  });
+  };
+}
+
+RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
+                             const RewriteOptions& options) {
+  RewriteRun run(fs, options);
+  return run.remove(path, title);
+}
+
+RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::string_view title,
+                              std::ostream& diff) {
+  return preview_panel(fs, path, diff, remove_producer(title));
 }
 
 }  // namespace sembrix::panelcfg

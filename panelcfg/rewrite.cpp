@@ -13,6 +13,45 @@ RewriteOutcome file_error(const FileSystem& fs, ErrorCode code) {
   return {RewriteStatus::FileError, fs.describe(code)};
 }
 
+RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCode code) {
+  return {RewriteStatus::FileError, file + ": " + fs.describe(code)};
+}
+
+// Writes every line the rewrite keeps, changes or adds to the temporary
+// file, each with the line end that ends the panel file's first line.
+class TempFileOutput : public RewriteOutput {
+ public:
+  TempFileOutput(LineWriter& temp, const LineReader& panel) : temp_(temp), panel_(panel) {}
+  void keep(std::string_view line) override { write(line); }
+  void drop(std::string_view) override {}
+  void change(std::string_view, std::string_view written) override { write(written); }
+  void add(std::string_view line) override { write(line); }
+  // Known once the panel file's first line is read; a file whose first
+  // line has no end has no other line.
+  std::string_view run_line_end() const override {
+    return panel_.first_line_end() == LineEnd::None ? std::string_view() : line_end_to_write(panel_.first_line_end());
+  }
+  void keep_run(std::string_view bytes) override {
+    set_line_end();
+    temp_.write_bytes(bytes);
+  }
+
+ private:
+  void set_line_end() {
+    if (!line_end_set_) {
+      temp_.set_line_end(line_end_to_write(panel_.first_line_end()));
+      line_end_set_ = true;
+    }
+  }
+  void write(std::string_view line) {
+    set_line_end();
+    temp_.write_line(line);
+  }
+  LineWriter& temp_;
+  const LineReader& panel_;
+  bool line_end_set_ = false;
+};
+
 // Puts the content of the closed temporary file in the place of the panel
 // file. The temporary file is renamed over the panel file in one step. Where
 // that rename fails (the panel file lies on another file system, or is
@@ -50,43 +89,82 @@ std::string refusal_text(RewriteStatus status) {
     case RewriteStatus::NoTitlesSection: return "no window titles section";
     case RewriteStatus::NumberPastLimit: return "window number would pass 99";
     case RewriteStatus::TitleNotOneLine: return "the window title holds a line end";
+    case RewriteStatus::NotText: return "not UTF-16 LE text, though it begins with FF FE";
     case RewriteStatus::Replaced:
     case RewriteStatus::FileError: break;
   }
   return {};
 }
 
-std::string hold_temp_file(FileSystem& fs, RewriteOptions& options, std::unique_ptr<platform::FileLock>& hold) {
+std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
+                           std::unique_ptr<platform::FileLock>& hold) {
   if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) {
     // Most often another rewrite in the same folder still holds it.
     return options.temp_path + ": " + fs.describe(code);
   }
-  options.held = hold.get();
   return {};
 }
 
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
-                             const RewriteOptions& options, const Producer& produce) {
+                             const RewriteOptions& options, const Producer& produce, bool temp_held) {
   std::unique_ptr<platform::FileLock> hold;
-  if (options.held == nullptr) {
-    RewriteOptions own = options;
-    const std::string reason = hold_temp_file(fs, own, hold);
+  if (!temp_held) {
+    const std::string reason = hold_temp_file(fs, options, hold);
     if (!reason.empty()) return {RewriteStatus::FileError, reason};
   }
 
   PendingError error;
+  PendingError temp_error;
   LineReader panel(fs, error);
-  LineWriter temp(fs, error);
+  LineWriter temp(fs, temp_error);
   const std::string panel_file = open_panel_file(panel, fs, error, path);
-  temp.create(options.temp_path);
+  if (panel.encoding() == TextEncoding::Utf16Le && !is_utf16_text_file(fs, panel_file)) {
+    panel.close();
+    error.take();
+    return {RewriteStatus::NotText, refusal_text(RewriteStatus::NotText)};
+  }
+  temp.create(options.temp_path, panel.encoding());
 
-  RewriteFiles files{fs, error, panel, temp, panel_file};
+  TempFileOutput out(temp, panel);
+  RewriteFiles files{fs, error, panel, out, panel_file, {}};
   const RewriteStatus status = produce(files);
   temp.close();
 
+  // The panel file's own failure first; then the other files, by name.
   if (ErrorCode code = error.take()) return file_error(fs, code);
+  if (files.other.code != 0) return file_error(fs, files.other.file, files.other.code);
+  if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
   return put_in_place(fs, options.temp_path, panel_file, path);
+}
+
+// --- RewriteRun ---------------------------------------------------------------
+
+RewriteRun::RewriteRun(FileSystem& fs, RewriteOptions options) : fs_(fs), options_(std::move(options)) {}
+
+RewriteRun::~RewriteRun() = default;
+
+std::string RewriteRun::hold() {
+  if (!tried_) {
+    tried_ = true;
+    hold_failure_ = hold_temp_file(fs_, options_, hold_);
+  }
+  return hold_failure_;
+}
+
+RewriteOutcome RewriteRun::install(const std::string& path, std::string_view title,
+                                   const std::string& window_file) {
+  if (!title_fits_one_line(title)) {
+    return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
+  }
+  if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
+  if (!body_ || body_->file != window_file) body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file));
+  return rewrite_panel(fs_, path, options_, install_producer(title, *body_), true);
+}
+
+RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title) {
+  if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
+  return rewrite_panel(fs_, path, options_, remove_producer(title), true);
 }
 
 }  // namespace sembrix::panelcfg

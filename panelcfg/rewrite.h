@@ -5,19 +5,57 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/text_file.h"
 
 namespace sembrix::panelcfg {
 
+// Where a rewrite's lines go: the temporary file, or a preview of the
+// change. The producer says of every line of the panel file whether it is
+// kept, dropped or changed, and which lines it adds; it reads the panel
+// file's first line before it writes anything, since that line's end is the
+// one every line written gets.
+class RewriteOutput {
+ public:
+  virtual ~RewriteOutput() = default;
+  // The panel file's line just read, written as read.
+  virtual void keep(std::string_view line) = 0;
+  // The panel file's line just read, not written.
+  virtual void drop(std::string_view line) = 0;
+  // The panel file's line just read, written as `written`.
+  virtual void change(std::string_view line, std::string_view written) = 0;
+  // A line that the panel file does not hold.
+  virtual void add(std::string_view line) = 0;
+
+  // Runs of the panel file's lines just read as one (LineReader::take_run),
+  // their line ends included. An output that takes them names the line end
+  // every line it writes gets, so that the producer asks only for runs it
+  // can keep byte for byte; an output that returns none (the default) is
+  // given every line alone.
+  virtual std::string_view run_line_end() const { return {}; }
+  virtual void keep_run(std::string_view) {}
+  virtual void drop_run(std::string_view) {}
+};
+
+// A failure of a file other than the panel file, named in the reason.
+struct OtherFileError {
+  std::string file;
+  ErrorCode code = 0;
+};
+
 struct RewriteFiles {
   FileSystem& fs;
-  PendingError& error;
-  LineReader& panel;        // open on the panel file
-  LineWriter& temp;         // open on the temporary file
+  PendingError& error;            // the panel file's errors
+  LineReader& panel;              // open on the panel file
+  RewriteOutput& out;
   const std::string& panel_file;  // the file actually opened (a case variant, maybe)
+  OtherFileError other;           // the first failure of another file the producer read
 };
 
 // Writes the new content; closes every file it read. Returns Replaced to
@@ -25,8 +63,37 @@ struct RewriteFiles {
 // operation failed), or the reason for refusing.
 using Producer = std::function<RewriteStatus(RewriteFiles& files)>;
 
+// With `temp_held`, the caller already holds the temporary file (a
+// RewriteRun); else the rewrite takes it for itself.
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
-                             const RewriteOptions& options, const Producer& produce);
+                             const RewriteOptions& options, const Producer& produce,
+                             bool temp_held = false);
+
+// Takes the temporary file; the reason when another process's rewrite did
+// not let go of it in time.
+std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
+                           std::unique_ptr<platform::FileLock>& hold);
+
+// The same producer run for a preview: nothing is written; the change the
+// rewrite would make goes to `diff` as a unified diff of `path`.
+RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
+                             const Producer& produce);
+
+// The lines of a window definition file, read once for any number of
+// installs.
+struct WindowBody {
+  std::string file;
+  std::vector<std::string> lines;
+  ErrorCode error = 0;  // the first failure reading it
+};
+WindowBody read_window_body(FileSystem& fs, const std::string& file);
+
+// The two rewrites, as producers for rewrite_panel() and preview_panel().
+// Install refuses a title that cannot stand in one line before any file is
+// touched (title_fits_one_line).
+bool title_fits_one_line(std::string_view title);
+Producer install_producer(std::string_view title, const WindowBody& body);
+Producer remove_producer(std::string_view title);
 
 // The status's own text, for a refusal.
 std::string refusal_text(RewriteStatus status);

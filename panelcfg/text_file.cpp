@@ -82,16 +82,28 @@ std::size_t find_line_stop(const char* p, std::size_t n) {
   return n;
 }
 
-enum class LineEnd { CrLf, Cr, Lf, Other };
-
-LineEnd line_end_kind(std::string_view end) {
-  if (end == "\r\n") return LineEnd::CrLf;
-  if (end == "\r") return LineEnd::Cr;
-  if (end == "\n") return LineEnd::Lf;
-  return LineEnd::Other;
+// How a run's last line ended, from the bytes that end it.
+LineEnd end_of(std::string_view run) {
+  if (run.empty()) return LineEnd::None;
+  if (run.back() == kCR) return LineEnd::Cr;
+  return run.size() > 1 && run[run.size() - 2] == kCR ? LineEnd::CrLf : LineEnd::Lf;
 }
 
 }  // namespace
+
+std::string_view line_end_bytes(LineEnd end) {
+  switch (end) {
+    case LineEnd::CrLf: return "\r\n";
+    case LineEnd::Cr: return "\r";
+    case LineEnd::Lf: return "\n";
+    case LineEnd::None: break;
+  }
+  return {};
+}
+
+std::string_view line_end_to_write(LineEnd first_line_end) {
+  return first_line_end == LineEnd::Lf ? "\n" : "\r\n";
+}
 
 // --- LineReader -------------------------------------------------------------
 
@@ -106,7 +118,8 @@ void LineReader::open(const std::string& path) {
   failed_ = false;
   ended_ = false;
   lines_read_ = 0;
-  error_.record(fs_.open_read(path, file_));
+  last_end_ = first_end_ = LineEnd::None;
+  error_.record(open_text_file(fs_, path, file_, encoding_));
   if (!file_) ended_ = true;
 }
 
@@ -150,6 +163,7 @@ std::string LineReader::read_line() { return std::string(next_line()); }
 void LineReader::read_line(std::string& line) { line.assign(next_line()); }
 
 std::string_view LineReader::next_line() {
+  last_end_ = LineEnd::None;
   if (at_end()) return {};
   ++lines_read_;
   std::size_t length = 0;  // bytes from pos_ known to hold no line stop
@@ -167,14 +181,25 @@ std::string_view LineReader::next_line() {
     pos_ += length;
     if (stop == kEndOfText) return line;  // left in place: nothing after it is read
     ++pos_;
-    if (stop == kCR && pos_ < end_ && buffer_[pos_] == kLF) ++pos_;
+    last_end_ = stop == kLF ? LineEnd::Lf : LineEnd::Cr;
+    if (stop == kCR && pos_ < end_ && buffer_[pos_] == kLF) {
+      ++pos_;
+      last_end_ = LineEnd::CrLf;
+    }
+    if (lines_read_ == 1) first_end_ = last_end_;
     return line;
   }
 }
 
-LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sections) {
-  const LineEnd kind = line_end_kind(line_end);
-  if (kind == LineEnd::Other || lines_read_ == 0 || !fill()) return {};
+LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sections,
+                                     std::size_t max_lines) {
+  enum class Kind { Any, CrLf, Cr, Lf } kind;
+  if (line_end.empty()) kind = Kind::Any;
+  else if (line_end == "\r\n") kind = Kind::CrLf;
+  else if (line_end == "\r") kind = Kind::Cr;
+  else if (line_end == "\n") kind = Kind::Lf;
+  else return {};
+  if (lines_read_ == 0 || max_lines == 0 || !fill()) return {};
   const char* data = buffer_.get() + pos_;
   const std::size_t size = end_ - pos_;
 
@@ -186,41 +211,65 @@ LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sec
   std::uint64_t cr_carry = 0;     // a CR in the last byte of the previous block
   for (std::size_t at = 0; at < size; at += 64) {
     const std::size_t n = std::min<std::size_t>(64, size - at);
+    const std::uint64_t held = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    const std::uint64_t last = std::uint64_t{1} << (n - 1);
     const BlockBits bits = block_bits(data + at, n, stop_at_sections);
+    // A CR in the last byte held may have its LF in the bytes not read yet.
+    const bool cr_at_end = at + n == size && (bits.cr & last) != 0;
     std::uint64_t ends = 0, bad = bits.stop;
     switch (kind) {
-      case LineEnd::CrLf:
+      case Kind::Any: {
+        // A line end's last byte: each LF, and each CR with no LF behind it.
+        const bool lf_next = at + n < size && data[at + n] == kLF;
+        ends = bits.lf | (bits.cr & ~(bits.lf >> 1 | (lf_next ? last : 0)));
+        if (cr_at_end) bad |= last;
+        break;
+      }
+      case Kind::CrLf:
         // Every LF follows a CR and every CR is followed by a LF. A CR in
         // the last byte held is left out: its line has not ended yet.
         ends = bits.lf;
-        bad |= bits.lf ^ ((bits.cr << 1 | cr_carry) & (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1));
-        cr_carry = bits.cr >> 63;
+        bad |= bits.lf ^ ((bits.cr << 1 | cr_carry) & held);
         break;
-      case LineEnd::Lf:
+      case Kind::Lf:
         ends = bits.lf;
         bad |= bits.cr;
         break;
-      case LineEnd::Cr: {
+      case Kind::Cr: {
         // A CR with a LF behind it is a CR LF line end, so the byte before
         // a LF is as wrong as the LF; a CR in the last byte held may be one.
         ends = bits.cr;
         const bool lf_next = at + n < size && data[at + n] == kLF;
-        bad |= bits.lf | bits.lf >> 1 | (lf_next ? std::uint64_t{1} << (n - 1) : 0);
-        if (at + n == size) bad |= bits.cr & (std::uint64_t{1} << (n - 1));
+        bad |= bits.lf | bits.lf >> 1 | (lf_next ? last : 0);
+        if (cr_at_end) bad |= last;
         break;
       }
-      case LineEnd::Other: break;
     }
+    cr_carry = bits.cr >> 63;
     if (bad != 0) ends &= (std::uint64_t{1} << lowest_bit(bad)) - 1;
+    bool full = false;
     if (ends != 0) {
-      lines += static_cast<std::size_t>(bit_count(ends));
+      std::size_t count = static_cast<std::size_t>(bit_count(ends));
+      if (count >= max_lines - lines) {
+        // Only as many lines as asked for: keep the lowest line ends.
+        std::uint64_t kept = 0;
+        for (std::size_t i = lines; i < max_lines; ++i) {
+          kept |= ends & (~ends + 1);
+          ends &= ends - 1;
+        }
+        ends = kept;
+        count = max_lines - lines;
+        full = true;
+      }
+      lines += count;
       run_end = at + static_cast<std::size_t>(highest_bit(ends)) + 1;
     }
-    if (bad != 0) break;
+    if (bad != 0 || full) break;
   }
   const Run run{std::string_view(data, run_end), lines};
   pos_ += run_end;
   lines_read_ += lines;
+  if (lines > 0) last_end_ = end_of(run.bytes);
   return run;
 }
 
@@ -243,22 +292,23 @@ LineWriter::~LineWriter() {
   if (file_) file_->close();
 }
 
-void LineWriter::create(const std::string& path) {
+void LineWriter::create(const std::string& path, TextEncoding encoding) {
   buffer_.clear();
   buffer_.reserve(kChunk);
   error_.record(fs_.create_write(path, file_));
+  if (file_ && encoding == TextEncoding::Utf16Le) file_ = utf16_writer(std::move(file_));
 }
 
 void LineWriter::write_line(std::string_view line) {
   if (!file_) return;  // a file not open for writing takes nothing
-  if (buffer_.size() + line.size() + 2 > kChunk && !buffer_.empty()) flush();
+  if (buffer_.size() + line.size() + line_end_.size() > kChunk && !buffer_.empty()) flush();
   if (line.size() >= kChunk) {
     error_.record(file_->write(line.data(), line.size()));
-    buffer_.append("\r\n");
+    buffer_.append(line_end_);
     return;
   }
   buffer_.append(line);
-  buffer_.append("\r\n");
+  buffer_.append(line_end_);
 }
 
 void LineWriter::write_bytes(std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "panelcfg/utf16.h"
 #include "platform/fs/file_system.h"
 
 namespace sembrix::panelcfg {
@@ -32,10 +33,22 @@ class PendingError {
   ErrorCode code_ = 0;
 };
 
+// How a line read ended: CR LF, a lone CR, a lone LF, or not at all (the
+// end of the text, a byte 26).
+enum class LineEnd { None, CrLf, Cr, Lf };
+
+// The bytes of a line end.
+std::string_view line_end_bytes(LineEnd end);
+// The line end that a rewrite writes after every line, given the one that
+// ends the file's first line: LF for a lone LF, else CR LF.
+std::string_view line_end_to_write(LineEnd first_line_end);
+
 // Reads a file line by line. A line ends at CR LF, at a lone CR or at a lone
 // LF; a byte 26 ends the readable text; lines have no length limit. A file
-// that could not be opened reads as no text at all. Lines are found in the
-// read buffer itself, which grows only to hold a line longer than it.
+// that could not be opened reads as no text at all. A file that begins with
+// FF FE is read as UTF-16 LE text, its lines handed out in UTF-8. Lines are
+// found in the read buffer itself, which grows only to hold a line longer
+// than it.
 class LineReader {
  public:
   LineReader(FileSystem& fs, PendingError& error);
@@ -61,17 +74,25 @@ class LineReader {
     std::size_t lines = 0;
   };
   // The longest run of whole lines from here on, within what the buffer
-  // holds, that read_line() would hand out one by one and that a writer
-  // ending every line with `line_end` (CR LF, CR or LF) would write back as
-  // the very same bytes: each line ends with exactly `line_end` and holds no
-  // byte 26. With `stop_at_sections`, the run also stops before any line
-  // holding a "[", so no line that starts a section is in it. Never takes
-  // the first line of the file (its byte-order mark is not part of its key).
-  // An empty run means: read the next line with read_line() or next_line().
-  Run take_run(std::string_view line_end, bool stop_at_sections);
+  // holds and at most `max_lines` of them, that read_line() would hand out
+  // one by one, none holding a byte 26. With a `line_end` (CR LF, CR or LF),
+  // each line of the run ends with exactly that, so that a writer ending
+  // every line with it writes the run back as the very same bytes; with an
+  // empty `line_end`, lines may end in any way (for a pass that only reads).
+  // With `stop_at_sections`, the run also stops before any line holding a
+  // "[", so no line that starts a section is in it. Never takes the first
+  // line of the file (its byte-order mark is not part of its key). An empty
+  // run means: read the next line with read_line() or next_line().
+  Run take_run(std::string_view line_end, bool stop_at_sections,
+               std::size_t max_lines = static_cast<std::size_t>(-1));
 
   // True while the last line read is the first line of the file.
   bool on_first_line() const { return lines_read_ == 1; }
+  // How the last line read ended, and how the file's first line did.
+  LineEnd last_line_end() const { return last_end_; }
+  LineEnd first_line_end() const { return first_end_; }
+  // How the open file's bytes stand for its text.
+  TextEncoding encoding() const { return encoding_; }
   void close();
 
  private:
@@ -91,9 +112,13 @@ class LineReader {
   bool failed_ = false;
   bool ended_ = false;
   std::size_t lines_read_ = 0;
+  LineEnd last_end_ = LineEnd::None;
+  LineEnd first_end_ = LineEnd::None;
+  TextEncoding encoding_ = TextEncoding::Bytes;
 };
 
-// Writes lines, each followed by CR LF, through a buffer.
+// Writes lines, each followed by its line end (CR LF unless set), through a
+// buffer; as UTF-16 LE with its mark when created so.
 class LineWriter {
  public:
   LineWriter(FileSystem& fs, PendingError& error);
@@ -101,7 +126,8 @@ class LineWriter {
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
-  void create(const std::string& path);
+  void create(const std::string& path, TextEncoding encoding = TextEncoding::Bytes);
+  void set_line_end(std::string_view end) { line_end_ = end; }
   void write_line(std::string_view line);
   // Writes the bytes as they are, for whole lines that already end the way
   // write_line() ends them (see LineReader::take_run).
@@ -116,6 +142,7 @@ class LineWriter {
   PendingError& error_;
   std::unique_ptr<platform::WriteFile> file_;
   std::string buffer_;
+  std::string_view line_end_ = "\r\n";
 };
 
 }  // namespace sembrix::panelcfg

@@ -85,14 +85,25 @@ struct Copy {
   bool bracket_in_run = false;
 };
 
-Copy copy_of(const std::string& path, std::string_view line_end, bool use_runs, bool stop_at_sections) {
+// A copy of the file through the reader, each line with `line_end`, or with
+// the end it was read with where `line_end` is empty. With `use_runs`, runs
+// of at most `max_lines` lines are taken wherever the reader gives them.
+Copy copy_of(const std::string& path, std::string_view line_end, bool use_runs, bool stop_at_sections,
+             std::size_t max_lines = static_cast<std::size_t>(-1)) {
   PendingError error;
   LineReader reader(platform::native_file_system(), error);
   reader.open(path);
   Copy copy;
   while (!reader.at_end()) {
     if (use_runs) {
-      const LineReader::Run run = reader.take_run(line_end, stop_at_sections);
+      const LineReader::Run run = reader.take_run(line_end, stop_at_sections, max_lines);
+      EXPECT_LE(run.lines, max_lines);
+      if (run.lines > 0) {
+        // The run's last line end is the one the reader says it read.
+        EXPECT_TRUE(run.bytes.size() >= line_end_bytes(reader.last_line_end()).size() &&
+                    run.bytes.substr(run.bytes.size() - line_end_bytes(reader.last_line_end()).size()) ==
+                        line_end_bytes(reader.last_line_end()));
+      }
       if (!run.bytes.empty()) {
         copy.bytes += run.bytes;
         copy.lines += run.lines;
@@ -104,7 +115,7 @@ Copy copy_of(const std::string& path, std::string_view line_end, bool use_runs, 
       if (reader.at_end()) break;
     }
     copy.bytes += reader.next_line();
-    copy.bytes += line_end;
+    copy.bytes += line_end.empty() ? line_end_bytes(reader.last_line_end()) : line_end;
     ++copy.lines;
   }
   reader.close();
@@ -135,10 +146,12 @@ TEST(LineReaderRuns, GiveExactlyWhatLineByLineCopyingGives) {
     }
     if (random() % 8 == 0) bytes.insert(random() % (bytes.size() + 1), "\x1a");
     host.dir.write("in.txt", bytes);
-    for (const char* end : {"\r\n", "\n", "\r"}) {
+    // The empty end: lines copied with the ends they were read with.
+    for (const char* end : {"\r\n", "\n", "\r", ""}) {
       for (const bool sections : {false, true}) {
+        const std::size_t max_lines = round % 3 == 0 ? 1 + random() % 5 : static_cast<std::size_t>(-1);
         const Copy plain = copy_of(in, end, false, sections);
-        const Copy fast = copy_of(in, end, true, sections);
+        const Copy fast = copy_of(in, end, true, sections, max_lines);
         const std::string what = ::testing::PrintToString(bytes.substr(0, 200)) + " end " +
                                  ::testing::PrintToString(std::string(end)) + (sections ? " sections" : "");
         ASSERT_EQ(fast.bytes, plain.bytes) << what;
