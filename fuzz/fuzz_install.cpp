@@ -58,15 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string out = read_file(panel);
   if (!outcome.replaced()) {
     check(out == input.panel, "a refused install changed the panel file");
-    check(outcome.status != pc::RewriteStatus::FileError, "a file error in a plain work folder");
+    // A window definition file that claims to be UTF-16 LE text and is not
+    // cannot be read.
+    const FileText window_text = text_of_file(input.window_file);
+    check(outcome.status != pc::RewriteStatus::FileError || !window_text.valid, "a file error in a plain work folder");
     if (probe.has_section) check(outcome.status != pc::RewriteStatus::NoTitlesSection, "no section found where the probe finds one");
     return 0;
   }
 
-  const Lines before = lines_of(input.panel);
-  const Lines window = lines_of(input.window_file);
-  const Lines after = lines_of(out);
-  check(out == bytes_of(after), "the output is not CR LF lines");
+  const FileText text = text_of_file(input.panel);
+  const Lines before = lines_of(text.text);
+  const Lines window = lines_of(text_of_file(input.window_file).text);
+  const Lines after = lines_of(text_of_file(out).text);
+  check_written(text, out, after);
+  // Into a UTF-16 file, bytes go in as text: other than ASCII, the title and
+  // the body are converted, which these checks do not model.
+  const bool as_written = !text.utf16 || (is_ascii(input.title) && is_ascii(input.window_file));
   check(after.size() == before.size() + 3 + window.size(), "install wrote other than input + entry + 2 + body lines");
 
   // The tail: one empty line, the header, the body.
@@ -78,13 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "the new window section header is not [WindowNN]");
   const std::string digits = header.substr(7, 2);
   const int number = std::stoi(digits);
-  for (std::size_t k = 0; k < window.size(); ++k)
+  for (std::size_t k = 0; k < window.size() && as_written; ++k)
     check(after[tail + 2 + k] == window[k], "the window section body differs from the window definition file");
 
   // The head: the input's lines with exactly the new entry inserted.
   std::size_t k = 0;
   while (k < before.size() && after[k] == before[k]) ++k;
-  check(after[k] == "window" + digits + "=" + input.title, "the inserted line is not the new window entry");
+  check(!as_written || after[k] == "window" + digits + "=" + input.title, "the inserted line is not the new window entry");
   for (std::size_t j = k; j < before.size(); ++j)
     check(after[j + 1] == before[j], "an input line is missing or changed after the new entry");
 
@@ -105,12 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(pc::check_panel(fs, panel, input.title).installed, "the probe does not find the window just installed");
   }
 
-  if (round_trips(before, window, input.title, number)) {
+  if (as_written && round_trips(before, window, input.title, number)) {
     const pc::RewriteOutcome removed = pc::remove_window(fs, panel, input.title, options);
     check(removed.replaced(), "removing the window just installed failed");
     Lines expected = before;
     expected.emplace_back();
-    check(lines_of(read_file(panel)) == expected, "install then remove does not give back the lines and one empty line");
+    check(lines_of(text_of_file(read_file(panel)).text) == expected, "install then remove does not give back the lines and one empty line");
   }
   return 0;
 }

@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(read_file(panel) == input.panel, "the probe changed the panel file");
   check(!result.installed || result.has_section, "installed without a window titles section");
-  const Expected expected = expected_probe(lines_of(input.panel), input.title);
+  // A file that claims to be UTF-16 LE text and is not has no usable section.
+  const FileText text = text_of_file(input.panel);
+  const Expected expected = text.valid ? expected_probe(lines_of(text.text), input.title) : Expected{};
   check(result.has_section == expected.has_section, "the probe's has-section differs from the line reading");
   check(result.installed == expected.installed, "the probe's installed differs from the line reading");
   return 0;

@@ -64,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const Lines before = lines_of(input.panel);
-  const Lines after = lines_of(out);
-  check(out == bytes_of(after), "the output is not CR LF lines");
+  const FileText text = text_of_file(input.panel);
+  const Lines before = lines_of(text.text);
+  const Lines after = lines_of(text_of_file(out).text);
+  check_written(text, out, after);
 
   // Earliest match of each output line: finds an embedding whenever one exists.
   std::vector<std::size_t> dropped;

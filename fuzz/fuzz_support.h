@@ -70,12 +70,82 @@ inline Lines lines_of(std::string_view bytes) {
   return lines;
 }
 
-// What a file written line by line holds: each line followed by CR LF.
-inline std::string bytes_of(const Lines& lines) {
+// What a file written line by line holds: each line followed by `end`.
+inline std::string bytes_of(const Lines& lines, std::string_view end = "\r\n") {
   std::string bytes;
-  for (const std::string& line : lines) bytes.append(line).append("\r\n");
+  for (const std::string& line : lines) bytes.append(line).append(end);
   return bytes;
 }
+
+// The line end a rewrite writes: LF where the text's first line ends with a
+// lone LF, else CR LF.
+inline std::string_view line_end_for(std::string_view text) {
+  const std::size_t stop = text.find_first_of("\r\n\x1a");
+  return stop != std::string_view::npos && text[stop] == '\n' ? "\n" : "\r\n";
+}
+
+// A file's text: a file that begins with FF FE is UTF-16 LE, its text the
+// code points after the mark in UTF-8 (`valid` false for an odd byte count
+// or a lone surrogate); any other file's text is its bytes.
+struct FileText {
+  bool utf16 = false;
+  bool valid = true;
+  std::string text;
+};
+
+inline FileText text_of_file(std::string_view bytes) {
+  FileText file;
+  if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') {
+    file.text = std::string(bytes);
+    return file;
+  }
+  file.utf16 = true;
+  bytes.remove_prefix(2);
+  if (bytes.size() % 2 != 0) file.valid = false;
+  auto unit = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[2 * i])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8;
+  };
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    unsigned code = unit(i);
+    if (code >= 0xDC00 && code < 0xE000) file.valid = false;
+    if (code >= 0xD800 && code < 0xDC00) {
+      if (i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (unit(++i) - 0xDC00);
+      } else {
+        file.valid = false;
+      }
+    }
+    std::string& t = file.text;
+    if (code < 0x80) {
+      t += static_cast<char>(code);
+    } else if (code < 0x800) {
+      t += static_cast<char>(0xC0 | code >> 6);
+      t += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      t += static_cast<char>(0xE0 | code >> 12);
+      t += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      t += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      t += static_cast<char>(0xF0 | code >> 18);
+      t += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      t += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      t += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return file;
+}
+
+inline bool is_ascii(std::string_view bytes) {
+  for (char byte : bytes)
+    if (static_cast<unsigned char>(byte) >= 0x80) return false;
+  return true;
+}
+
+// The rewritten file is whole lines of text, each with the line end that the
+// input's text calls for, in the input's encoding.
+inline void check_written(const FileText& input, const std::string& out_bytes, const Lines& after);
 
 [[noreturn]] inline void violated(const char* what) {
   std::fprintf(stderr, "invariant violated: %s\n", what);
@@ -84,6 +154,12 @@ inline std::string bytes_of(const Lines& lines) {
 
 inline void check(bool holds, const char* what) {
   if (!holds) violated(what);
+}
+
+inline void check_written(const FileText& input, const std::string& out_bytes, const Lines& after) {
+  const FileText out = text_of_file(out_bytes);
+  check(out.utf16 == input.utf16 && out.valid, "the output is not in the input's encoding");
+  check(out.text == bytes_of(after, line_end_for(input.text)), "the output is not whole lines with the input's line end");
 }
 
 // A work folder for this process, on tmpfs where there is one, removed at
