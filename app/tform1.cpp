@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include <optional>
 #include <vector>
 
 #include "app/form_layout.h"
@@ -110,7 +111,12 @@ void TForm1::ListBox1Click(toolkit::Control&) {
 
 void TForm1::modifybtnClick(toolkit::Control&) {
   std::vector<Failure> failures;
+  // One run for the whole click: the temporary file is held from the first
+  // rewrite to the last, and the window definition file read once. It is
+  // let go before any message waits for the user.
+  std::optional<panelcfg::RewriteRun> rewrites(std::in_place, fs_);
   auto report_failures = [&] {
+    rewrites.reset();
     if (!failures.empty()) app_.show_message(failures_message(failures));
   };
   const int count = ListBox1->count();
@@ -121,16 +127,17 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     panelcfg::RewriteOutcome outcome;
     if (!is_unmarked(text)) {
       folder = entry_folder(text);
-      outcome = RemoveWindow(panelcfg::panel_path(folder));
+      outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder));
       if (outcome.replaced()) text[0] = ' ';
     } else {
       if (winfile.empty()) {
+        rewrites.reset();
         app_.show_message(kNoWindowFileMessage);
         report_failures();
         return;
       }
       folder = std::string(panelcfg::trim(text));
-      outcome = InstallWindow(panelcfg::panel_path(folder));
+      outcome = InstallWindow(*rewrites, panelcfg::panel_path(folder));
       if (outcome.replaced()) text[0] = '#';
     }
     // The mark changes only where the file did.
@@ -165,12 +172,12 @@ bool TForm1::CheckPanel(const std::string& path, bool& installed) {
   return probe.has_section;
 }
 
-panelcfg::RewriteOutcome TForm1::InstallWindow(const std::string& path) {
-  return panelcfg::install_window(fs_, path, wintitle, winfile);
+panelcfg::RewriteOutcome TForm1::InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path) {
+  return rewrites.install(path, wintitle, winfile);
 }
 
-panelcfg::RewriteOutcome TForm1::RemoveWindow(const std::string& path) {
-  return panelcfg::remove_window(fs_, path, wintitle);
+panelcfg::RewriteOutcome TForm1::RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path) {
+  return rewrites.remove(path, wintitle);
 }
 
 }  // namespace sembrix::app

@@ -50,8 +50,8 @@ class TForm1 {
   // True when the file has a usable window titles section; `installed`
   // tells whether it holds an entry of the title in force.
   bool CheckPanel(const std::string& path, bool& installed);
-  panelcfg::RewriteOutcome InstallWindow(const std::string& path);
-  panelcfg::RewriteOutcome RemoveWindow(const std::string& path);
+  panelcfg::RewriteOutcome InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
+  panelcfg::RewriteOutcome RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
 
   void bind_controls(toolkit::Form& form);
   toolkit::HandlerTable handlers();

@@ -158,30 +158,32 @@ std::string entry_folder(const std::string& entry) {
 
 enum class FolderResult { Changed, Skipped, Failed };
 
-// Probes one folder's panel file and installs or removes the window where
-// that changes something; says on `out` or `err` what happened.
+// Installs or removes the window in one folder's panel file where that
+// changes something, probing the file first unless the scan just did (and
+// found that it does); says on `out` or `err` what happened.
 FolderResult change_folder(const Invocation& inv, const std::string& title,
-                           const std::string& folder, std::ostream& out, std::ostream& err,
-                           platform::FileSystem& fs) {
+                           const std::string& folder, bool needs_change, std::ostream& out,
+                           std::ostream& err, platform::FileSystem& fs, pc::RewriteRun& rewrites) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
-  const pc::ProbeResult probe = pc::check_panel(fs, path, title);
-  if (!probe.has_section) {
-    err << "sembrix-cli: " << folder << ": " << kNoSection << '\n';
-    return FolderResult::Failed;
-  }
-  if (install && probe.installed) {
-    out << "skipped " << folder << ": already installed\n";
-    return FolderResult::Skipped;
-  }
-  if (!install && !probe.installed) {
-    out << "skipped " << folder << ": not installed\n";
-    return FolderResult::Skipped;
+  if (!needs_change) {
+    const pc::ProbeResult probe = pc::check_panel(fs, path, title);
+    if (!probe.has_section) {
+      err << "sembrix-cli: " << folder << ": " << kNoSection << '\n';
+      return FolderResult::Failed;
+    }
+    if (install && probe.installed) {
+      out << "skipped " << folder << ": already installed\n";
+      return FolderResult::Skipped;
+    }
+    if (!install && !probe.installed) {
+      out << "skipped " << folder << ": not installed\n";
+      return FolderResult::Skipped;
+    }
   }
 
-  const pc::RewriteOutcome outcome = install
-                                         ? pc::install_window(fs, path, title, inv.window_file)
-                                         : pc::remove_window(fs, path, title);
+  const pc::RewriteOutcome outcome = install ? rewrites.install(path, title, inv.window_file)
+                                             : rewrites.remove(path, title);
   if (!outcome.replaced()) {
     err << "sembrix-cli: " << folder << ": " << outcome.reason << '\n';
     return FolderResult::Failed;
@@ -218,6 +220,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (title.empty())
     return usage_error(err, "no window title: give --title, or a window file whose first line is //TITLE");
 
+  // The temporary file is held from before the scan to the last rewrite, so
+  // no other run's rewrite changes a file between the scan and this run's
+  // rewrite of it. Where it cannot be had, each rewrite fails with the reason.
+  pc::RewriteRun rewrites(fs);
+  rewrites.hold();
+
   std::vector<std::string> folders = inv.folders;
   if (inv.all) {
     const bool want_installed = inv.command == Command::Remove;
@@ -228,7 +236,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
   bool any_failed = false;
   for (const std::string& folder : folders) {
-    if (change_folder(inv, title, folder, out, err, fs) == FolderResult::Failed) any_failed = true;
+    if (change_folder(inv, title, folder, inv.all, out, err, fs, rewrites) == FolderResult::Failed)
+      any_failed = true;
   }
   return any_failed ? kExitFailed : kExitDone;
 }

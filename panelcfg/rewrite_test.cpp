@@ -1,8 +1,15 @@
 // The replace step: a panel file is never lost or damaged, whatever fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
 
 #include "panelcfg/panel_ops.h"
+#include "panelcfg/rewrite.h"
+#include "panelcfg/rules.h"
 #include "panelcfg/test_helpers.h"
 #include "platform/fs/testing/fault_file_system.h"
 
@@ -105,6 +112,145 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
       }
     }
   }
+}
+
+// What a rewrite writes when every line goes out alone, with the line end
+// that the first line calls for: the reference for the runs.
+class LineByLineOutput : public RewriteOutput {
+ public:
+  explicit LineByLineOutput(const LineReader& panel) : panel_(panel) {}
+  void keep(std::string_view line) override { write(line); }
+  void drop(std::string_view) override {}
+  void change(std::string_view, std::string_view written) override { write(written); }
+  void add(std::string_view line) override { write(line); }
+  std::string bytes;
+
+ private:
+  void write(std::string_view line) { bytes.append(line).append(line_end_to_write(panel_.first_line_end())); }
+  const LineReader& panel_;
+};
+
+struct Written {
+  RewriteStatus status;
+  std::string bytes;
+};
+
+Written line_by_line(const std::string& path, const Producer& produce) {
+  PendingError error;
+  LineReader panel(native(), error);
+  panel.open(path);
+  LineByLineOutput out(panel);
+  RewriteFiles files{native(), error, panel, out, path, {}};
+  const RewriteStatus status = produce(files);
+  EXPECT_EQ(error.take(), 0);
+  return {status, out.bytes};
+}
+
+// A panel file of random make: window titles sections with entries of the
+// title among others, window sections with long bodies, lines ending mostly
+// as the first one does and now and then otherwise, "[" inside lines, a byte
+// 26 at times; some past the 64 KiB read buffer.
+std::string random_panel(std::mt19937& random) {
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  const std::string end = ends[random() % 3];
+  auto line_end = [&] { return random() % 40 == 0 ? std::string(ends[random() % 3]) : end; };
+  std::string text;
+  if (random() % 4 == 0) text += "k=before" + line_end();
+  const int windows = static_cast<int>(random() % 12);
+  text += (random() % 2 ? "[Window Titles]" : "  [window titles]") + line_end();
+  for (int w = 0; w < windows; ++w) {
+    text += "window" + two_digits(w) + "=" + (w == 3 ? "Clock" : "Gauge " + std::to_string(w)) + line_end();
+    if (random() % 5 == 0) text += line_end();
+  }
+  const std::size_t body = random() % 6 == 0 ? 9000 : 1 + random() % 40;
+  for (int w = 0; w < windows + 1; ++w) {
+    text += line_end() + (random() % 3 ? "[Window" + two_digits(w) + "]" : "[Views]") + line_end();
+    for (std::size_t k = 0; k < body; ++k) {
+      const int kind = static_cast<int>(random() % 50);
+      if (kind == 0) text += "gauge=[odd]" + line_end();
+      else if (kind == 1) text += "  window" + two_digits(w + 1) + "=inner" + line_end();
+      else text += "gauge" + std::to_string(k) + "=Cessna!Clock, 10,10,80" + line_end();
+    }
+  }
+  if (random() % 10 == 0) text.insert(random() % text.size(), "\x1a");
+  if (random() % 3 == 0) text += "last line without an end";
+  return text;
+}
+
+// Install and remove pass unchanged lines on in runs where they can: what
+// they write is byte for byte what writing every line alone gives, in plain
+// and in UTF-16 LE files.
+TEST(Rewrite, RunsOfUnchangedLinesWriteWhatLineByLineWritingDoes) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 120; ++round) {
+    test::Host host;
+    const bool utf16 = round % 10 == 9;
+    const std::string text = random_panel(random);
+    host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+    const WindowBody body = read_window_body(native(), host.window_file());
+    for (const bool installing : {true, false}) {
+      host.dir.write("aircraft/a/panel.cfg", utf16 ? test::utf16_file_of(text) : text);
+      const Producer produce = installing ? install_producer("Clock", body) : remove_producer("Clock");
+      const Written expected = line_by_line(host.panel(), produce);
+      const RewriteOutcome got = installing ? install_window(native(), host.panel(), "Clock", host.window_file(), {host.temp()})
+                                            : remove_window(native(), host.panel(), "Clock", {host.temp()});
+      const std::string what = std::string(installing ? "install" : "remove") + " round " + std::to_string(round);
+      ASSERT_EQ(got.status, expected.status) << what << ": " << got.reason;
+      if (!got.replaced()) continue;
+      const std::string written = host.dir.read("aircraft/a/panel.cfg");
+      ASSERT_EQ(utf16 ? test::utf8_of_utf16_file(written) : written, expected.bytes) << what;
+    }
+  }
+}
+
+int in_child(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// A run holds the temporary file from its first rewrite to its end, so no
+// other process's rewrite comes between two of its rewrites; a run that
+// cannot get it fails every rewrite with the reason and changes nothing.
+TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", join_lines(kBefore));
+  host.dir.write("aircraft/b/panel.cfg", join_lines(kBefore));
+  host.dir.write("tivak.cfg", join_lines({"//Radio", "k=r"}));
+  const auto other_rewrite = [&] {
+    const RewriteOutcome got = remove_window(native(), host.panel("aircraft/b"), "Clock", {host.temp(), std::chrono::milliseconds(0)});
+    return got.replaced() ? 0 : 1;
+  };
+  {
+    RewriteRun run(native(), {host.temp()});
+    EXPECT_EQ(in_child(other_rewrite), 0) << "held before the first rewrite";
+    ASSERT_TRUE(run.remove(host.panel("aircraft/a"), "Clock").replaced());
+    EXPECT_EQ(in_child(other_rewrite), 1) << "not held after the first rewrite";
+    ASSERT_TRUE(run.install(host.panel("aircraft/a"), "Radio", host.window_file()).replaced());
+    ASSERT_TRUE(run.install(host.panel("aircraft/b"), "Radio", host.window_file()).replaced());
+    EXPECT_EQ(in_child(other_rewrite), 1) << "not held after the third rewrite";
+    EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")),
+              (Lines{"[Window Titles]", "window00=Main", "window01=Radio", "", "[Window00]", "a", "", "",
+                     "[Window01]", "//Radio", "k=r"}));
+  }
+  EXPECT_EQ(in_child(other_rewrite), 0) << "still held after the run ended";
+
+  // Held from outside: the run gives up once, and every rewrite says why.
+  const std::string b_before = host.dir.read("aircraft/b/panel.cfg");
+  std::unique_ptr<platform::FileLock> held;
+  ASSERT_EQ(native().lock(host.temp(), std::chrono::milliseconds(0), held), 0);
+  const int status = in_child([&] {
+    RewriteRun run(native(), {host.temp(), std::chrono::milliseconds(0)});
+    const std::string reason = run.hold();
+    if (reason.find("tivak.tmp") == std::string::npos) return 2;
+    const RewriteOutcome first = run.remove(host.panel("aircraft/b"), "Radio");
+    const RewriteOutcome second = run.install(host.panel("aircraft/b"), "Other", host.window_file());
+    return first.reason == reason && second.reason == reason && !first.replaced() && !second.replaced() ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(host.dir.read("aircraft/b/panel.cfg"), b_before);
 }
 
 }  // namespace
