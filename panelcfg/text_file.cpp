@@ -22,7 +22,14 @@ bool ends_line(char c) { return c == kCR || c == kLF || c == kEndOfText; }
 
 int lowest_bit(std::uint64_t bits) { return __builtin_ctzll(bits); }
 int highest_bit(std::uint64_t bits) { return 63 - __builtin_clzll(bits); }
-int bit_count(std::uint64_t bits) { return __builtin_popcountll(bits); }
+// Without a popcount instruction in the baseline, the builtin is a library
+// call; this counts the bits in a few register operations.
+int bit_count(std::uint64_t bits) {
+  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
 
 // Where in a block of up to 64 bytes the CRs, the LFs and the bytes that
 // stop a run (26, and "[" when asked) stand: bit i for byte i.
@@ -314,7 +321,9 @@ void LineWriter::write_line(std::string_view line) {
 void LineWriter::write_bytes(std::string_view bytes) {
   if (!file_) return;
   if (buffer_.size() + bytes.size() > kChunk && !buffer_.empty()) flush();
-  if (bytes.size() >= kChunk) {
+  // A run of many lines goes to the file straight from the reader's buffer.
+  if (bytes.size() >= kChunk / 4) {
+    flush();
     error_.record(file_->write(bytes.data(), bytes.size()));
     return;
   }

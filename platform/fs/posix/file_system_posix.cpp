@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -174,7 +175,11 @@ class PosixWriteFile final : public WriteFile {
 
   ErrorCode write(const char* data, std::size_t size) override {
     if (!fd_.valid()) return EBADF;
-    return write_all(fd_.get(), data, size);
+    const ErrorCode code = write_all(fd_.get(), data, size);
+    if (code != 0) return code;
+    written_ += size;
+    start_write_back();
+    return 0;
   }
   ErrorCode close() override {
     if (!fd_.valid()) return EBADF;
@@ -184,7 +189,23 @@ class PosixWriteFile final : public WriteFile {
   }
 
  private:
+  // A large file is sent on to the disk while the rest of it is still being
+  // written, so that the flush on closing waits for its last part only. This
+  // only starts the write-back, and its failure changes nothing: the flush
+  // on closing is what makes the bytes safe.
+  void start_write_back() {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    constexpr std::uint64_t kStep = 8u << 20;
+    if (written_ - sent_ < kStep) return;
+    (void)::sync_file_range(fd_.get(), static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
+                            SYNC_FILE_RANGE_WRITE);
+    sent_ = written_;
+#endif
+  }
+
   Fd fd_;
+  std::uint64_t written_ = 0;
+  std::uint64_t sent_ = 0;
 };
 
 class PosixFileLock final : public FileLock {
