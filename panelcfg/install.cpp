@@ -1,6 +1,8 @@
 // Installing the window: a new window entry in the window titles section and
 // a new window section at the end of the file.
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "panelcfg/rewrite.h"
 #include "panelcfg/rules.h"
@@ -82,11 +84,132 @@ WindowBody read_window_body(FileSystem& fs, const std::string& file) {
   return body;
 }
 
+namespace {
+
+// The new window entry's line.
+std::string entry_line(const std::string& number, std::string_view title, bool as_text) {
+  return "window" + number + "=" + (as_text ? text_of(title) : std::string(title));
+}
+
+// The number that a window entry or a section header of `where` puts in
+// use, as read_layout() counts them.
+std::optional<int> number_in_use(std::string_view line, std::string_view key, bool in_titles) {
+  if (is_section_start(key)) return window_header_number(key);
+  if (in_titles && is_window_entry(key)) return number_value(trim(line).substr(6, 2));
+  return std::nullopt;
+}
+
+enum class OnePass { Done, NoTitlesSection, NumberPastLimit, Retry };
+
+// Install in one reading: the new entry is numbered one above every number
+// met before its place, and the lines after it are copied while they are
+// searched for numbers. A number in use after the entry's place that is not
+// below the new one means the guess was wrong (Retry): the caller starts
+// again, reading the file first. So does a titles section whose blank lines
+// after its last other line would take much memory to hold back. The lines
+// written are then exactly those of the two readings.
+OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, std::string_view title,
+                            std::string& number) {
+  constexpr std::size_t kMostHeldBack = 64 * 1024;
+  enum class Where { Before, InFirst, InOther, Outside } where = Where::Before;
+  int highest = kNoNumber;
+  bool entry_written = false;
+  // The blank lines after the first titles section's last other line: the
+  // entry goes before them, once the section ends.
+  std::vector<std::string> held_back;
+  std::size_t held_bytes = 0;
+  auto write_entry = [&] {
+    if (highest + 1 > kHighestNumber) return false;
+    number = two_digits(highest + 1);
+    out.add(entry_line(number, title, panel.encoding() == TextEncoding::Utf16Le));
+    for (const std::string& line : held_back) out.keep(line);
+    held_back.clear();
+    entry_written = true;
+    return true;
+  };
+  while (!panel.at_end()) {
+    if (where == Where::Before || where == Where::Outside) {
+      // Out of a titles section only a line holding "[" may count.
+      const std::string_view run_end = out.run_line_end();
+      const LineReader::Run run = run_end.empty() ? LineReader::Run{} : panel.take_run(run_end, true);
+      if (run.lines > 0) {
+        out.keep_run(run.bytes);
+        continue;
+      }
+    }
+    const std::string_view line = panel.next_line();
+    const std::string_view key = line_key(line, panel.on_first_line());
+    const bool starts_section = is_section_start(key);
+    if (where == Where::InFirst && starts_section && !write_entry()) return OnePass::NumberPastLimit;
+    if (starts_section) {
+      if (is_titles_header(key)) {
+        where = where == Where::Before ? Where::InFirst : Where::InOther;
+      } else if (where != Where::Before) {
+        where = Where::Outside;
+      }
+    }
+    const std::optional<int> number_here =
+        number_in_use(line, key, where == Where::InFirst || where == Where::InOther);
+    if (number_here && *number_here > highest) {
+      if (entry_written) return OnePass::Retry;  // the new entry's number is in use
+      highest = *number_here;
+    }
+    if (where == Where::InFirst && !starts_section) {
+      if (key.empty()) {
+        held_bytes += line.size();
+        if (held_bytes > kMostHeldBack) return OnePass::Retry;
+        held_back.emplace_back(line);
+        continue;
+      }
+      for (const std::string& blank : held_back) out.keep(blank);
+      held_back.clear();
+      held_bytes = 0;
+    }
+    out.keep(line);
+  }
+  if (where == Where::Before) return OnePass::NoTitlesSection;
+  if (where == Where::InFirst && !write_entry()) return OnePass::NumberPastLimit;
+  return OnePass::Done;
+}
+
+}  // namespace
+
 Producer install_producer(std::string_view title, const WindowBody& body) {
   return [title, &body](RewriteFiles& files) {
-    const Layout layout = read_layout(files.fs, files.error, files.panel_file);
     LineReader& panel = files.panel;
     RewriteOutput& out = files.out;
+    // A UTF-16 file holds text: the title and the window definition file's
+    // lines go in as text too.
+    const bool as_text = panel.encoding() == TextEncoding::Utf16Le;
+    auto finish = [&](const std::string& number) {
+      out.add("");
+      out.add("[Window" + number + "]");
+      for (const std::string& line : body.lines) out.add(as_text ? text_of(line) : line);
+      if (body.error != 0) files.other = {body.file, body.error};
+      return RewriteStatus::Replaced;
+    };
+
+    // Where the output can start again, the file is read once in most cases.
+    if (out.can_restart()) {
+      std::string number;
+      switch (install_in_one_pass(panel, out, title, number)) {
+        case OnePass::Done:
+          panel.close();
+          return finish(number);
+        case OnePass::NoTitlesSection:
+          panel.close();
+          return RewriteStatus::NoTitlesSection;
+        case OnePass::NumberPastLimit:
+          panel.close();
+          return RewriteStatus::NumberPastLimit;
+        case OnePass::Retry:
+          out.restart();
+          panel.open(files.panel_file);
+          break;
+      }
+    }
+
+    const Layout layout = read_layout(files.fs, files.error, files.panel_file);
     if (layout.insert_after == kNoLine) {
       panel.close();
       return RewriteStatus::NoTitlesSection;
@@ -96,11 +219,8 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       panel.close();
       return RewriteStatus::NumberPastLimit;
     }
-    // A UTF-16 file holds text: the title and the window definition file's
-    // lines go in as text too.
-    const bool as_text = panel.encoding() == TextEncoding::Utf16Le;
     const std::string number = two_digits(next);
-    const std::string entry = "window" + number + "=" + (as_text ? text_of(title) : std::string(title));
+    const std::string entry = entry_line(number, title, as_text);
 
     // Every line is kept; the new entry goes in after the line numbered
     // insert_after. Lines that the output can take as they are go in runs
@@ -127,12 +247,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     panel.close();
     // The file no longer holds the section the first reading found.
     if (!entry_written) return RewriteStatus::NoTitlesSection;
-
-    out.add("");
-    out.add("[Window" + number + "]");
-    for (const std::string& line : body.lines) out.add(as_text ? text_of(line) : line);
-    if (body.error != 0) files.other = {body.file, body.error};
-    return RewriteStatus::Replaced;
+    return finish(number);
   };
 }
 

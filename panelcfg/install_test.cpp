@@ -29,6 +29,13 @@ Lines with_section(Lines lines, const char* number) {
   return lines;
 }
 
+// Lines with `count` blank lines (blanks and tabs) between head and tail.
+Lines with_blanks(Lines head, std::size_t count, const Lines& tail) {
+  head.insert(head.end(), count, " \t      ");
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 TEST(InstallWindow, AddsTheEntryAndAppendsTheSection) {
   const InstallCase cases[] = {
       {"the worked example",
@@ -80,6 +87,9 @@ TEST(InstallWindow, AddsTheEntryAndAppendsTheSection) {
        {"[Window Titles]", "window00=A", "[Window00]", "[Window5]", "[Window123]", "[Window4x]"},
        with_section({"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "[Window5]", "[Window123]",
                      "[Window4x]"}, "01")},
+      {"more blank lines after the entries than a rewrite holds back",
+       with_blanks({"[Window Titles]", "window00=A"}, 9000, {"[Window00]"}),
+       with_section(with_blanks({"[Window Titles]", "window00=A", "window01=Clock"}, 9000, {"[Window00]"}), "01")},
       {"entries of a second titles section count",
        {"[Window Titles]", "window00=A", "[Window Titles]", "window09=B"},
        with_section({"[Window Titles]", "window00=A", "window10=Clock", "[Window Titles]", "window09=B"}, "10")},

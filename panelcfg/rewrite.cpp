@@ -21,7 +21,8 @@ RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCo
 // file, each with the line end that ends the panel file's first line.
 class TempFileOutput : public RewriteOutput {
  public:
-  TempFileOutput(LineWriter& temp, const LineReader& panel) : temp_(temp), panel_(panel) {}
+  TempFileOutput(LineWriter& temp, const LineReader& panel, const std::string& path)
+      : temp_(temp), panel_(panel), path_(path) {}
   void keep(std::string_view line) override { write(line); }
   void drop(std::string_view) override {}
   void change(std::string_view, std::string_view written) override { write(written); }
@@ -34,6 +35,12 @@ class TempFileOutput : public RewriteOutput {
   void keep_run(std::string_view bytes) override {
     set_line_end();
     temp_.write_bytes(bytes);
+  }
+  // The temporary file is made again, empty.
+  bool can_restart() const override { return true; }
+  void restart() override {
+    temp_.create(path_, panel_.encoding());
+    line_end_set_ = false;
   }
 
  private:
@@ -49,6 +56,7 @@ class TempFileOutput : public RewriteOutput {
   }
   LineWriter& temp_;
   const LineReader& panel_;
+  const std::string& path_;
   bool line_end_set_ = false;
 };
 
@@ -125,7 +133,7 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   }
   temp.create(options.temp_path, panel.encoding());
 
-  TempFileOutput out(temp, panel);
+  TempFileOutput out(temp, panel, options.temp_path);
   RewriteFiles files{fs, error, panel, out, panel_file, {}};
   const RewriteStatus status = produce(files);
   temp.close();

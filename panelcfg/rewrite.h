@@ -41,6 +41,11 @@ class RewriteOutput {
   virtual std::string_view run_line_end() const { return {}; }
   virtual void keep_run(std::string_view) {}
   virtual void drop_run(std::string_view) {}
+
+  // An output that can forget every line given so far and start again, for
+  // a producer that found out late that it must write otherwise.
+  virtual bool can_restart() const { return false; }
+  virtual void restart() {}
 };
 
 // A failure of a file other than the panel file, named in the reason.
