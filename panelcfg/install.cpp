@@ -23,9 +23,9 @@ struct Layout {
   int highest = kNoNumber;
 };
 
-Layout read_layout(FileSystem& fs, PendingError& error, const std::string& file) {
-  LineReader reader(fs, error);
-  reader.open(file);
+Layout read_layout(RewriteFiles& files) {
+  LineReader reader(files.fs, files.error);
+  open_first_reading(files, reader);
   Layout layout;
   enum class Where { Before, InFirst, InOther, Outside } where = Where::Before;
   for (std::size_t index = 0; !reader.at_end();) {
@@ -209,7 +209,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       }
     }
 
-    const Layout layout = read_layout(files.fs, files.error, files.panel_file);
+    const Layout layout = read_layout(files);
     if (layout.insert_after == kNoLine) {
       panel.close();
       return RewriteStatus::NoTitlesSection;

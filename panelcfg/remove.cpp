@@ -16,10 +16,9 @@ struct Match {
   int number = 0;
 };
 
-std::optional<Match> find_entry(FileSystem& fs, PendingError& error, const std::string& file,
-                                const std::string& title_upper) {
-  LineReader reader(fs, error);
-  reader.open(file);
+std::optional<Match> find_entry(RewriteFiles& files, const std::string& title_upper) {
+  LineReader reader(files.fs, files.error);
+  open_first_reading(files, reader);
   std::optional<Match> first, exact;
   std::size_t index = 0;
   bool in_section = false;
@@ -54,7 +53,7 @@ Producer remove_producer(std::string_view title) {
     // A UTF-16 file's entries are text: the title is compared as text too.
     const bool as_text = files.panel.encoding() == TextEncoding::Utf16Le;
     const std::optional<Match> match =
-        find_entry(files.fs, files.error, files.panel_file, upper(as_text ? text_of(title) : std::string(title)));
+        find_entry(files, upper(as_text ? text_of(title) : std::string(title)));
     const int removed = match ? match->number : -1;
     auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
 

@@ -104,6 +104,14 @@ std::string refusal_text(RewriteStatus status) {
   return {};
 }
 
+void open_first_reading(RewriteFiles& files, LineReader& reader) {
+  if (files.panel.holds_whole_file()) {
+    reader.open_copy(files.panel);
+  } else {
+    reader.open(files.panel_file);
+  }
+}
+
 std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
                            std::unique_ptr<platform::FileLock>& hold) {
   if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) {

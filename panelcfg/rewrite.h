@@ -63,6 +63,11 @@ struct RewriteFiles {
   OtherFileError other;           // the first failure of another file the producer read
 };
 
+// Opens `reader` for a reading of the panel file ahead of the rewrite's own:
+// on a copy of the bytes that the rewrite's reader holds where they are the
+// whole file (as a panel file mostly is), else on the file again.
+void open_first_reading(RewriteFiles& files, LineReader& reader);
+
 // Writes the new content; closes every file it read. Returns Replaced to
 // have the temporary file take the panel file's place (when no file
 // operation failed), or the reason for refusing.

@@ -124,6 +124,7 @@ void LineReader::open(const std::string& path) {
   pos_ = end_ = 0;
   failed_ = false;
   ended_ = false;
+  copy_ = false;
   lines_read_ = 0;
   last_end_ = first_end_ = LineEnd::None;
   error_.record(open_text_file(fs_, path, file_, encoding_));
@@ -280,8 +281,32 @@ LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sec
   return run;
 }
 
+bool LineReader::holds_whole_file() {
+  if (lines_read_ != 0 || pos_ != 0) return false;
+  while (!ended_ && !failed_ && file_ && (capacity_ == 0 || end_ < capacity_)) read_more();
+  return ended_ && !failed_ && file_ != nullptr;
+}
+
+void LineReader::open_copy(const LineReader& whole) {
+  if (file_) file_->close();
+  file_.reset();
+  capacity_ = std::max<std::size_t>(whole.end_, 1);
+  buffer_.reset(new char[capacity_]);
+  if (whole.end_ > 0) std::memcpy(buffer_.get(), whole.buffer_.get(), whole.end_);
+  pos_ = 0;
+  end_ = whole.end_;
+  failed_ = false;
+  ended_ = true;  // nothing more to read: the copy is the whole file
+  copy_ = true;
+  lines_read_ = 0;
+  last_end_ = first_end_ = LineEnd::None;
+  encoding_ = whole.encoding_;
+}
+
 void LineReader::close() {
-  if (file_) {
+  if (copy_) {
+    copy_ = false;
+  } else if (file_) {
     error_.record(file_->close());
     file_.reset();
   } else {

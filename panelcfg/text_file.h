@@ -86,6 +86,14 @@ class LineReader {
   Run take_run(std::string_view line_end, bool stop_at_sections,
                std::size_t max_lines = static_cast<std::size_t>(-1));
 
+  // Before any line is read: reads on until the buffer holds the whole
+  // file, where that is no more than one buffer, so that a second reading
+  // of the file can take its bytes from here (open_copy). True when it does.
+  bool holds_whole_file();
+  // Opens this reader on a copy of the whole file that `whole` holds, as if
+  // it had opened the same file again; closing it closes no file.
+  void open_copy(const LineReader& whole);
+
   // True while the last line read is the first line of the file.
   bool on_first_line() const { return lines_read_ == 1; }
   // How the last line read ended, and how the file's first line did.
@@ -111,6 +119,7 @@ class LineReader {
   std::size_t end_ = 0;
   bool failed_ = false;
   bool ended_ = false;
+  bool copy_ = false;  // open on bytes another reader held
   std::size_t lines_read_ = 0;
   LineEnd last_end_ = LineEnd::None;
   LineEnd first_end_ = LineEnd::None;

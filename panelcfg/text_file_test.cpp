@@ -197,6 +197,40 @@ TEST(LineReaderRuns, TakeWholeBlocksOfRegularLinesAndStopWhereALineNeedsALook) {
   EXPECT_EQ(error.take(), 0);
 }
 
+// A file that fits in the read buffer can be read a second time from a
+// copy, line for line the same and without a file to close; a larger one
+// cannot, and its reader reads on as if nothing had been asked.
+TEST(LineReader, ASmallFileCanBeReadAgainFromACopyOfItsBytes) {
+  test::Host host;
+  host.dir.write("small.txt", "\xEF\xBB\xBF" "first\nsecond\r\nthird\x1a gone");
+  host.dir.write("large.txt", std::string(200000, 'x') + "\r\nlast");
+  PendingError error;
+  LineReader reader(platform::native_file_system(), error);
+  LineReader copy(platform::native_file_system(), error);
+
+  reader.open(host.dir.at("small.txt"));
+  ASSERT_TRUE(reader.holds_whole_file());
+  copy.open_copy(reader);
+  for (LineReader* r : {&copy, &reader}) {
+    EXPECT_EQ(r->next_line(), "\xEF\xBB\xBF" "first");
+    EXPECT_TRUE(r->on_first_line());
+    EXPECT_EQ(r->first_line_end(), LineEnd::Lf);
+    EXPECT_EQ(r->read_line(), "second");
+    EXPECT_EQ(r->read_line(), "third");
+    EXPECT_TRUE(r->at_end());
+    r->close();
+  }
+  EXPECT_EQ(error.take(), 0);
+
+  reader.open(host.dir.at("large.txt"));
+  EXPECT_FALSE(reader.holds_whole_file());
+  EXPECT_EQ(reader.read_line(), std::string(200000, 'x'));
+  EXPECT_EQ(reader.read_line(), "last");
+  EXPECT_TRUE(reader.at_end());
+  reader.close();
+  EXPECT_EQ(error.take(), 0);
+}
+
 TEST(LineWriter, WritesCrLfAfterEveryLineAndBytesAsGiven) {
   test::Host host;
   PendingError error;
