@@ -240,22 +240,25 @@ ErrorCode open_text_file(platform::FileSystem& fs, const std::string& path, std:
   std::unique_ptr<ReadFile> raw;
   file.reset();
   if (ErrorCode code = fs.open_read(path, raw)) return code;
-  char head[2];
+  // The first chunk is read whole, not only the two bytes that tell the
+  // encoding, so that a small file takes one read.
+  const std::unique_ptr<char[]> chunk(new char[kChunk]);
   std::size_t have = 0;
-  while (have < sizeof head) {
+  while (have < 2) {
     std::size_t got = 0;
-    if (ErrorCode code = raw->read(head + have, sizeof head - have, got)) {
+    if (ErrorCode code = raw->read(chunk.get() + have, kChunk - have, got)) {
       raw->close();
       return code;
     }
     if (got == 0) break;
     have += got;
   }
-  if (have == 2 && head[0] == '\xFF' && head[1] == '\xFE') {
+  std::string head(chunk.get(), have);
+  if (have >= 2 && head[0] == '\xFF' && head[1] == '\xFE') {
     encoding = TextEncoding::Utf16Le;
-    file = std::make_unique<Utf16ReadFile>(std::move(raw));
+    file = std::make_unique<Utf16ReadFile>(std::make_unique<PrefixedFile>(std::move(raw), head.substr(2)));
   } else {
-    file = std::make_unique<PrefixedFile>(std::move(raw), std::string(head, have));
+    file = std::make_unique<PrefixedFile>(std::move(raw), std::move(head));
   }
   return 0;
 }
