@@ -80,16 +80,15 @@ class FileSystem {
   // instant, a crash included, `to` names either its old or its new content.
   // `from` must already be on the disk (a closed WriteFile, or what
   // link_or_copy made of one); the rename itself may reach the disk later,
-  // so a power cut right after can leave the old content. Both lie on the
-  // same file system (EXDEV from POSIX otherwise), in any folders. Refuses a
-  // read-only `to` and leaves both files as they were.
+  // so a power cut right after can leave the old content. Both lie in the
+  // same folder. Refuses a read-only `to` and leaves both files as they were.
   virtual ErrorCode replace(const std::string& from, const std::string& to) = 0;
 
   // Takes the temporary file at `path` for this process alone, waiting up to
   // `wait` while another process holds it. The hold stays while the file is
-  // created, renamed away and created again, so it can span many rewrites;
-  // it does not create the file. A leftover at `path` that shares its
-  // content with another name is unlinked first.
+  // created, linked, removed and created again, so it can span many
+  // rewrites; it does not create the file. A leftover at `path` that shares
+  // its content with another name is unlinked first.
   virtual ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                          std::unique_ptr<FileLock>& held) = 0;
 

@@ -303,9 +303,8 @@ class PosixFileSystem final : public FileSystem {
     // The new content keeps the old file's permissions; failing that is not
     // worth refusing the replacement.
     if ((source.st_mode & 07777) != (target.st_mode & 07777)) (void)::chmod(from.c_str(), target.st_mode & 07777);
-    // One rename, also from another folder of the same file system: `to`
-    // names the old or the new file at every instant, also across a crash,
-    // since the new file's bytes are already on the disk.
+    // One rename: `to` names the old or the new file at every instant, also
+    // across a crash, since the new file's bytes are already on the disk.
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
 
@@ -314,8 +313,8 @@ class PosixFileSystem final : public FileSystem {
     held.reset();
     // The hold is a flock on the folder that holds the temporary file: the
     // folder stays where it is while the temporary file comes and goes (each
-    // rewrite's file is renamed away to become a panel file), so one hold
-    // can span a whole run of rewrites.
+    // rewrite makes it, links it beside a panel file and removes it), so one
+    // hold can span a whole run of rewrites.
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     Fd fd(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY));

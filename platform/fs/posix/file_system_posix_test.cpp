@@ -205,7 +205,7 @@ TEST(PosixFileSystem, LockExcludesOtherProcessesUntilReleased) {
   EXPECT_EQ(in_child(try_lock), 0) << "the released lock could not be taken";
 }
 
-TEST(PosixFileSystem, LockHoldsWhileTheTemporaryFileIsRenamedAwayAndMadeAgain) {
+TEST(PosixFileSystem, LockHoldsWhileTheTemporaryFileComesAndGoes) {
   TempDir dir;
   const std::string path = dir.at("panel.cfg.tmp");
   std::unique_ptr<FileLock> held;
@@ -214,8 +214,14 @@ TEST(PosixFileSystem, LockHoldsWhileTheTemporaryFileIsRenamedAwayAndMadeAgain) {
     std::unique_ptr<FileLock> second;
     return fs().lock(path, 50ms, second) == 0 ? 0 : 1;
   };
-  // What a run of rewrites does with the file under one hold.
+  // What a run of rewrites does with the file under one hold: made, linked
+  // beside a panel file, removed; or renamed away.
   for (int i = 0; i < 2; ++i) {
+    dir.write("panel.cfg.tmp", "new content");
+    ASSERT_EQ(::link(path.c_str(), dir.at("panel.cfg.new").c_str()), 0);
+    ASSERT_EQ(::rename(dir.at("panel.cfg.new").c_str(), dir.at("panel.cfg").c_str()), 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_EQ(in_child(try_lock), 1) << "the hold was lost when the file was removed";
     dir.write("panel.cfg.tmp", "new content");
     ASSERT_EQ(::rename(path.c_str(), dir.at("panel.cfg").c_str()), 0);
     EXPECT_EQ(in_child(try_lock), 1) << "the hold was lost when the file was renamed away";
