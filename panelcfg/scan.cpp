@@ -20,7 +20,16 @@ std::string join(std::string_view folder, std::string_view name) {
   return path;
 }
 
-bool is_panel_name(std::string_view name) { return upper(name) == "PANEL.CFG"; }
+// Compared a byte at a time: the scan asks this of every name it meets.
+bool is_panel_name(std::string_view name) {
+  constexpr std::string_view kUpper = "PANEL.CFG";
+  if (name.size() != kUpper.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    if (c != kUpper[i]) return false;
+  }
+  return true;
+}
 
 // Where in a folder's entries its list entry stands (the first panel file
 // name in any case) and which of the names to read: "panel.cfg" itself when
