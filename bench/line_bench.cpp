@@ -62,6 +62,29 @@ void BM_ReadLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLines)->Arg(8 << 10)->Arg(1 << 20);
 
+// The same file passed over in runs of whole lines, as a rewrite passes on
+// the lines it keeps: line by line only where a run stops.
+void BM_LineRuns(benchmark::State& state) {
+  const std::string path = work_folder() + "/runs.cfg";
+  const std::string text = panel_text(static_cast<std::size_t>(state.range(0)));
+  write_file(path, text);
+  auto& fs = sembrix::platform::native_file_system();
+  for (auto _ : state) {
+    pc::PendingError error;
+    pc::LineReader reader(fs, error);
+    reader.open(path);
+    std::size_t bytes = 0;
+    while (!reader.at_end()) {
+      const pc::LineReader::Run run = reader.take_run("\r\n", true);
+      bytes += run.lines > 0 ? run.bytes.size() : reader.next_line().size();
+    }
+    reader.close();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_LineRuns)->Arg(8 << 10)->Arg(1 << 20);
+
 void BM_LineKeys(benchmark::State& state) {
   std::vector<std::string> lines;
   const std::string text = panel_text(8 << 10);

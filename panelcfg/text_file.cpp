@@ -56,8 +56,17 @@ BlockBits block_bits(const char* p, std::size_t n, bool brackets) {
     const __m128i a = load(0), b = load(1), c = load(2), d = load(3);
     bits.cr = bits_of(a, b, c, d, _mm_set1_epi8(kCR));
     bits.lf = bits_of(a, b, c, d, _mm_set1_epi8(kLF));
-    bits.stop = bits_of(a, b, c, d, _mm_set1_epi8(kEndOfText));
-    if (brackets) bits.stop |= bits_of(a, b, c, d, _mm_set1_epi8(kSectionStart));
+    if (brackets) {
+      // Both stopping bytes in one mask per 16 bytes.
+      const __m128i sub = _mm_set1_epi8(kEndOfText), open = _mm_set1_epi8(kSectionStart);
+      const auto either = [&](__m128i v) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, sub), _mm_cmpeq_epi8(v, open)))));
+      };
+      bits.stop = either(a) | either(b) << 16 | either(c) << 32 | either(d) << 48;
+    } else {
+      bits.stop = bits_of(a, b, c, d, _mm_set1_epi8(kEndOfText));
+    }
     return bits;
   }
 #endif
