@@ -137,11 +137,17 @@ timed_cli() {
   awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }'
 }
 b_install=() b_remove=() b_sembrix=() b_floor=() b_floor_sync=() b_ratio=() b_ratio_sync=()
+b_install2=() b_remove2=() b_ratio2=()
 find aircraft -iname panel.cfg >"$work/all-panels.txt"
 panels=$(wc -l <"$work/all-panels.txt")
 for ((i = 0; i < runs; i++)); do
   ti=$(timed_cli install --all)
   tr=$(timed_cli remove --all)
+  # Once more right after a run of its own: from the second round on, the
+  # pair above follows the floor loops, which replaced every panel file, and
+  # its first command then creates its temporary files much more slowly.
+  ti2=$(timed_cli install --all)
+  tr2=$(timed_cli remove --all)
   # install renames PANEL.CFG to panel.cfg: list the files again.
   find aircraft -iname panel.cfg >"$work/all-panels.txt"
   sync; read -r _ f1 < <("$floor" "$work/all-panels.txt")
@@ -151,6 +157,7 @@ for ((i = 0; i < runs; i++)); do
   t=$(sum "$ti" "$tr") f=$(sum "$f1" "$f2") s=$(sum "$s1" "$s2")
   b_install+=("$ti") b_remove+=("$tr") b_sembrix+=("$t") b_floor+=("$f") b_floor_sync+=("$s")
   b_ratio+=("$(ratio "$t" "$f")") b_ratio_sync+=("$(ratio "$t" "$s")")
+  b_install2+=("$ti2") b_remove2+=("$tr2") b_ratio2+=("$(ratio "$(sum "$ti2" "$tr2")" "$f")")
 done
 
 # --- 4. Scan -----------------------------------------------------------------
@@ -190,6 +197,7 @@ Sembrix benchmarks: median of $runs rounds, $(date -u +%Y-%m-%d), $(nproc) cores
 | 2o | (old floor) the same on $(fs_type "$work") vs \`cat\` twice, no flush | $(m "${f2o_s[@]}") s | $(m "${f2o_f[@]}") s | $(m "${f2o_r[@]}") | | |
 | 3 | \`install --all\` then \`remove --all\`, $aircraft aircraft ($panels panel files) vs the loop read / write beside / fsync / rename, twice | $(m "${b_sembrix[@]}") s | $(m "${b_floor[@]}") s | $r3 | ≤ 1.2 | $(verdict "$r3" 1.2) |
 | 3s | the same vs the loop that also fsyncs the folder after each rename, twice | | $(m "${b_floor_sync[@]}") s | $(m "${b_ratio_sync[@]}") | | |
+| 3b | \`install --all\` then \`remove --all\` once more, right after the pair of row 3, vs the loop twice | $(m "${b_install2[@]}") s + $(m "${b_remove2[@]}") s | $(m "${b_floor[@]}") s | $(m "${b_ratio2[@]}") | | |
 | 4 | \`list --title\` ($listed panel files listed) vs the C walk (opendir/readdir, first 4 KiB of each panel.cfg) | $(m "${s_cli[@]}") s | $(m "${s_walk[@]}") s | $r4 | ≤ 1.1 | $(verdict "$r4" 1.1) |
 | 4o | (old floor) the same vs \`find -iname panel.cfg -exec head -c 4096 {} +\` | | $(m "${s_find[@]}") s | $(m "${s_find_ratio[@]}") | | |
 | 5 | peak resident size, install and remove of $big vs of 100 KB | $(m "${rss_big[@]}") KiB | $(m "${rss_small[@]}") KiB | +$r5 KiB | ≤ +2048 KiB | $(verdict "$r5" 2048) |
@@ -197,7 +205,7 @@ $row5d
 
 Ratios are Sembrix's time over the floor's (figure 5: the difference in KiB).
 Batch: install --all $(m "${b_install[@]}") s, remove --all $(m "${b_remove[@]}") s (medians).
-Per round: 1: ${f1_r[*]}; 2: ${f2_r[*]}; 3: ${b_ratio[*]}; 4: ${s_ratio[*]}; 5: +${rss_diff[*]} KiB; 5b: +${rss_dry_diff[*]} KiB.
+Per round: 1: ${f1_r[*]}; 2: ${f2_r[*]}; 3: ${b_ratio[*]}; 3b: ${b_ratio2[*]}; 4: ${s_ratio[*]}; 5: +${rss_diff[*]} KiB; 5b: +${rss_dry_diff[*]} KiB.
 EOF
 
 echo
