@@ -353,6 +353,11 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
   // last line has no end.
   cases.push_back({"lone CRs", "[Window Titles]\r\nwindow00=Main\rwindow01=GPS\r\nx\r\r\n\r[Window00]\r\n"
                    "a=1\rb=2\r\n[Window01]\r\nc=3\r\n[Window02]\r\nlast", "panel.cfg", "GPS"});
+  // A byte 26 ends the text that is read; the rewrite drops what follows.
+  cases.push_back({"byte 26 at the end", "[Window Titles]\r\nwindow00=Main\r\nwindow01=GPS\r\n"
+                   "[Window01]\r\nx=1\r\n\x1a", "panel.cfg", "GPS"});
+  cases.push_back({"byte 26 within", std::string("[Window Titles]\nwindow00=Main\nwindow01=GPS\n[Window00]\n") +
+                   "a=1\x1a b\nc\r\n\x1a\nd", "panel.cfg", "GPS"});
   // An LF file with every eighth line ending CR LF: more hunks than one
   // batch of hunk counts holds.
   std::string mixed = "[Window Titles]\nwindow00=Main\nwindow01=GPS\n\n[Window01]\n";

@@ -5,7 +5,8 @@
 // run counts the lines of the first hunks, and every later run prints the
 // hunks that the run before counted while it counts the next ones. Only a
 // bounded batch of hunk counts and three lines of context are held,
-// whatever the size of the file.
+// whatever the size of the file. Text after a byte 26, which the rewrite
+// drops unread, is read for the diff alone.
 #include <array>
 #include <ostream>
 #include <vector>
@@ -171,6 +172,21 @@ class DiffOutput : public RewriteOutput {
   }
   void add(std::string_view line) override { diff_.new_only(line, write_end()); }
 
+  // Bytes of the old file that the rewrite never reads: from a byte 26 on,
+  // all dropped. They run on from the last line read.
+  void unread(std::string_view bytes) {
+    for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(lf + 1)) {
+      pieces_.append(bytes.substr(0, lf));
+      diff_.old_only(pieces_, "\n");
+      pieces_.clear();
+      run_on_ = false;
+    }
+    if (!bytes.empty()) {
+      pieces_.append(bytes);
+      run_on_ = true;
+    }
+  }
+
   // After the last line: an old line still open ends the file without LF.
   void finish() {
     if (run_on_) diff_.old_only(pieces_, {});
@@ -207,6 +223,37 @@ class DiffOutput : public RewriteOutput {
   std::string pieces_;   // its pieces so far, each with its end
 };
 
+// Hands `out` the text of the file from its first byte 26 on, which no
+// line reading reaches; true when the file holds a byte 26.
+bool pass_unread_text(FileSystem& fs, PendingError& error, const std::string& file, DiffOutput& out) {
+  std::unique_ptr<platform::ReadFile> text;
+  TextEncoding encoding;
+  if (ErrorCode code = open_text_file(fs, file, text, encoding)) {
+    error.record(code);
+    return false;
+  }
+  std::string buffer(64 * 1024, '\0');
+  bool found = false;
+  for (;;) {
+    std::size_t got = 0;
+    if (ErrorCode code = text->read(buffer.data(), buffer.size(), got)) {
+      error.record(code);
+      break;
+    }
+    if (got == 0) break;
+    std::string_view chunk(buffer.data(), got);
+    if (!found) {
+      const std::size_t at = chunk.find('\x1a');
+      if (at == std::string_view::npos) continue;
+      found = true;
+      chunk.remove_prefix(at);
+    }
+    out.unread(chunk);
+  }
+  error.record(text->close());
+  return found;
+}
+
 RewriteOutcome file_error(const FileSystem& fs, ErrorCode code) {
   return {RewriteStatus::FileError, fs.describe(code)};
 }
@@ -217,6 +264,7 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
                              const Producer& produce) {
   HunkPlan plan;
   std::size_t hunks = 0;
+  bool has_unread_text = true;  // until the first run has looked
   for (bool first_run = true;; first_run = false) {
     PendingError error;
     LineReader panel(fs, error);
@@ -240,6 +288,7 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     DiffOutput out(unified, panel);
     RewriteFiles files{fs, error, panel, out, panel_file, {}};
     const RewriteStatus status = produce(files);
+    if (has_unread_text) has_unread_text = pass_unread_text(fs, error, panel_file, out);
     out.finish();
     unified.finish();
 
