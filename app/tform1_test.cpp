@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -339,6 +341,17 @@ TEST_F(WindowTest, ChangeTakesAnotherWindowFileAndKeepsTheTitle) {
 
   press("wineditbtn");
   EXPECT_EQ(editor.started, std::vector<std::string>{chosen});
+
+  // While the chosen file does not exist, the failure names it, not the
+  // panel file, which stays as it was.
+  const std::string before = host.read("aircraft/plain/panel.cfg");
+  click("plain");
+  press("modifybtn");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("aircraft/plain: " + chosen + ": " + std::strerror(ENOENT)), std::string::npos)
+      << boxes[0].text;
+  EXPECT_EQ(entry("plain"), "  aircraft/plain");
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), before);
 
   // The next install takes the old title with the new file's lines.
   host.write("defs/other.cfg", "//Other Window\r\nident=OTHER\r\n");
