@@ -33,6 +33,7 @@ struct HunkPlan {
   std::vector<Hunk> print;
   std::vector<Hunk> counted;   // the batch after `print`
   std::size_t seen = 0;        // hunks closed so far in this run
+  bool differs = false;        // a printed hunk came out unlike its count
 
   std::size_t count_from() const { return print_from + print.size(); }
 };
@@ -115,7 +116,13 @@ class UnifiedDiff {
     in_hunk_ = false;
     printing_ = false;
     const std::size_t index = plan_.seen++;
-    if (index >= plan_.count_from() && index < plan_.count_from() + kBatch) {
+    if (index >= plan_.print_from && index < plan_.count_from()) {
+      const Hunk& counted = plan_.print[index - plan_.print_from];
+      if (counted.old_start != hunk_.old_start || counted.old_count != hunk_.old_count ||
+          counted.new_start != hunk_.new_start || counted.new_count != hunk_.new_count) {
+        plan_.differs = true;
+      }
+    } else if (index >= plan_.count_from() && index < plan_.count_from() + kBatch) {
       plan_.counted.push_back(hunk_);
     }
   }
@@ -299,7 +306,7 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
     if (first_run) {
       hunks = plan.seen;
-    } else if (plan.seen != hunks) {
+    } else if (plan.seen != hunks || plan.differs) {
       return {RewriteStatus::FileError, "the file changed while it was read"};
     }
     if (plan.count_from() >= hunks) break;  // every hunk printed (or none to print)
