@@ -371,6 +371,16 @@ TEST_F(WindowTest, EditorStartsOnTheRightFile) {
   EXPECT_EQ(editor.started, (std::vector<std::string>{"aircraft/without/panel.cfg", "tivak.cfg", ""}));
   EXPECT_TRUE(boxes.empty());
 
+  // A panel file written PANEL.CFG opens as it is written, not as a new
+  // empty panel.cfg.
+  host.write("aircraft/upper/PANEL.CFG", kPanelWithout);
+  press("showbtn");
+  QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     list()->visualItemRect(list()->item(row("upper"))).center());
+  ASSERT_EQ(editor.started.size(), 4u);
+  EXPECT_EQ(editor.started.back(), "aircraft/upper/PANEL.CFG");
+  editor.started.pop_back();
+
   // On an empty list a double-click finds no entry: the error box, and the program goes on.
   type("x");
   ASSERT_EQ(list()->count(), 0);
