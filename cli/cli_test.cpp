@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,6 +282,14 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   }
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
   EXPECT_EQ(read("aircraft/charlie/panel.cfg"), kNoSection);
+
+  // A reason about another file than the panel file names that file.
+  std::remove("tivak.tmp");  // left by the failures above
+  host_.make_folder("tivak.tmp");
+  const CliResult r = run({"install", "aircraft/bravo/old"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, std::string("sembrix-cli: aircraft/bravo/old: tivak.tmp: ") + std::strerror(EISDIR) + "\n");
+  EXPECT_EQ(read("aircraft/bravo/old/PANEL.CFG"), kPanel);
 }
 
 TEST_F(CliTest, OneFailureDoesNotStopTheOtherFolders) {
