@@ -7,6 +7,7 @@
 // bounded batch of hunk counts and three lines of context are held,
 // whatever the size of the file. Text after a byte 26, which the rewrite
 // drops unread, is read for the diff alone.
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <vector>
@@ -261,6 +262,37 @@ bool pass_unread_text(FileSystem& fs, PendingError& error, const std::string& fi
   return found;
 }
 
+// A file name on a diff's "---" or "+++" line as patch reads it back: as it
+// is, or, when it holds a blank, a quote, a backslash or a control code
+// (aircraft folders often have blanks in their names), in double quotes
+// with C escapes.
+std::string diff_name(std::string_view prefix, std::string_view path) {
+  const std::string name = std::string(prefix) + std::string(path);
+  const bool plain = std::none_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\\' || c == '\x7f';
+  });
+  if (plain) return name;
+  std::string quoted = "\"";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\t': quoted += "\\t"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      default:
+        if (byte < ' ' || byte == 0x7f) {
+          const char octal[] = {'\\', char('0' + (byte >> 6)), char('0' + ((byte >> 3) & 7)), char('0' + (byte & 7)), 0};
+          quoted += octal;
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  return quoted + "\"";
+}
+
 RewriteOutcome file_error(const FileSystem& fs, ErrorCode code) {
   return {RewriteStatus::FileError, fs.describe(code)};
 }
@@ -283,11 +315,11 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     }
     const bool printing = !first_run;
     if (printing && plan.print_from == 0) {
-      if (utf16) diff << "# " << path << " is UTF-16 LE text; the diff shows it in UTF-8\n";
+      if (utf16) diff << "# " << diff_name("", path) << " is UTF-16 LE text; the diff shows it in UTF-8\n";
       // The old side names the file as it is found (PANEL.CFG, say), so
       // that patch finds it where names tell case apart; the rewrite writes
       // it as `path`.
-      diff << "--- a/" << panel_file << "\n+++ b/" << path << "\n";
+      diff << "--- " << diff_name("a/", panel_file) << "\n+++ " << diff_name("b/", path) << "\n";
     }
     plan.seen = 0;
     plan.counted.clear();
