@@ -310,6 +310,7 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
       {"list", "--bogus"},
       {"list", "aircraft/alpha"},
       {"list", "--all"},
+      {"list", "--dry-run"},
       {"install"},
       {"remove", "--all", "aircraft/alpha"},
       {"install", "--title"},
