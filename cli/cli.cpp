@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "panelcfg/panel_ops.h"
@@ -168,17 +169,19 @@ enum class FolderResult { Changed, Skipped, Failed };
 // Probes one folder's panel file and installs or removes the window where
 // that changes something; says on `out` or `err` what happened. A dry run
 // prints the change as a diff on `out` instead and says on `err` what it
-// skips, so that `out` is a patch.
+// skips, so that `out` is a patch. A folder that a dry run has already
+// shown changed is skipped, as the real run skips it the second time.
 FolderResult change_folder(const Invocation& inv, const std::string& title,
                            const std::string& folder, std::ostream& out, std::ostream& err,
-                           platform::FileSystem& fs) {
+                           platform::FileSystem& fs, std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
-  const pc::ProbeResult probe = pc::check_panel(fs, path, title);
+  pc::ProbeResult probe = pc::check_panel(fs, path, title);
   if (!probe.has_section) {
     err << "sembrix-cli: " << folder << ": " << kNoSection << '\n';
     return FolderResult::Failed;
   }
+  if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
   std::ostream& report = inv.dry_run ? err : out;
   if (install && probe.installed) {
     report << "skipped " << folder << ": already installed\n";
@@ -201,6 +204,7 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
     err << "sembrix-cli: " << folder << ": " << outcome.reason << '\n';
     return FolderResult::Failed;
   }
+  if (inv.dry_run) previewed.insert(folder);
   if (!inv.dry_run) out << (install ? "installed " : "removed ") << folder << '\n';
   return FolderResult::Changed;
 }
@@ -242,8 +246,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
 
   bool any_failed = false;
+  std::set<std::string> previewed;
   for (const std::string& folder : folders) {
-    if (change_folder(inv, title, folder, out, err, fs) == FolderResult::Failed) any_failed = true;
+    if (change_folder(inv, title, folder, out, err, fs, previewed) == FolderResult::Failed) any_failed = true;
   }
   return any_failed ? kExitFailed : kExitDone;
 }

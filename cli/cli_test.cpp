@@ -415,9 +415,11 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
 // Skips and refusals are told and counted as without --dry-run; skips go to
 // standard error so that standard output stays a patch.
 TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
-  const CliResult skipped = run({"install", "--dry-run", "aircraft/alpha", "aircraft/bravo"});
+  // bravo twice: the real run changes it once and then skips it.
+  const CliResult skipped = run({"install", "--dry-run", "aircraft/alpha", "aircraft/bravo", "aircraft/bravo/"});
   EXPECT_EQ(skipped.code, 0);
-  EXPECT_EQ(skipped.err, "skipped aircraft/alpha: already installed\n");
+  EXPECT_EQ(skipped.err, "skipped aircraft/alpha: already installed\nskipped aircraft/bravo: already installed\n");
+  EXPECT_EQ(skipped.out.find("--- ", 1), std::string::npos) << skipped.out;
   EXPECT_EQ(skipped.out.rfind("--- a/aircraft/bravo/panel.cfg\n+++ b/aircraft/bravo/panel.cfg\n@@ ", 0), 0u)
       << skipped.out;
 

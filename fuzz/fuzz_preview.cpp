@@ -40,7 +40,8 @@ bool apply(const std::string& diff, const std::string& old, std::string& result)
   std::size_t i = 0;
   // The header: an optional "# " line, then "--- " and "+++ ".
   while (i < patch.size() && patch[i].rfind("@@ ", 0) != 0) {
-    if (patch[i].rfind("# ", 0) != 0 && patch[i].rfind("--- ", 0) != 0 && patch[i].rfind("+++ ", 0) != 0) return false;
+    const std::string& line = patch[i];
+    if (line.rfind("# ", 0) != 0 && line.rfind("--- ", 0) != 0 && line.rfind("+++ ", 0) != 0) return false;
     ++i;
   }
   bool any_hunk = false;

@@ -283,8 +283,10 @@ std::string diff_name(std::string_view prefix, std::string_view path) {
       case '\r': quoted += "\\r"; break;
       default:
         if (byte < ' ' || byte == 0x7f) {
-          const char octal[] = {'\\', char('0' + (byte >> 6)), char('0' + ((byte >> 3) & 7)), char('0' + (byte & 7)), 0};
-          quoted += octal;
+          quoted += '\\';
+          quoted += char('0' + (byte >> 6));
+          quoted += char('0' + ((byte >> 3) & 7));
+          quoted += char('0' + (byte & 7));
         } else {
           quoted += c;
         }
