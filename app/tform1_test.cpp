@@ -8,25 +8,26 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDialog>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
-#include <set>
-#include <QImage>
-#include <QPixmap>
 #include <memory>
 #include <regex>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/editor/recording_editor_launcher.h"
 #include "platform/fs/testing/fault_file_system.h"
