@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -421,6 +423,17 @@ TEST_F(WindowTest, ChangeTakesAnotherWindowFileAndKeepsTheTitle) {
   press("wineditbtn");
   EXPECT_EQ(editor.started, std::vector<std::string>{chosen});
 
+  // While the chosen file does not exist, the failure names it, not the
+  // panel file, which stays as it was.
+  const std::string before = host.read("aircraft/plain/panel.cfg");
+  click("plain");
+  press("modifybtn");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("aircraft/plain: " + chosen + ": " + std::strerror(ENOENT)), std::string::npos)
+      << boxes[0].text;
+  EXPECT_EQ(entry("plain"), "  aircraft/plain");
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), before);
+
   // The next install takes the old title with the new file's lines.
   host.write("defs/other.cfg", "//Other Window\r\nident=OTHER\r\n");
   click("plain");
@@ -438,6 +451,16 @@ TEST_F(WindowTest, EditorStartsOnTheRightFile) {
   press("createbtn");
   EXPECT_EQ(editor.started, (std::vector<std::string>{"aircraft/without/panel.cfg", "tivak.cfg", ""}));
   EXPECT_TRUE(boxes.empty());
+
+  // A panel file written PANEL.CFG opens as it is written, not as a new
+  // empty panel.cfg.
+  host.write("aircraft/upper/PANEL.CFG", kPanelWithout);
+  press("showbtn");
+  QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     list()->visualItemRect(list()->item(row("upper"))).center());
+  ASSERT_EQ(editor.started.size(), 4u);
+  EXPECT_EQ(editor.started.back(), "aircraft/upper/PANEL.CFG");
+  editor.started.pop_back();
 
   // On an empty list a double-click finds no entry: the error box, and the program goes on.
   type("x");

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "panelcfg/panel_ops.h"
@@ -16,8 +17,8 @@ constexpr const char* kNoSection = "no window titles section";
 
 constexpr const char* kUsage =
     "usage: sembrix-cli list    [--title TITLE] [--window FILE]\n"
-    "       sembrix-cli install [--title TITLE] [--window FILE] (--all | FOLDER...)\n"
-    "       sembrix-cli remove  [--title TITLE] [--window FILE] (--all | FOLDER...)\n"
+    "       sembrix-cli install [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
+    "       sembrix-cli remove  [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
     "       sembrix-cli --help\n"
     "\n"
     "Run it from the host's main folder: panel files are searched below \"aircraft\".\n"
@@ -32,6 +33,9 @@ constexpr const char* kUsage =
     "  --window FILE  the window definition file (default tivak.cfg)\n"
     "  --title TITLE  the window title (default: the first line of the window\n"
     "                 definition file, after its \"//\")\n"
+    "  --dry-run      change nothing; print the change to each panel file as a\n"
+    "                 unified diff (apply it with patch -p1), and what is skipped\n"
+    "                 on standard error\n"
     "\n"
     "Exit status: 0 when every folder was changed or skipped, 1 when any failed,\n"
     "2 for a usage error.\n";
@@ -43,6 +47,7 @@ struct Invocation {
   std::optional<std::string> title;
   std::string window_file = pc::kDefaultWindowFile;
   bool all = false;
+  bool dry_run = false;
   std::vector<std::string> folders;
 };
 
@@ -122,6 +127,8 @@ Parsed parse(const std::vector<std::string>& args) {
       }
     } else if (arg == "--all") {
       inv.all = true;
+    } else if (arg == "--dry-run") {
+      inv.dry_run = true;
     } else {
       parsed.error = "unknown option '" + arg + "'";
       return parsed;
@@ -129,7 +136,8 @@ Parsed parse(const std::vector<std::string>& args) {
   }
 
   if (inv.command == Command::List) {
-    if (inv.all || !inv.folders.empty()) parsed.error = "list takes no folders and no --all";
+    if (inv.all || inv.dry_run || !inv.folders.empty())
+      parsed.error = "list takes no folders, no --all and no --dry-run";
   } else if (inv.all && !inv.folders.empty()) {
     parsed.error = "give either --all or folders, not both";
   } else if (!inv.all && inv.folders.empty()) {
@@ -159,34 +167,45 @@ std::string entry_folder(const std::string& entry) {
 enum class FolderResult { Changed, Skipped, Failed };
 
 // Probes one folder's panel file and installs or removes the window where
-// that changes something; says on `out` or `err` what happened.
+// that changes something; says on `out` or `err` what happened. A dry run
+// prints the change as a diff on `out` instead and says on `err` what it
+// skips, so that `out` is a patch. A folder that a dry run has already
+// shown changed is skipped, as the real run skips it the second time.
 FolderResult change_folder(const Invocation& inv, const std::string& title,
                            const std::string& folder, std::ostream& out, std::ostream& err,
-                           platform::FileSystem& fs) {
+                           platform::FileSystem& fs, std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
-  const pc::ProbeResult probe = pc::check_panel(fs, path, title);
+  pc::ProbeResult probe = pc::check_panel(fs, path, title);
   if (!probe.has_section) {
     err << "sembrix-cli: " << folder << ": " << kNoSection << '\n';
     return FolderResult::Failed;
   }
+  if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
+  std::ostream& report = inv.dry_run ? err : out;
   if (install && probe.installed) {
-    out << "skipped " << folder << ": already installed\n";
+    report << "skipped " << folder << ": already installed\n";
     return FolderResult::Skipped;
   }
   if (!install && !probe.installed) {
-    out << "skipped " << folder << ": not installed\n";
+    report << "skipped " << folder << ": not installed\n";
     return FolderResult::Skipped;
   }
 
-  const pc::RewriteOutcome outcome = install
-                                         ? pc::install_window(fs, path, title, inv.window_file)
-                                         : pc::remove_window(fs, path, title);
+  pc::RewriteOutcome outcome;
+  if (inv.dry_run) {
+    outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out)
+                      : pc::preview_remove(fs, path, title, out);
+  } else {
+    outcome = install ? pc::install_window(fs, path, title, inv.window_file)
+                      : pc::remove_window(fs, path, title);
+  }
   if (!outcome.replaced()) {
     err << "sembrix-cli: " << folder << ": " << outcome.reason << '\n';
     return FolderResult::Failed;
   }
-  out << (install ? "installed " : "removed ") << folder << '\n';
+  if (inv.dry_run) previewed.insert(folder);
+  if (!inv.dry_run) out << (install ? "installed " : "removed ") << folder << '\n';
   return FolderResult::Changed;
 }
 
@@ -227,8 +246,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
 
   bool any_failed = false;
+  std::set<std::string> previewed;
   for (const std::string& folder : folders) {
-    if (change_folder(inv, title, folder, out, err, fs) == FolderResult::Failed) any_failed = true;
+    if (change_folder(inv, title, folder, out, err, fs, previewed) == FolderResult::Failed) any_failed = true;
   }
   return any_failed ? kExitFailed : kExitDone;
 }

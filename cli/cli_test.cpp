@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "panelcfg/panel_ops.h"
+#include "panelcfg/test_helpers.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::cli {
@@ -279,6 +282,14 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   }
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
   EXPECT_EQ(read("aircraft/charlie/panel.cfg"), kNoSection);
+
+  // A reason about another file than the panel file names that file.
+  std::remove("tivak.tmp");  // left by the failures above
+  host_.make_folder("tivak.tmp");
+  const CliResult r = run({"install", "aircraft/bravo/old"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, std::string("sembrix-cli: aircraft/bravo/old: tivak.tmp: ") + std::strerror(EISDIR) + "\n");
+  EXPECT_EQ(read("aircraft/bravo/old/PANEL.CFG"), kPanel);
 }
 
 TEST_F(CliTest, OneFailureDoesNotStopTheOtherFolders) {
@@ -299,6 +310,7 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
       {"list", "--bogus"},
       {"list", "aircraft/alpha"},
       {"list", "--all"},
+      {"list", "--dry-run"},
       {"install"},
       {"remove", "--all", "aircraft/alpha"},
       {"install", "--title"},
@@ -321,6 +333,111 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
   }
   EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+}
+
+// A dry run writes nothing, and its output is a patch: applied by patch to a
+// copy of each real file (with CR LF and with LF ends), it gives exactly the
+// file that the real run then writes, for install and for remove. A UTF-16
+// file's diff is on its text; the file is found under the case it has, and
+// in a folder whose name holds blanks, quotes or a tab.
+TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
+  namespace pt = sembrix::panelcfg::test;
+  struct Case {
+    std::string what;
+    std::string bytes;         // with its line ends as they stand
+    const char* folder;        // patch finds it whatever its name holds
+    const char* name;          // the panel file's name in the folder
+    const char* remove_title;  // a window of the file, not its last
+  };
+  std::vector<Case> cases;
+  const struct { const char* file; const char* folder; const char* name; const char* remove_title; } corpus[] = {
+      {"real-a.cfg", "aircraft/delta", "panel.cfg", "Default GPS"},
+      {"real-b.cfg", "aircraft/delta", "panel.cfg", "GPS"},
+      {"real-c.cfg", "aircraft/delta", "panel.cfg", "GPS"},
+      {"real-g.cfg", "aircraft/Delta 172", "panel.cfg", "GPS"},
+      {"real-h.cfg", "aircraft/delta", "PANEL.CFG", "MFD"},
+  };
+  for (const auto& c : corpus) {
+    for (const std::string end : {"\r\n", "\n"}) {
+      cases.push_back({c.file + std::string(end == "\n" ? " LF" : " CR LF"),
+                       pt::with_line_ends(sembrix::testing::corpus_file(c.file), end), c.folder, c.name,
+                       c.remove_title});
+    }
+  }
+  // Lines ending with a lone CR run on into the next line for patch; the
+  // last line has no end.
+  cases.push_back({"lone CRs", "[Window Titles]\r\nwindow00=Main\rwindow01=GPS\r\nx\r\r\n\r[Window00]\r\n"
+                   "a=1\rb=2\r\n[Window01]\r\nc=3\r\n[Window02]\r\nlast", "aircraft/odd \"name\"\tback\\slash",
+                   "panel.cfg", "GPS"});
+  // A byte 26 ends the text that is read; the rewrite drops what follows.
+  cases.push_back({"byte 26 at the end", "[Window Titles]\r\nwindow00=Main\r\nwindow01=GPS\r\n"
+                   "[Window01]\r\nx=1\r\n\x1a", "aircraft/delta", "panel.cfg", "GPS"});
+  cases.push_back({"byte 26 within", std::string("[Window Titles]\nwindow00=Main\nwindow01=GPS\n[Window00]\n") +
+                   "a=1\x1a b\nc\r\n\x1a\nd", "aircraft/delta", "panel.cfg", "GPS"});
+  // An LF file with every eighth line ending CR LF: more hunks than one
+  // batch of hunk counts holds.
+  std::string mixed = "[Window Titles]\nwindow00=Main\nwindow01=GPS\n\n[Window01]\n";
+  for (int i = 0; i < 40000; ++i) mixed += "k" + std::to_string(i) + (i % 8 == 0 ? "=v\r\n" : "=v\n");
+  cases.push_back({"mixed line ends", mixed, "aircraft/delta", "panel.cfg", "GPS"});
+
+  for (const Case& c : cases) {
+    for (const std::string command : {"install", "remove"}) {
+      SCOPED_TRACE(c.what + " " + command);
+      const std::string title = command == "install" ? "Clock" : c.remove_title;
+      const std::string& original = c.bytes;
+      const std::string folder = c.folder;
+      const std::string file = folder + "/" + c.name;
+      host_.write(file, original);
+
+      const CliResult dry = run({command, "--dry-run", "--title", title, folder});
+      EXPECT_EQ(dry.code, 0) << dry.err;
+      EXPECT_EQ(dry.err, "");
+      EXPECT_EQ(dry.out.rfind("# ", 0) == 0, pt::is_utf16_file(original)) << dry.out.substr(0, 80);
+      EXPECT_EQ(read(file), original);
+      EXPECT_FALSE(host_.exists("tivak.tmp"));
+      EXPECT_FALSE(host_.exists(folder + "/.panel.cfg.new"));
+
+      TempDir copy;
+      copy.write(file, pt::text_of_file(original));
+      copy.write("change.diff", dry.out);
+      const std::string patch =
+          std::string(SEMBRIX_PATCH) + " -s -p1 -d " + copy.path() + " -i " + copy.at("change.diff");
+      EXPECT_EQ(std::system(patch.c_str()), 0) << dry.out.substr(0, 2000);
+
+      const CliResult real = run({command, "--title", title, folder});
+      EXPECT_EQ(real.code, 0) << real.err;
+      EXPECT_EQ(copy.read(file), pt::text_of_file(read(folder + "/panel.cfg")));
+      ASSERT_EQ(std::remove((folder + "/panel.cfg").c_str()), 0);
+    }
+  }
+}
+
+// Skips and refusals are told and counted as without --dry-run; skips go to
+// standard error so that standard output stays a patch.
+TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
+  // bravo twice: the real run changes it once and then skips it.
+  const CliResult skipped = run({"install", "--dry-run", "aircraft/alpha", "aircraft/bravo", "aircraft/bravo/"});
+  EXPECT_EQ(skipped.code, 0);
+  EXPECT_EQ(skipped.err, "skipped aircraft/alpha: already installed\nskipped aircraft/bravo: already installed\n");
+  EXPECT_EQ(skipped.out.find("--- ", 1), std::string::npos) << skipped.out;
+  EXPECT_EQ(skipped.out.rfind("--- a/aircraft/bravo/panel.cfg\n+++ b/aircraft/bravo/panel.cfg\n@@ ", 0), 0u)
+      << skipped.out;
+
+  const CliResult refused = run({"install", "--dry-run", "aircraft/charlie", "aircraft/bravo/old"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "sembrix-cli: aircraft/charlie: no window titles section\n");
+  EXPECT_EQ(refused.out.rfind("--- a/aircraft/bravo/old/PANEL.CFG\n+++ b/aircraft/bravo/old/panel.cfg\n", 0), 0u)
+      << refused.out;
+
+  // Nothing to remove anywhere: no diff at all.
+  const CliResult nothing = run({"remove", "--dry-run", "--title", "Compass", "--all"});
+  EXPECT_EQ(nothing.code, 0);
+  EXPECT_EQ(nothing.out, "");
+
+  EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+  EXPECT_EQ(read("aircraft/bravo/old/PANEL.CFG"), kPanel);
+  EXPECT_FALSE(host_.exists("tivak.tmp"));
 }
 
 TEST_F(CliTest, HelpPrintsUsage) {

@@ -42,4 +42,14 @@ status=0
 [ "$status" = 1 ] || fail "biplane exit $status"
 [ "$(cat "$work/err")" = "sembrix-cli: aircraft/biplane/panel: no window titles section" ] ||
   fail "biplane: $(cat "$work/err")"
+# A dry run writes nothing, and patch applies what it prints to a copy to
+# give what the real run writes. Patch changes bushplane's PANEL.CFG under
+# its own name; the real run names it panel.cfg.
+cp -R "$work/host" "$work/copy"
+"$cli" install --all --dry-run >"$work/all.diff" || fail "dry run exit $?"
+diff -r "$work/host" "$work/copy" >/dev/null || fail "the dry run changed the host folder"
+(cd "$work/copy" && patch -s -p1 -i "$work/all.diff") || fail "patch refused the dry run's diff"
+mv "$work/copy/aircraft/bushplane/panel/PANEL.CFG" "$work/copy/aircraft/bushplane/panel/panel.cfg"
+"$cli" install --all >/dev/null
+diff -r "$work/host" "$work/copy" || fail "the patched copy differs from the real run"
 echo "demo ok"

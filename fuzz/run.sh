@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs all three in parallel for a given time, seeded from the real
+# and runs all four in parallel for a given time, seeded from the real
 # panel files.
 #   fuzz/run.sh [SECONDS]          default 600 (ten minutes per target)
 # Environment: BUILD_DIR (default /tmp/sembrix-build-fuzz), CORPUS_DIR
@@ -17,16 +17,16 @@ mkdir -p "$out"
 
 CXX=${CXX:-clang++} cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSEMBRIX_BUILD_FUZZ=ON -DSEMBRIX_BUILD_APP=OFF -DSEMBRIX_BUILD_TESTS=OFF > /dev/null
-cmake --build "$build" -j8 --target fuzz_probe fuzz_install fuzz_remove
+cmake --build "$build" -j8 --target fuzz_probe fuzz_install fuzz_remove fuzz_preview
 
 pids=()
-for target in fuzz_probe fuzz_install fuzz_remove; do
+for target in fuzz_probe fuzz_install fuzz_remove fuzz_preview; do
   bash "$here/run_one.sh" "$build/bin/$target" "$seconds" "$corpus" "$out/$target" > "$out/$target.summary" 2>&1 &
   pids+=($!)
 done
 failed=0
-for i in 0 1 2; do wait "${pids[$i]}" || failed=1; done
-for target in fuzz_probe fuzz_install fuzz_remove; do
+for i in 0 1 2 3; do wait "${pids[$i]}" || failed=1; done
+for target in fuzz_probe fuzz_install fuzz_remove fuzz_preview; do
   echo "== $target"; cat "$out/$target.summary"
 done
 echo "logs and grown corpora: $out"

@@ -14,6 +14,8 @@ namespace {
 using test::join_lines;
 using test::Lines;
 using test::split_lines;
+using test::text_of_file;
+using test::with_line_ends;
 
 FileSystem& fs() { return platform::native_file_system(); }
 
@@ -52,17 +54,6 @@ TEST(Corpus, TheProbeFindsTheSectionsThatTheFilesHold) {
     host.dir.write("aircraft/a/panel.cfg", sembrix::testing::corpus_file(c.file));
     EXPECT_EQ(check_panel(fs(), host.panel(), "").has_section, c.has_section) << c.file;
   }
-}
-
-// The file with every line end made `end`; a UTF-16 file stays UTF-16.
-std::string with_line_ends(const std::string& bytes, const std::string& end) {
-  const bool utf16 = bytes.rfind("\xFF\xFE", 0) == 0;
-  const std::string text = join_lines(split_lines(utf16 ? test::utf8_of_utf16_file(bytes) : bytes), end);
-  return utf16 ? test::utf16_file_of(text) : text;
-}
-
-std::string text_of_file(const std::string& bytes) {
-  return bytes.rfind("\xFF\xFE", 0) == 0 ? test::utf8_of_utf16_file(bytes) : bytes;
 }
 
 // Install numbers the window above every number in use, entries and window

@@ -1,9 +1,13 @@
 // The preview of a rewrite: the producer runs as for the real rewrite, and
 // what it says of each line (kept, dropped, changed, added) becomes a
 // unified diff, printed as it streams. A hunk's header counts its lines
-// before they are printed, so the producer runs twice: once to count the
-// hunks, once to print them. Only the hunk headers and three lines of
-// context are held, whatever the size of the file.
+// before they are printed, so the producer runs more than once: the first
+// run counts the lines of the first hunks, and every later run prints the
+// hunks that the run before counted while it counts the next ones. Only a
+// bounded batch of hunk counts and three lines of context are held,
+// whatever the size of the file. Text after a byte 26, which the rewrite
+// drops unread, is read for the diff alone.
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <vector>
@@ -15,18 +19,31 @@ namespace sembrix::panelcfg {
 namespace {
 
 constexpr std::size_t kContext = 3;
+// How many hunks' counts one run hands to the next. A file changes in a few
+// places, so one batch holds them all; a file whose every line end changes
+// takes one more run per batch.
+constexpr std::size_t kBatch = 4096;
 
 struct Hunk {
   std::size_t old_start = 0, old_count = 0, new_start = 0, new_count = 0;
 };
 
+// Which hunks one run prints (counted by the run before) and which it counts.
+struct HunkPlan {
+  std::size_t print_from = 0;  // the index of the first hunk in `print`
+  std::vector<Hunk> print;
+  std::vector<Hunk> counted;   // the batch after `print`
+  std::size_t seen = 0;        // hunks closed so far in this run
+  bool differs = false;        // a printed hunk came out unlike its count
+
+  std::size_t count_from() const { return print_from + print.size(); }
+};
+
 // The hunks of a unified diff with three lines of context, from the lines
-// of the old and the new file in order. Counting, it collects the hunks;
-// printing, it writes each with the header counted before.
+// of the old and the new file in order.
 class UnifiedDiff {
  public:
-  explicit UnifiedDiff(std::vector<Hunk>& counted) : counted_(&counted) {}
-  UnifiedDiff(const std::vector<Hunk>& counted, std::ostream& out) : printed_(&counted), out_(&out) {}
+  UnifiedDiff(HunkPlan& plan, std::ostream* out) : plan_(plan), out_(out) {}
 
   // A line that both files hold, with the same line end.
   void same(std::string_view line, std::string_view end) {
@@ -44,7 +61,7 @@ class UnifiedDiff {
     }
     hold(line, end);
   }
-  // A line of the old file only; its end may be missing (the last line).
+  // A line of the old file only; its end is missing on the last line.
   void old_only(std::string_view line, std::string_view end) {
     open_for_change();
     ++old_line_;
@@ -68,8 +85,9 @@ class UnifiedDiff {
     if (!in_hunk_) {
       in_hunk_ = true;
       hunk_ = {old_line_ + 1 - held_, 0, new_line_ + 1 - held_, 0};
-      // The file read twice is the same file, unless it changed meanwhile.
-      if (printed_ && printed_index_ < printed_->size()) print_header((*printed_)[printed_index_++]);
+      const std::size_t index = plan_.seen;
+      printing_ = out_ != nullptr && index >= plan_.print_from && index < plan_.count_from();
+      if (printing_) print_header(plan_.print[index - plan_.print_from]);
     }
     for (std::size_t i = 0; i < held_; ++i) {
       const std::string& text = held_lines_[(first_held_ + i) % kContext];
@@ -97,7 +115,17 @@ class UnifiedDiff {
 
   void close_hunk() {
     in_hunk_ = false;
-    if (counted_) counted_->push_back(hunk_);
+    printing_ = false;
+    const std::size_t index = plan_.seen++;
+    if (index >= plan_.print_from && index < plan_.count_from()) {
+      const Hunk& counted = plan_.print[index - plan_.print_from];
+      if (counted.old_start != hunk_.old_start || counted.old_count != hunk_.old_count ||
+          counted.new_start != hunk_.new_start || counted.new_count != hunk_.new_count) {
+        plan_.differs = true;
+      }
+    } else if (index >= plan_.count_from() && index < plan_.count_from() + kBatch) {
+      plan_.counted.push_back(hunk_);
+    }
   }
 
   void print_header(const Hunk& h) {
@@ -107,15 +135,14 @@ class UnifiedDiff {
   }
 
   void print(char mark, std::string_view line, std::string_view end) {
-    if (!out_) return;
+    if (!printing_) return;
     *out_ << mark << line << end;
     if (mark != ' ' && end.empty()) *out_ << "\n\\ No newline at end of file\n";
   }
 
-  std::vector<Hunk>* counted_ = nullptr;
-  const std::vector<Hunk>* printed_ = nullptr;
-  std::size_t printed_index_ = 0;
-  std::ostream* out_ = nullptr;
+  HunkPlan& plan_;
+  std::ostream* out_;
+  bool printing_ = false;  // the open hunk is one this run prints
 
   std::size_t old_line_ = 0, new_line_ = 0;  // lines passed so far
   bool in_hunk_ = false;
@@ -125,28 +152,73 @@ class UnifiedDiff {
   std::size_t first_held_ = 0, held_ = 0;
 };
 
-// Tells the diff what the rewrite does with each line: a line the rewrite
+bool ends_with_lf(std::string_view end) { return !end.empty() && end.back() == '\n'; }
+
+// Tells the diff what the rewrite does with each line. A line the rewrite
 // writes with another line end than it was read with is changed too.
+//
+// A diff's lines end at LF, so a line of the old file that ends with a lone
+// CR (or with no end at all) runs on, for the diff, into the next one. The
+// rewrite never writes a lone CR and always writes a line end, so such a
+// line is always changed: its pieces are gathered and printed as one old
+// line once it ends, after the new lines written for them.
 class DiffOutput : public RewriteOutput {
  public:
   DiffOutput(UnifiedDiff& diff, const LineReader& panel) : diff_(diff), panel_(panel) {}
   void keep(std::string_view line) override {
-    const std::string_view end = read_end();
-    if (end == write_end()) {
-      diff_.same(line, end);
-    } else {
-      diff_.old_only(line, end);
-      diff_.new_only(line, write_end());
+    if (!run_on_ && read_end() == write_end()) {
+      diff_.same(line, read_end());
+      return;
     }
+    old_piece(line);
+    diff_.new_only(line, write_end());
   }
-  void drop(std::string_view line) override { diff_.old_only(line, read_end()); }
+  void drop(std::string_view line) override { old_piece(line); }
   void change(std::string_view line, std::string_view written) override {
-    diff_.old_only(line, read_end());
+    old_piece(line);
     diff_.new_only(written, write_end());
   }
   void add(std::string_view line) override { diff_.new_only(line, write_end()); }
 
+  // Bytes of the old file that the rewrite never reads: from a byte 26 on,
+  // all dropped. They run on from the last line read.
+  void unread(std::string_view bytes) {
+    for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(lf + 1)) {
+      pieces_.append(bytes.substr(0, lf));
+      diff_.old_only(pieces_, "\n");
+      pieces_.clear();
+      run_on_ = false;
+    }
+    if (!bytes.empty()) {
+      pieces_.append(bytes);
+      run_on_ = true;
+    }
+  }
+
+  // After the last line: an old line still open ends the file without LF.
+  void finish() {
+    if (run_on_) diff_.old_only(pieces_, {});
+    run_on_ = false;
+    pieces_.clear();
+  }
+
  private:
+  void old_piece(std::string_view line) {
+    const std::string_view end = read_end();
+    if (!run_on_ && ends_with_lf(end)) {
+      diff_.old_only(line, end);
+      return;
+    }
+    pieces_.append(line);
+    if (ends_with_lf(end)) {
+      diff_.old_only(pieces_, end);
+      pieces_.clear();
+      run_on_ = false;
+      return;
+    }
+    pieces_.append(end);
+    run_on_ = true;
+  }
   std::string_view read_end() const { return line_end_bytes(panel_.last_line_end()); }
   std::string_view write_end() {
     if (write_end_.empty()) write_end_ = line_end_to_write(panel_.first_line_end());
@@ -155,14 +227,86 @@ class DiffOutput : public RewriteOutput {
   UnifiedDiff& diff_;
   const LineReader& panel_;
   std::string_view write_end_;
+  bool run_on_ = false;  // an old line ended with a lone CR or not at all
+  std::string pieces_;   // its pieces so far, each with its end
 };
+
+// Hands `out` the text of the file from its first byte 26 on, which no
+// line reading reaches; true when the file holds a byte 26.
+bool pass_unread_text(FileSystem& fs, PendingError& error, const std::string& file, DiffOutput& out) {
+  std::unique_ptr<platform::ReadFile> text;
+  TextEncoding encoding;
+  if (ErrorCode code = open_text_file(fs, file, text, encoding)) {
+    error.record(code);
+    return false;
+  }
+  std::string buffer(64 * 1024, '\0');
+  bool found = false;
+  for (;;) {
+    std::size_t got = 0;
+    if (ErrorCode code = text->read(buffer.data(), buffer.size(), got)) {
+      error.record(code);
+      break;
+    }
+    if (got == 0) break;
+    std::string_view chunk(buffer.data(), got);
+    if (!found) {
+      const std::size_t at = chunk.find('\x1a');
+      if (at == std::string_view::npos) continue;
+      found = true;
+      chunk.remove_prefix(at);
+    }
+    out.unread(chunk);
+  }
+  error.record(text->close());
+  return found;
+}
+
+// A file name on a diff's "---" or "+++" line as patch reads it back: as it
+// is, or, when it holds a blank, a quote, a backslash or a control code
+// (aircraft folders often have blanks in their names), in double quotes
+// with C escapes.
+std::string diff_name(std::string_view prefix, std::string_view path) {
+  const std::string name = std::string(prefix) + std::string(path);
+  const bool plain = std::none_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\\' || c == '\x7f';
+  });
+  if (plain) return name;
+  std::string quoted = "\"";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\t': quoted += "\\t"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      default:
+        if (byte < ' ' || byte == 0x7f) {
+          quoted += '\\';
+          quoted += char('0' + (byte >> 6));
+          quoted += char('0' + ((byte >> 3) & 7));
+          quoted += char('0' + (byte & 7));
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  return quoted + "\"";
+}
+
+RewriteOutcome file_error(const FileSystem& fs, ErrorCode code) {
+  return {RewriteStatus::FileError, fs.describe(code)};
+}
 
 }  // namespace
 
 RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
                              const Producer& produce) {
-  std::vector<Hunk> hunks;
-  for (const bool printing : {false, true}) {
+  HunkPlan plan;
+  std::size_t hunks = 0;
+  bool has_unread_text = true;  // until the first run has looked
+  for (bool first_run = true;; first_run = false) {
     PendingError error;
     LineReader panel(fs, error);
     const std::string panel_file = open_panel_file(panel, fs, error, path);
@@ -171,22 +315,38 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
       panel.close();
       return {RewriteStatus::NotText, refusal_text(RewriteStatus::NotText)};
     }
-    UnifiedDiff unified = printing ? UnifiedDiff(hunks, diff) : UnifiedDiff(hunks);
-    if (printing) {
-      if (utf16) diff << "# " << path << " is UTF-16 LE text; the diff shows it in UTF-8\n";
-      diff << "--- a/" << path << "\n+++ b/" << path << "\n";
+    const bool printing = !first_run;
+    if (printing && plan.print_from == 0) {
+      if (utf16) diff << "# " << diff_name("", path) << " is UTF-16 LE text; the diff shows it in UTF-8\n";
+      // The old side names the file as it is found (PANEL.CFG, say), so
+      // that patch finds it where names tell case apart; the rewrite writes
+      // it as `path`.
+      diff << "--- " << diff_name("a/", panel_file) << "\n+++ " << diff_name("b/", path) << "\n";
     }
+    plan.seen = 0;
+    plan.counted.clear();
+    UnifiedDiff unified(plan, printing ? &diff : nullptr);
     DiffOutput out(unified, panel);
     RewriteFiles files{fs, error, panel, out, panel_file, {}};
     const RewriteStatus status = produce(files);
+    if (has_unread_text) has_unread_text = pass_unread_text(fs, error, panel_file, out);
+    out.finish();
     unified.finish();
 
-    if (ErrorCode code = error.take()) return {RewriteStatus::FileError, fs.describe(code)};
+    if (ErrorCode code = error.take()) return file_error(fs, code);
     if (files.other.code != 0) {
       return {RewriteStatus::FileError, files.other.file + ": " + fs.describe(files.other.code)};
     }
     if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
-    if (hunks.empty()) break;  // no byte would change: nothing to show
+    if (first_run) {
+      hunks = plan.seen;
+    } else if (plan.seen != hunks || plan.differs) {
+      return {RewriteStatus::FileError, "the file changed while it was read"};
+    }
+    if (plan.count_from() >= hunks) break;  // every hunk printed (or none to print)
+    plan.print_from = plan.count_from();
+    plan.print = std::move(plan.counted);
+    plan.counted = {};
   }
   return {RewriteStatus::Replaced, {}};
 }

@@ -88,6 +88,19 @@ inline std::string utf8_of_utf16_file(const std::string& bytes) {
   return out;
 }
 
+inline bool is_utf16_file(const std::string& bytes) { return bytes.rfind("\xFF\xFE", 0) == 0; }
+
+// A file's text: a UTF-16 file's in UTF-8, any other file's bytes.
+inline std::string text_of_file(const std::string& bytes) {
+  return is_utf16_file(bytes) ? utf8_of_utf16_file(bytes) : bytes;
+}
+
+// The file with every line end made `end`; a UTF-16 file stays UTF-16.
+inline std::string with_line_ends(const std::string& bytes, const std::string& end) {
+  const std::string text = join_lines(split_lines(text_of_file(bytes)), end);
+  return is_utf16_file(bytes) ? utf16_file_of(text) : text;
+}
+
 // A host folder: the temporary file and the window definition file lie in
 // it, the panel files below it.
 struct Host {

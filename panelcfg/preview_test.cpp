@@ -1,0 +1,57 @@
+// The preview of a rewrite only reads, and fails whenever the rewrite would
+// fail for a read; what it prints is checked with patch in the tool's tests.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "panelcfg/panel_ops.h"
+#include "panelcfg/test_helpers.h"
+#include "platform/fs/testing/fault_file_system.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+using platform::FaultFileSystem;
+using platform::FsOp;
+using test::join_lines;
+
+const std::string kPlain = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
+const std::string kInstalled = join_lines(
+    {"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "", "[Window01]", "k=c"});
+
+RewriteOutcome preview(FileSystem& fs, const test::Host& host, bool installing, std::ostream& diff) {
+  return installing ? preview_install(fs, host.panel(), "Clock", host.window_file(), diff)
+                    : preview_remove(fs, host.panel(), "Clock", diff);
+}
+
+TEST(Preview, MakesNoCallThatChangesAFileAndFailsWithEveryFailingRead) {
+  for (const bool installing : {true, false}) {
+    const char* what = installing ? "install" : "remove";
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", installing ? kPlain : kInstalled);
+    host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+
+    FaultFileSystem counting(platform::native_file_system());
+    std::ostringstream diff;
+    ASSERT_TRUE(preview(counting, host, installing, diff).replaced()) << what;
+    EXPECT_NE(diff.str().find("\n@@ -"), std::string::npos) << what;
+    for (const FsOp op : {FsOp::Create, FsOp::Write, FsOp::Remove, FsOp::Move, FsOp::LinkOrCopy,
+                          FsOp::Replace, FsOp::Lock}) {
+      EXPECT_EQ(counting.calls(op), 0) << what << ", " << platform::fs_op_name(op);
+    }
+
+    for (const FsOp op : {FsOp::Open, FsOp::Read, FsOp::Close}) {
+      for (int nth = 1; nth <= counting.calls(op); ++nth) {
+        FaultFileSystem fs(platform::native_file_system());
+        fs.fail(op, nth);
+        std::ostringstream ignored;
+        const RewriteOutcome got = preview(fs, host, installing, ignored);
+        EXPECT_FALSE(got.replaced()) << what << ", " << platform::fs_op_name(op) << " #" << nth;
+        EXPECT_FALSE(got.reason.empty()) << what << ", " << platform::fs_op_name(op) << " #" << nth;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sembrix::panelcfg
