@@ -78,7 +78,7 @@ TEST(StartDetached, PassesThePathWholeAsOneArgumentWithoutAShell) {
 
   const auto command = editor_command(dir.at("bin"), path);
   ASSERT_EQ(command.size(), 2u);
-  start_detached(command);
+  EXPECT_TRUE(start_detached(command));
 
   // The editor runs on its own; wait for it to leave its trace.
   const std::string expected = "1\n" + path + "\n";
@@ -89,6 +89,16 @@ TEST(StartDetached, PassesThePathWholeAsOneArgumentWithoutAShell) {
   }
   EXPECT_EQ(written, expected);
   EXPECT_NE(::access("pwned", F_OK), 0);
+}
+
+TEST(StartDetached, TellsWhenTheProgramCannotRun) {
+  FakeBin bin;
+  bin.dir.write("broken", "#!/no/such/interpreter\n");  // exec fails: no interpreter
+  ::chmod(bin.dir.at("broken").c_str(), 0755);
+  EXPECT_FALSE(start_detached({bin.dir.at("broken"), "x"}));
+  EXPECT_FALSE(start_detached({bin.dir.at("missing")}));
+  EXPECT_FALSE(start_detached({}));
+  EXPECT_TRUE(start_detached({"/bin/true"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Starting a text editor as a separate process: on a file, or with an empty
-// document. The program neither waits for the editor nor looks at whether
-// it started.
+// document. The program does not wait for the editor; it only learns
+// whether one could be started.
 #pragma once
 
 #include <string>
@@ -13,8 +13,8 @@ class EditorLauncher {
   virtual ~EditorLauncher() = default;
   // Starts the editor on `path`, relative to the current folder or absolute,
   // passed whole as the editor's one argument; an empty path starts it with
-  // an empty document.
-  virtual void start(const std::string& path) = 0;
+  // an empty document. False when no editor could be started.
+  virtual bool start(const std::string& path) = 0;
 };
 
 // The editors looked for on the program search path, in this order.
@@ -28,8 +28,9 @@ const std::vector<std::string>& known_editors();
 std::vector<std::string> editor_command(const std::string& search_path, const std::string& path);
 
 // Starts the command as a process of its own session, without a shell,
-// and returns once the intermediate child is reaped.
-void start_detached(const std::vector<std::string>& command);
+// and returns once the program runs or has failed to; true when it runs.
+// An empty command starts nothing and gives false.
+bool start_detached(const std::vector<std::string>& command);
 
 // The launcher of the machine the program runs on.
 EditorLauncher& native_editor_launcher();

@@ -1,6 +1,6 @@
 // The window toolkit as the main window sees it: a form built from a stored
-// layout, its controls, the modal boxes, the screen and the application
-// object. No toolkit header reaches past this file, so a backend for
+// layout, its controls, the modal boxes, long work with its progress
+// dialog, the screen and the application object. No toolkit header reaches past this file, so a backend for
 // another platform can take the place of the Qt one without a change to the
 // window's code.
 #pragma once
@@ -47,6 +47,11 @@ struct ControlSpec {
   bool button_face_background = false;
   int tab_order = -1;  // -1: not reached by the tab key
   std::vector<EventBinding> events;
+  // A label that shows a path: where the text does not fit in the room to
+  // the right edge of the form (or group box) it stands in, it is shown
+  // shortened in the middle, keeping the file name after the last
+  // separator, and the whole text becomes its tooltip.
+  bool path_ellipsis = false;
 };
 
 struct FormSpec {
@@ -102,7 +107,9 @@ class EditBox : public Control {
 
 // A list with extended multiple selection. Its Click event comes with every
 // change of the selection that the user makes, never with the program's own
-// changes to the entries.
+// changes to the entries. A list that the user has not yet moved in has no
+// current entry, also when it takes the focus: the first Down selects the
+// first entry.
 class ListBox : public Control {
  public:
   virtual int count() const = 0;
@@ -118,12 +125,16 @@ class ListBox : public Control {
   virtual void clear() = 0;
 };
 
+// A push button. Its Click event comes with a mouse click, and with Space,
+// Enter or the keypad's Enter while the button has the focus.
 class Button : public Control {
  public:
   virtual std::string caption() const = 0;
   virtual void set_caption(const std::string& caption) = 0;
 };
 
+// A frame with its caption on the frame's top edge; its controls are placed
+// against the group box's own top-left corner.
 class GroupBox : public Control {
  public:
   virtual std::string caption() const = 0;
@@ -158,6 +169,31 @@ class Form : public Control {
   }
 };
 
+// --- Long work ----------------------------------------------------------------
+
+// How long work runs before the progress dialog opens, in milliseconds.
+inline constexpr int kProgressDelayMs = 500;
+
+struct WorkSpec {
+  int total = 0;             // the number of steps, for a bar; 0: no bar, the text alone
+  bool cancellable = false;  // a Cancel button
+};
+
+// A handler's long work on the user-interface thread, for as long as the
+// object lives: the busy cursor shows, input given to the main window is
+// discarded (also what arrived before the object goes), and no other handler
+// runs. Once the work has run for the progress delay, a modal progress
+// dialog shows the latest report; it closes when the object goes.
+class Work {
+ public:
+  virtual ~Work() = default;
+  // How far the work has come: `text` for the dialog and `done` of the
+  // total for its bar. Lets the dialog answer the user now and then.
+  virtual void report(const std::string& text, int done) = 0;
+  // True once the user has pressed Cancel: the work stops at its next step.
+  virtual bool cancelled() const = 0;
+};
+
 // --- Application --------------------------------------------------------------
 
 using Handler = std::function<void(Control& sender)>;
@@ -180,6 +216,8 @@ class Application {
   // program goes on.
   virtual std::unique_ptr<Form> create_form(const FormSpec& layout, const HandlerTable& handlers,
                                             const std::function<void(Form&)>& loaded) = 0;
+  // Starts long work (see Work).
+  virtual std::unique_ptr<Work> begin_work(const WorkSpec& spec) = 0;
   // The application icon, as the lines of an XPM image.
   virtual void set_icon(const char* const* xpm) = 0;
   // Shows the form and dispatches events until it is closed; the exit code.

@@ -32,11 +32,17 @@ std::string find_in(const std::string& search_path, const std::string& name) {
   return {};
 }
 
+// Writes errno to the pipe; safe after a fork.
+void tell_error(int fd) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t written = ::write(fd, &error, sizeof error);
+}
+
 class PosixEditorLauncher final : public EditorLauncher {
  public:
-  void start(const std::string& path) override {
+  bool start(const std::string& path) override {
     const char* search_path = std::getenv("PATH");
-    start_detached(editor_command(search_path ? search_path : "", path));
+    return start_detached(editor_command(search_path ? search_path : "", path));
   }
 };
 
@@ -62,17 +68,27 @@ std::vector<std::string> editor_command(const std::string& search_path, const st
   return {opener, path};
 }
 
-void start_detached(const std::vector<std::string>& command) {
-  if (command.empty()) return;
+bool start_detached(const std::vector<std::string>& command) {
+  if (command.empty()) return false;
   // Everything the children need is made before the fork: after it, only
   // calls that are safe in the child of a threaded process.
   std::vector<char*> argv;
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // The grandchild writes its errno here when it cannot run the program; a
+  // successful exec closes the pipe without a word.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+
   const pid_t child = ::fork();
-  if (child < 0) return;
+  if (child < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return false;
+  }
   if (child == 0) {
+    ::close(report[0]);
     // The intermediate child: a grandchild in a session of its own runs the
     // editor, so the editor outlives us and is never our zombie.
     const pid_t grandchild = ::fork();
@@ -84,13 +100,22 @@ void start_detached(const std::vector<std::string>& command) {
         if (null_in != STDIN_FILENO) ::close(null_in);
       }
       ::execv(argv[0], argv.data());
+      tell_error(report[1]);
       ::_exit(127);
     }
+    if (grandchild < 0) tell_error(report[1]);
     ::_exit(0);
   }
+  ::close(report[1]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  int error = 0;
+  ssize_t got = 0;
+  while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  return got == 0;
 }
 
 EditorLauncher& native_editor_launcher() {

@@ -1,6 +1,9 @@
 #include "platform/toolkit/qt/qt_toolkit.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,12 +14,19 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
+#include <QWindow>
+#include <qdrawutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <vector>
 
@@ -60,6 +70,26 @@ QFont make_font(const FontSpec& layout, int points) {
     if (QFontInfo(font).fixedPitch()) return font;
   }
   return candidates.front();
+}
+
+// The path shortened in the middle to fit `width` pixels: the start of its
+// folder, "...", and the file name after the last separator. A file name
+// too long for the room is itself shortened in the middle.
+QString elide_path(const QString& path, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(path) <= width) return path;
+  const QString dots = QStringLiteral("...");
+  const int cut = static_cast<int>(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')));
+  const QString name = cut >= 0 ? path.mid(cut) : QString();  // with its separator
+  const int room = width - metrics.horizontalAdvance(dots + name);
+  if (cut <= 0 || room < 0) return metrics.elidedText(path, Qt::ElideMiddle, width);
+  // The longest start of the folder that fits.
+  int low = 0, high = cut;
+  while (low < high) {
+    const int mid = (low + high + 1) / 2;
+    if (metrics.horizontalAdvance(path.left(mid)) <= room) low = mid;
+    else high = mid - 1;
+  }
+  return path.left(low) + dots + name;
 }
 
 class QtApplication;
@@ -114,8 +144,16 @@ class QtLabel final : public QtControl<Label> {
     fit();
   }
   // A label that widens to fit its text keeps its left edge; without text it
-  // keeps the width the layout gives it.
+  // keeps the width the layout gives it. A path label shows as much of its
+  // path as the room to its parent's right edge holds.
   void fit() {
+    if (state_.layout.path_ellipsis) {
+      const QString whole = to_q(text_);
+      const int room = label_->parentWidget() ? label_->parentWidget()->width() - label_->x() : label_->width();
+      const QString shown = elide_path(whole, label_->fontMetrics(), room);
+      label_->setText(shown);
+      label_->setToolTip(shown == whole ? QString() : whole);
+    }
     if (!state_.layout.auto_width || text_.empty()) return;
     label_->resize(std::max(label_->sizeHint().width(), 1), label_->height());
   }
@@ -147,7 +185,9 @@ class QtEditBox final : public QtControl<EditBox> {
 };
 
 // The list widget raises the double-click after Qt has handled it as a
-// press, as the list's click has then already been seen.
+// press, as the list's click has then already been seen. Taking the focus
+// does not make an entry current (Qt would make the first one current and
+// draw it so): with no current entry the first Down selects the first entry.
 class ListWidget final : public QListWidget {
  public:
   using QListWidget::QListWidget;
@@ -157,6 +197,48 @@ class ListWidget final : public QListWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     QListWidget::mouseDoubleClickEvent(event);
     if (on_double_click) on_double_click();
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    const bool had_current = currentIndex().isValid();
+    QListWidget::focusInEvent(event);
+    if (!had_current && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
+  }
+};
+
+// A push button that Enter and the keypad's Enter press as Space does.
+class PushButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+// A group box that draws its caption on the top edge of an etched frame,
+// whatever the style would do. The frame's top line runs through the
+// middle of the caption's line.
+class GroupBoxWidget final : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const int frame_top = metrics.height() / 2;
+    qDrawShadeRect(&painter, QRect(0, frame_top, width(), height() - frame_top), palette(), true, 1, 0);
+    if (title().isEmpty()) return;
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' ')) / 2 + 1;
+    const QRect caption(8, 0, metrics.horizontalAdvance(title()) + 2 * gap, metrics.height());
+    painter.fillRect(caption, palette().brush(backgroundRole()));
+    style()->drawItemText(&painter, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), title(),
+                          foregroundRole());
   }
 };
 
@@ -295,6 +377,169 @@ int QtControl<Interface>::font_points() const {
   return state_.own_points ? *state_.own_points : form_.font_points();
 }
 
+// --- Long work ----------------------------------------------------------------
+
+// The modal dialog of long work: the latest report's text, a bar where the
+// work has a number of steps, and Cancel where it can be cancelled. Closing
+// it or Escape count as Cancel; the dialog itself only closes when the work
+// ends.
+class ProgressDialog final : public QDialog {
+ public:
+  ProgressDialog(QWidget* parent, const QString& title, const WorkSpec& spec)
+      : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            (spec.cancellable ? Qt::WindowCloseButtonHint : Qt::WindowFlags())) {
+    setObjectName(QStringLiteral("ProgressDialog"));
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    auto* column = new QVBoxLayout(this);
+    text_ = new QLabel(this);
+    text_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+    column->addWidget(text_);
+    if (spec.total > 0) {
+      bar_ = new QProgressBar(this);
+      bar_->setRange(0, spec.total);
+      bar_->setValue(0);
+      column->addWidget(bar_);
+    }
+    if (spec.cancellable) {
+      cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+      cancel_->setObjectName(QStringLiteral("cancel"));
+      QObject::connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+      auto* row = new QHBoxLayout;
+      row->addStretch();
+      row->addWidget(cancel_);
+      column->addLayout(row);
+    }
+    setFixedSize(sizeHint());
+  }
+  void show_report(const QString& text, int done) {
+    text_->setText(text);
+    if (bar_) bar_->setValue(std::clamp(done, 0, bar_->maximum()));
+  }
+  bool cancelled() const { return cancelled_; }
+  void reject() override {
+    if (!cancel_ || cancelled_) return;
+    cancelled_ = true;
+    cancel_->setEnabled(false);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    reject();
+  }
+
+ private:
+  QLabel* text_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  bool cancelled_ = false;
+};
+
+// Drops the user's input to one window, and its closing, while long work
+// runs: what the user gives it then is not acted on later either.
+class InputDiscarder final : public QObject {
+ public:
+  explicit InputDiscarder(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~InputDiscarder() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (!window_ || !belongs(target)) return false;
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    return is_input(event->type());
+  }
+
+ private:
+  bool belongs(QObject* target) const {
+    if (auto* widget = qobject_cast<QWidget*>(target)) return widget->window() == window_;
+    if (auto* window = qobject_cast<QWindow*>(target)) return window == window_->windowHandle();
+    return false;
+  }
+  static bool is_input(QEvent::Type type) {
+    switch (type) {
+      case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: case QEvent::Wheel: case QEvent::KeyPress: case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride: case QEvent::Shortcut: case QEvent::ContextMenu:
+      case QEvent::InputMethod: case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd:
+      case QEvent::TouchCancel: case QEvent::TabletPress: case QEvent::TabletRelease: case QEvent::TabletMove:
+      case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+      case QEvent::NonClientAreaMouseButtonPress: case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  QPointer<QWidget> window_;
+};
+
+// Long work: the busy cursor, the main window's input discarded, no other
+// handler dispatched (through `working`), and the progress dialog once the
+// work has run for the delay. The events are let through now and then, at
+// a report, so that the window repaints and the dialog answers.
+class QtWork final : public Work {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  QtWork(int& working, QWidget* main_window, const QString& title, const WorkSpec& spec,
+         std::chrono::milliseconds delay)
+      : working_(working), main_window_(main_window), title_(title), spec_(spec), delay_(delay),
+        discarder_(main_window), start_(Clock::now()), last_pump_(start_) {
+    ++working_;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~QtWork() override {
+    dialog_.reset();
+    // Input that came while the work ran is taken from the queue and dropped.
+    QCoreApplication::processEvents();
+    QApplication::restoreOverrideCursor();
+    --working_;
+  }
+
+  void report(const std::string& text, int done) override {
+    const Clock::time_point now = Clock::now();
+    if (!dialog_) {
+      if (now - start_ < delay_) {
+        if (now - last_pump_ >= kPumpInterval) pump(now);
+        return;
+      }
+      dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, spec_);
+      dialog_->show_report(to_q(text), done);
+      // The dialog takes the pointer: an arrow that can reach Cancel.
+      QApplication::changeOverrideCursor(Qt::BusyCursor);
+      dialog_->show();
+      pump(now);
+      return;
+    }
+    if (now - last_pump_ < kPumpInterval) return;
+    dialog_->show_report(to_q(text), done);
+    pump(now);
+  }
+  bool cancelled() const override { return dialog_ && dialog_->cancelled(); }
+
+ private:
+  static constexpr std::chrono::milliseconds kPumpInterval{20};
+
+  void pump(Clock::time_point now) {
+    last_pump_ = now;
+    QCoreApplication::processEvents();
+  }
+
+  int& working_;
+  QWidget* main_window_;
+  QString title_;
+  WorkSpec spec_;
+  std::chrono::milliseconds delay_;
+  InputDiscarder discarder_;
+  Clock::time_point start_;
+  Clock::time_point last_pump_;
+  std::unique_ptr<ProgressDialog> dialog_;
+};
+
 class QtApplication final : public Application {
  public:
   QtApplication(const Options& options, std::unique_ptr<QApplication> owned = nullptr,
@@ -319,6 +564,9 @@ class QtApplication final : public Application {
     form->run_create(handlers);
     return form;
   }
+  std::unique_ptr<Work> begin_work(const WorkSpec& spec) override {
+    return std::make_unique<QtWork>(working_, main_form_, to_q(title_), spec, std::chrono::milliseconds(kProgressDelayMs));
+  }
   void set_icon(const char* const* xpm) override { QApplication::setWindowIcon(QIcon(QPixmap(xpm))); }
   int run(Form& main_form) override {
     QWidget* widget = widget_of(main_form);
@@ -328,8 +576,10 @@ class QtApplication final : public Application {
   }
 
   // Every handler runs through here: an error that escapes it is shown in
-  // the error box, and the program goes on.
+  // the error box, and the program goes on. While one handler is at long
+  // work no other runs.
   void dispatch(const Handler& handler, Control& sender) {
+    if (working_ > 0) return;
     try {
       handler(sender);
     } catch (const std::exception& error) {
@@ -352,6 +602,7 @@ class QtApplication final : public Application {
   Options options_;
   std::string title_;
   QWidget* main_form_ = nullptr;
+  int working_ = 0;  // long work under way
 };
 
 QtForm::QtForm(QtApplication& app, const FormSpec& layout)
@@ -424,7 +675,7 @@ void QtForm::add_control(const ControlSpec& layout) {
       break;
     }
     case ControlKind::Button: {
-      auto* button = new QPushButton(to_q(layout.text), parent);
+      auto* button = new PushButton(to_q(layout.text), parent);
       button->setAutoDefault(false);
       button->setDefault(false);
       state.widget = button;
@@ -432,7 +683,7 @@ void QtForm::add_control(const ControlSpec& layout) {
       break;
     }
     case ControlKind::GroupBox: {
-      auto* box = new QGroupBox(to_q(layout.text), parent);
+      auto* box = new GroupBoxWidget(to_q(layout.text), parent);
       state.widget = box;
       control = std::make_unique<QtGroupBox>(*this, state, box);
       break;
