@@ -103,6 +103,7 @@ class RewriteRun {
   RewriteOptions options_;
   std::unique_ptr<platform::FileLock> hold_;
   bool tried_ = false;
+  bool temp_left_ = false;  // the last rewrite could not remove the temporary file
   std::string hold_failure_;
   std::unique_ptr<WindowBody> body_;
 };

@@ -68,7 +68,7 @@ class TempFileOutput : public RewriteOutput {
 // another costs more than both on ext4 (about twice the time per file of a
 // run of rewrites, measured with fsync on a virtual disk).
 RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const std::string& panel_file,
-                            const std::string& wanted_path) {
+                            const std::string& wanted_path, bool& temp_left) {
   std::string folder, name;
   split_path(panel_file, folder, name);
   const std::string staging =
@@ -84,7 +84,9 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const std::
   // for. It already holds the new content, so a refusal (another case variant
   // of the name exists) loses nothing.
   if (panel_file != wanted_path) fs.move(panel_file, wanted_path);
-  fs.remove(temp);
+  // Left in place, the temporary file's name would still lead to the panel
+  // file: emptying it for the next rewrite would empty the panel file.
+  temp_left = fs.remove(temp) != 0;
   return {RewriteStatus::Replaced, {}};
 }
 
@@ -120,7 +122,8 @@ std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
 }
 
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
-                             const RewriteOptions& options, const Producer& produce, bool temp_held) {
+                             const RewriteOptions& options, const Producer& produce, bool temp_held,
+                             bool* temp_left) {
   std::unique_ptr<platform::FileLock> hold;
   if (!temp_held) {
     const std::string reason = hold_temp_file(fs, options, hold);
@@ -149,7 +152,10 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   if (files.other.code != 0) return file_error(fs, files.other.file, files.other.code);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
-  return put_in_place(fs, options.temp_path, panel_file, path);
+  bool left = false;
+  RewriteOutcome outcome = put_in_place(fs, options.temp_path, panel_file, path, left);
+  if (temp_left != nullptr) *temp_left = left;
+  return outcome;
 }
 
 // --- RewriteRun ---------------------------------------------------------------
@@ -159,6 +165,13 @@ RewriteRun::RewriteRun(FileSystem& fs, RewriteOptions options) : fs_(fs), option
 RewriteRun::~RewriteRun() = default;
 
 std::string RewriteRun::hold() {
+  if (temp_left_) {
+    // Taken again, the hold first drops a temporary file's name that still
+    // leads to a panel file (FileSystem::lock).
+    temp_left_ = false;
+    hold_.reset();
+    tried_ = false;
+  }
   if (!tried_) {
     tried_ = true;
     hold_failure_ = hold_temp_file(fs_, options_, hold_);
@@ -173,12 +186,12 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
   }
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
   if (!body_ || body_->file != window_file) body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file));
-  return rewrite_panel(fs_, path, options_, install_producer(title, *body_), true);
+  return rewrite_panel(fs_, path, options_, install_producer(title, *body_), true, &temp_left_);
 }
 
 RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title) {
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
-  return rewrite_panel(fs_, path, options_, remove_producer(title), true);
+  return rewrite_panel(fs_, path, options_, remove_producer(title), true, &temp_left_);
 }
 
 }  // namespace sembrix::panelcfg

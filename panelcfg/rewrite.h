@@ -74,10 +74,12 @@ void open_first_reading(RewriteFiles& files, LineReader& reader);
 using Producer = std::function<RewriteStatus(RewriteFiles& files)>;
 
 // With `temp_held`, the caller already holds the temporary file (a
-// RewriteRun); else the rewrite takes it for itself.
+// RewriteRun); else the rewrite takes it for itself. `temp_left` is set when
+// the temporary file could not be removed after it took the panel file's
+// place, so that its name still leads to the panel file.
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce,
-                             bool temp_held = false);
+                             bool temp_held = false, bool* temp_left = nullptr);
 
 // Takes the temporary file; the reason when another process's rewrite did
 // not let go of it in time.

@@ -253,5 +253,25 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
   EXPECT_EQ(host.dir.read("aircraft/b/panel.cfg"), b_before);
 }
 
+// Where the temporary file could not be removed after it became a panel
+// file, the next rewrite of the run must not empty it through its old name:
+// the run takes the temporary file again first, which drops that name.
+TEST(RewriteRun, ATemporaryFileLeftLinkedToAPanelFileIsNeverWrittenThrough) {
+  test::Host host;
+  Lines other = kBefore;
+  other.push_back("[Views]");
+  host.dir.write("aircraft/a/panel.cfg", join_lines(kBefore));
+  host.dir.write("aircraft/b/panel.cfg", join_lines(other));
+  FaultFileSystem fs(native());
+  fs.fail(FsOp::Remove, 2, EACCES);  // the first rewrite's removal of tivak.tmp
+  RewriteRun run(fs, {host.temp()});
+  ASSERT_TRUE(run.remove(host.panel("aircraft/a"), "Clock").replaced());
+  ASSERT_TRUE(run.remove(host.panel("aircraft/b"), "Clock").replaced());
+  const Lines removed = {"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""};
+  EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")), removed);
+  EXPECT_EQ(test::split_lines(host.dir.read("aircraft/b/panel.cfg")),
+            (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", "", "[Views]"}));
+}
+
 }  // namespace
 }  // namespace sembrix::panelcfg
