@@ -83,7 +83,9 @@ struct WindowBody;
 // (or from hold()) until the run ends, so no other process's rewrite comes
 // between two of the run's, and a window definition file is read once for
 // all the installs that use it. Each rewrite is install_window() or
-// remove_window() in every other respect.
+// remove_window() in every other respect. On a file system whose hold ends
+// with the temporary file (FileSystem::hold_outlives_file), each rewrite
+// takes and drops its own hold instead.
 class RewriteRun {
  public:
   explicit RewriteRun(FileSystem& fs, RewriteOptions options = {});

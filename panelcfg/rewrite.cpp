@@ -165,6 +165,9 @@ RewriteRun::RewriteRun(FileSystem& fs, RewriteOptions options) : fs_(fs), option
 RewriteRun::~RewriteRun() = default;
 
 std::string RewriteRun::hold() {
+  // Where a hold cannot outlive the temporary file, each rewrite takes its
+  // own (rewrite_panel) and the run holds nothing in between.
+  if (!fs_.hold_outlives_file()) return {};
   if (temp_left_) {
     // Taken again, the hold first drops a temporary file's name that still
     // leads to a panel file (FileSystem::lock).
@@ -186,12 +189,13 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
   }
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
   if (!body_ || body_->file != window_file) body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file));
-  return rewrite_panel(fs_, path, options_, install_producer(title, *body_), true, &temp_left_);
+  return rewrite_panel(fs_, path, options_, install_producer(title, *body_), fs_.hold_outlives_file(),
+                       &temp_left_);
 }
 
 RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title) {
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
-  return rewrite_panel(fs_, path, options_, remove_producer(title), true, &temp_left_);
+  return rewrite_panel(fs_, path, options_, remove_producer(title), fs_.hold_outlives_file(), &temp_left_);
 }
 
 }  // namespace sembrix::panelcfg

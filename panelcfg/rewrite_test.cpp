@@ -273,5 +273,29 @@ TEST(RewriteRun, ATemporaryFileLeftLinkedToAPanelFileIsNeverWrittenThrough) {
             (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", "", "[Views]"}));
 }
 
+// Where a hold ends with the temporary file's removal, a run holds nothing
+// between its rewrites and each rewrite takes its own hold.
+TEST(RewriteRun, TakesAHoldPerRewriteWhereAHoldEndsWithTheTemporaryFile) {
+  struct HoldPerFile final : FaultFileSystem {
+    using FaultFileSystem::FaultFileSystem;
+    bool hold_outlives_file() const override { return false; }
+  };
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", join_lines(kBefore));
+  host.dir.write("aircraft/b/panel.cfg", join_lines(kBefore));
+  HoldPerFile fs(native());
+  RewriteRun run(fs, {host.temp()});
+  EXPECT_TRUE(run.hold().empty());
+  EXPECT_EQ(fs.calls(FsOp::Lock), 0);
+  ASSERT_TRUE(run.remove(host.panel("aircraft/a"), "Clock").replaced());
+  const auto take = [&] {
+    std::unique_ptr<platform::FileLock> held;
+    return native().lock(host.temp(), std::chrono::milliseconds(0), held) == 0 ? 0 : 1;
+  };
+  EXPECT_EQ(in_child(take), 0) << "held between two rewrites";
+  ASSERT_TRUE(run.remove(host.panel("aircraft/b"), "Clock").replaced());
+  EXPECT_EQ(fs.calls(FsOp::Lock), 2);
+}
+
 }  // namespace
 }  // namespace sembrix::panelcfg

@@ -85,12 +85,16 @@ class FileSystem {
   virtual ErrorCode replace(const std::string& from, const std::string& to) = 0;
 
   // Takes the temporary file at `path` for this process alone, waiting up to
-  // `wait` while another process holds it. The hold stays while the file is
-  // created, linked, removed and created again, so it can span many
-  // rewrites; it does not create the file. A leftover at `path` that shares
-  // its content with another name is unlinked first.
+  // `wait` while another process holds it. A leftover at `path` that shares
+  // its content with another name is unlinked first. The file may or may not
+  // exist afterwards.
   virtual ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                          std::unique_ptr<FileLock>& held) = 0;
+  // True when a hold from lock() stays while the file at its path is
+  // created, linked, removed and created again, so that one hold can span
+  // many rewrites. Where it is false, a hold ends with the file's removal,
+  // and each rewrite takes its own.
+  virtual bool hold_outlives_file() const { return false; }
 
   // The platform's own text for an error code.
   virtual std::string describe(ErrorCode code) const = 0;

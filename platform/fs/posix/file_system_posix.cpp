@@ -344,6 +344,9 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
 
+  // The hold is on the folder (see lock()).
+  bool hold_outlives_file() const override { return true; }
+
   std::string describe(ErrorCode code) const override {
     return std::generic_category().message(code);
   }
