@@ -61,6 +61,26 @@ TEST(CheckPanel, ReadsAPanelFileWhoseNameDiffersInCase) {
   EXPECT_TRUE(got.installed);
 }
 
+// The file the window's editor must open: the one the scan reads.
+TEST(ExistingPanelFile, NamesThePanelFileInTheCaseItIsWritten) {
+  test::Host host;
+  host.dir.write("aircraft/jet/PANEL.CFG", "x");
+  host.dir.write("aircraft/twice/Panel.Cfg", "x");
+  host.dir.write("aircraft/twice/panel.cfg", "x");
+  host.dir.write("aircraft/dir/panel.cfg/panel.cfg", "x");  // a folder of that name is no file
+  host.dir.make_folder("aircraft/none");
+  const struct { const char* folder; const char* file; } cases[] = {
+      {"aircraft/jet", "aircraft/jet/PANEL.CFG"},
+      {"aircraft/twice", "aircraft/twice/panel.cfg"},
+      {"aircraft/dir", "aircraft/dir/panel.cfg"},
+      {"aircraft/none", "aircraft/none/panel.cfg"},
+      {"aircraft/missing", "aircraft/missing/panel.cfg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(existing_panel_file(fs(), host.dir.at(c.folder)), host.dir.at(c.file)) << c.folder;
+  }
+}
+
 const std::string kUsable = join_lines({"[Window Titles]", "window00=Main"});
 const std::string kInstalled = join_lines({"[Window Titles]", "window00=Main", "window01=Clock"});
 
