@@ -72,11 +72,16 @@ int main(int argc, char** argv) {
   // Old and new content of every panel file, from uninterrupted runs on a copy.
   copy_host(host, reference);
   const Snapshot original = snapshot(host);
-  const double install_seconds = timed_run(command("install"), reference);
+  double install_seconds = timed_run(command("install"), reference);
   const Snapshot installed = snapshot(reference);
-  const double remove_seconds = timed_run(command("remove"), reference);
+  double remove_seconds = timed_run(command("remove"), reference);
   const Snapshot removed = snapshot(reference);
   if (installed == original || removed == installed) fail("the reference runs changed nothing");
+  // Timed once more, the shorter time kept: a first run that paid for a cold
+  // start (or a busy machine) would put most kills after the end of a run.
+  restore(reference, removed, original);
+  install_seconds = std::min(install_seconds, timed_run(command("install"), reference));
+  remove_seconds = std::min(remove_seconds, timed_run(command("remove"), reference));
   std::printf("%zu panel files; uninterrupted install --all %.3f s, remove --all %.3f s\n", original.size(),
               install_seconds, remove_seconds);
 

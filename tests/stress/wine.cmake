@@ -2,7 +2,6 @@
 # driver and the tree generator are programs of the build machine, so they
 # come from the Linux build (SEMBRIX_HOST_BIN_DIR, its bin/ folder); without
 # one the test is not defined.
-set(SEMBRIX_HOST_BIN_DIR "" CACHE PATH "bin/ folder of a Linux build of this project, for the stress drivers")
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(STATUS "stress tests: no Wine to run them through")
   return()
