@@ -19,11 +19,11 @@ if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$gtest/build" >/dev/null
 fi
 
-if [ ! -f "$out/build.ninja" ]; then
-  cmake -S "$root" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$gtest/install" \
-    -DSEMBRIX_HOST_BIN_DIR="$root/build/bin"
-fi
+# Configured on every run (quick once configured), so the tests that need
+# the Linux build's programs appear as soon as those exist.
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$gtest/install" \
+  -DSEMBRIX_HOST_BIN_DIR="$root/build/bin" >/dev/null
 cmake --build "$out" -j "$jobs"
 
 # A fresh prefix for every run, so nothing an earlier run left there counts.

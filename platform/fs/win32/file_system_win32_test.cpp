@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -73,21 +74,7 @@ std::map<std::string, EntryKind> listing(const std::string& folder) {
   return kinds;
 }
 
-// Another program's hold on a file: opened without letting others write or
-// delete it, as a running host application does with its panel files.
-class HeldOpen {
- public:
-  explicit HeldOpen(const std::string& path)
-      : handle_(::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~HeldOpen() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
+using sembrix::testing::HeldOpen;
 
 TEST(Win32FileSystem, ListsEntriesPassingOverHiddenAndSystemOnes) {
   TempDir dir;
@@ -234,6 +221,56 @@ TEST(Win32FileSystem, LockExcludesAnotherHolderUntilReleased) {
   EXPECT_EQ(fs().lock(temp, 0ms, second), 0);
 }
 
+// Another process of this program that takes the lock on `temp`, creates
+// `ready`, holds the lock for `hold_ms` and then ends.
+class LockHolderProcess {
+ public:
+  LockHolderProcess(const std::string& temp, const std::string& ready, int hold_ms) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --hold-lock \"" + wide(temp) + L"\" \"" +
+                        wide(ready) + L"\" " + std::to_wstring(hold_ms);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &process_) != 0;
+  }
+  ~LockHolderProcess() { wait(); }
+  bool started() const { return started_; }
+  // The exit code, once the process has ended.
+  DWORD wait() {
+    if (!started_) return 1;
+    ::WaitForSingleObject(process_.hProcess, 20000);
+    DWORD code = 1;
+    ::GetExitCodeProcess(process_.hProcess, &code);
+    ::CloseHandle(process_.hThread);
+    ::CloseHandle(process_.hProcess);
+    started_ = false;
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+TEST(Win32FileSystem, LockExcludesAnotherProcessAndIsTakenOnceItEnds) {
+  TempDir dir;
+  const std::string temp = dir.at("tivak.tmp"), ready = dir.at("ready");
+  LockHolderProcess other(temp, ready, 500);
+  ASSERT_TRUE(other.started());
+  for (int i = 0; i < 1000 && !dir.exists("ready"); ++i) ::Sleep(10);
+  ASSERT_TRUE(dir.exists("ready")) << "the other process never took the lock";
+
+  std::unique_ptr<FileLock> held;
+  EXPECT_NE(fs().lock(temp, 0ms, held), 0);
+  EXPECT_EQ(held, nullptr);
+  // Waiting long enough, the lock is taken as soon as the other lets go.
+  EXPECT_EQ(fs().lock(temp, 10000ms, held), 0);
+  EXPECT_NE(held, nullptr);
+  EXPECT_EQ(other.wait(), 0u);
+}
+
 TEST(Win32FileSystem, LockFollowsThePathWhenTheHolderRemovesIt) {
   TempDir dir;
   const std::string temp = dir.at("tivak.tmp");
@@ -260,3 +297,19 @@ TEST(Win32FileSystem, LockNeverHoldsAFileSharedWithAnotherName) {
 
 }  // namespace
 }  // namespace sembrix::platform
+
+// The tests, or with --hold-lock TEMP READY MS the lock holder of the test
+// above.
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--hold-lock") {
+    using namespace sembrix::platform;
+    std::unique_ptr<FileLock> held;
+    if (native_file_system().lock(argv[2], std::chrono::milliseconds(0), held) != 0) return 2;
+    std::unique_ptr<sembrix::platform::WriteFile> ready;
+    if (native_file_system().create_write(argv[3], ready) != 0 || ready->close() != 0) return 3;
+    ::Sleep(static_cast<DWORD>(std::atoi(argv[4])));
+    return 0;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
