@@ -41,8 +41,9 @@ TEST(Rewrite, AReadOnlyPanelFileIsRefusedAndTheNewContentKept) {
 
 #if defined(_WIN32)
 // A running host application holds its panel files open. The rewrite fails
-// with the system's reason, the panel file keeps its content and no staging
-// file is left beside it. (POSIX has no such hold to test.)
+// with the system's reason, the panel file keeps its content, no staging
+// file is left beside it, and "tivak.tmp" keeps the new content, as with a
+// read-only panel file. (POSIX has no such hold to test.)
 TEST(Rewrite, APanelFileHeldByAnotherProgramIsLeftAsItWas) {
   test::Host host;
   const std::string original = join_lines(kBefore);
@@ -61,6 +62,8 @@ TEST(Rewrite, APanelFileHeldByAnotherProgramIsLeftAsItWas) {
         << got.reason;
     EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
     EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
+    EXPECT_NE(host.dir.read("tivak.tmp"), original);
+    EXPECT_NE(host.dir.read("tivak.tmp").find("[Window0"), std::string::npos);
   }
 }
 #endif
