@@ -30,6 +30,8 @@ cmake --build "$out" -j "$jobs"
 export WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+# A server that an interrupted run left serving the old prefix goes first.
+[ -d "$WINEPREFIX" ] && { wineserver -k >/dev/null 2>&1 || true; }
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 
