@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "platform/process/arguments.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = sembrix::platform::program_arguments(argc, argv);
   return sembrix::cli::run_cli(args, std::cout, std::cerr, sembrix::platform::native_file_system());
 }

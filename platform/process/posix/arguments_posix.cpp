@@ -1,0 +1,10 @@
+#include "platform/process/arguments.h"
+
+namespace sembrix::platform {
+
+// The bytes as given: file names on POSIX are bytes, and UTF-8 by custom.
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+}  // namespace sembrix::platform
