@@ -7,5 +7,9 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = sembrix::platform::program_arguments(argc, argv);
-  return sembrix::cli::run_cli(args, std::cout, std::cerr, sembrix::platform::native_file_system());
+  const sembrix::platform::Utf8Console console;
+  const int status = sembrix::cli::run_cli(args, std::cout, std::cerr, sembrix::platform::native_file_system());
+  std::cout.flush();  // before the console's code page is put back
+  std::cerr.flush();
+  return status;
 }

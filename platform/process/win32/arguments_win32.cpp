@@ -35,4 +35,17 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   return args;
 }
 
+Utf8Console::Utf8Console() {
+  DWORD mode = 0;
+  const bool console = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+                       ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode);
+  const UINT before = ::GetConsoleOutputCP();
+  if (console && before != 0 && before != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
+    previous_code_page_ = before;
+}
+
+Utf8Console::~Utf8Console() {
+  if (previous_code_page_ != 0) ::SetConsoleOutputCP(previous_code_page_);
+}
+
 }  // namespace sembrix::platform
