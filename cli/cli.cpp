@@ -214,6 +214,11 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
 
 }  // namespace
 
+bool prints_patch(const std::vector<std::string>& args) {
+  const Parsed parsed = parse(args);
+  return !parsed.help && parsed.error.empty() && parsed.invocation.dry_run;
+}
+
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             platform::FileSystem& fs) {
   const Parsed parsed = parse(args);

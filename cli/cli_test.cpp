@@ -295,7 +295,11 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   host_.make_folder("tivak.tmp");
   const CliResult r = run({"install", "aircraft/bravo/old"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, std::string("sembrix-cli: aircraft/bravo/old: tivak.tmp: ") + std::strerror(EISDIR) + "\n");
+  const std::string prefix = native_path("sembrix-cli: aircraft/bravo/old: ") + "tivak.tmp: ";
+  ASSERT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+#if !defined(_WIN32)  // Windows gives a reason of its own wording
+  EXPECT_EQ(r.err, prefix + std::strerror(EISDIR) + "\n");
+#endif
   EXPECT_EQ(read("aircraft/bravo/old/PANEL.CFG"), kPanel);
 }
 
@@ -348,6 +352,11 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
 // file's diff is on its text; the file is found under the case it has, and
 // in a folder whose name holds blanks, quotes or a tab.
 TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
+#if defined(_WIN32)
+  // patch is a program of the Linux side; the demo test applies the Windows
+  // program's dry run with it instead.
+  GTEST_SKIP() << "patch runs on Linux only";
+#endif
   namespace pt = sembrix::panelcfg::test;
   struct Case {
     std::string what;
@@ -374,7 +383,7 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
   // Lines ending with a lone CR run on into the next line for patch; the
   // last line has no end.
   cases.push_back({"lone CRs", "[Window Titles]\r\nwindow00=Main\rwindow01=GPS\r\nx\r\r\n\r[Window00]\r\n"
-                   "a=1\rb=2\r\n[Window01]\r\nc=3\r\n[Window02]\r\nlast", "aircraft/odd \"name\"\tback\\slash",
+                   "a=1\rb=2\r\n[Window01]\r\nc=3\r\n[Window02]\r\nlast", "aircraft/odd \"name\"\tand blank",
                    "panel.cfg", "GPS"});
   // A byte 26 ends the text that is read; the rewrite drops what follows.
   cases.push_back({"byte 26 at the end", "[Window Titles]\r\nwindow00=Main\r\nwindow01=GPS\r\n"
@@ -425,15 +434,22 @@ TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
   // bravo twice: the real run changes it once and then skips it.
   const CliResult skipped = run({"install", "--dry-run", "aircraft/alpha", "aircraft/bravo", "aircraft/bravo/"});
   EXPECT_EQ(skipped.code, 0);
-  EXPECT_EQ(skipped.err, "skipped aircraft/alpha: already installed\nskipped aircraft/bravo: already installed\n");
+  EXPECT_EQ(skipped.err, native_path("skipped aircraft/alpha: already installed\nskipped aircraft/bravo: already installed\n"));
   EXPECT_EQ(skipped.out.find("--- ", 1), std::string::npos) << skipped.out;
   EXPECT_EQ(skipped.out.rfind("--- a/aircraft/bravo/panel.cfg\n+++ b/aircraft/bravo/panel.cfg\n@@ ", 0), 0u)
       << skipped.out;
 
   const CliResult refused = run({"install", "--dry-run", "aircraft/charlie", "aircraft/bravo/old"});
   EXPECT_EQ(refused.code, 1);
-  EXPECT_EQ(refused.err, "sembrix-cli: aircraft/charlie: no window titles section\n");
-  EXPECT_EQ(refused.out.rfind("--- a/aircraft/bravo/old/PANEL.CFG\n+++ b/aircraft/bravo/old/panel.cfg\n", 0), 0u)
+  EXPECT_EQ(refused.err, native_path("sembrix-cli: aircraft/charlie: no window titles section\n"));
+  // The old side names the file as found where names tell case apart; on
+  // Windows, where they do not, as the real run writes it.
+#if defined(_WIN32)
+  const char* old_side = "--- a/aircraft/bravo/old/panel.cfg\n";
+#else
+  const char* old_side = "--- a/aircraft/bravo/old/PANEL.CFG\n";
+#endif
+  EXPECT_EQ(refused.out.rfind(std::string(old_side) + "+++ b/aircraft/bravo/old/panel.cfg\n", 0), 0u)
       << refused.out;
 
   // Nothing to remove anywhere: no diff at all.

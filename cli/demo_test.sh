@@ -51,13 +51,20 @@ status=0
 [ "$(tr -d '\r' <"$work/err")" = "sembrix-cli: $(native aircraft/biplane/panel): no window titles section" ] ||
   fail "biplane: $(cat "$work/err")"
 # A dry run writes nothing, and patch applies what it prints to a copy to
-# give what the real run writes. Patch changes bushplane's PANEL.CFG under
-# its own name; the real run names it panel.cfg.
+# give what the real run writes. The real run names bushplane's PANEL.CFG
+# panel.cfg. The Linux program's diff names the file as found, so patch
+# changes it under its own name; on Windows names do not tell case apart and
+# the diff names it as the real run writes it.
 cp -R "$work/host" "$work/copy"
-"$cli" install --all --dry-run >"$work/all.diff" || fail "dry run exit $?"
+"${cli_command[@]}" install --all --dry-run >"$work/all.diff" || fail "dry run exit $?"
 diff -r "$work/host" "$work/copy" >/dev/null || fail "the dry run changed the host folder"
+bushplane=$work/copy/aircraft/bushplane/panel
+[ "$sep" = / ] || mv "$bushplane/PANEL.CFG" "$bushplane/panel.cfg"
 (cd "$work/copy" && patch -s -p1 -i "$work/all.diff") || fail "patch refused the dry run's diff"
-mv "$work/copy/aircraft/bushplane/panel/PANEL.CFG" "$work/copy/aircraft/bushplane/panel/panel.cfg"
-"$cli" install --all >/dev/null
+[ "$sep" != / ] || mv "$bushplane/PANEL.CFG" "$bushplane/panel.cfg"
+"${cli_command[@]}" install --all >/dev/null
+# Which case a replaced name keeps on Windows is the system's business.
+[ "$sep" = / ] || [ ! -e "$work/host/aircraft/bushplane/panel/PANEL.CFG" ] ||
+  mv "$work/host/aircraft/bushplane/panel/PANEL.CFG" "$work/host/aircraft/bushplane/panel/panel.cfg"
 diff -r "$work/host" "$work/copy" || fail "the patched copy differs from the real run"
 echo "demo ok"

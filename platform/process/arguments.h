@@ -26,4 +26,9 @@ class Utf8Console {
   unsigned previous_code_page_ = 0;  // 0: nothing to put back
 };
 
+// From now on standard output passes the program's bytes as written. On
+// Windows it otherwise turns each LF into CR LF, which would change the line
+// ends a patch carries; elsewhere nothing changes.
+void write_standard_output_as_bytes();
+
 }  // namespace sembrix::platform

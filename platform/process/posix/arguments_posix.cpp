@@ -10,4 +10,6 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
 
+void write_standard_output_as_bytes() {}
+
 }  // namespace sembrix::platform

@@ -7,6 +7,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <cstdio>
+
 #include "platform/process/arguments.h"
 
 namespace sembrix::platform {
@@ -46,6 +50,11 @@ Utf8Console::Utf8Console() {
 
 Utf8Console::~Utf8Console() {
   if (previous_code_page_ != 0) ::SetConsoleOutputCP(previous_code_page_);
+}
+
+void write_standard_output_as_bytes() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 }  // namespace sembrix::platform
