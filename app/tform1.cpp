@@ -142,7 +142,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
 
 void TForm1::ListBox1DblClick(toolkit::Control&) {
   const std::string entry = ListBox1->item(ListBox1->item_index());
-  editor_.start(panelcfg::panel_path(entry_folder(entry)));
+  editor_.start(panelcfg::existing_panel_file(fs_, entry_folder(entry)));
 }
 
 void TForm1::changebtnClick(toolkit::Control&) {

@@ -1,7 +1,5 @@
 #include "cli/cli.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -17,6 +15,8 @@ namespace sembrix::cli {
 namespace {
 
 using sembrix::testing::CurrentFolder;
+using sembrix::testing::native_path;
+using sembrix::testing::set_read_only;
 using sembrix::testing::TempDir;
 
 // The window definition file and panel files the tests work on. kInstalled is
@@ -75,7 +75,9 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+// Sorted, and with the platform's separator in place of each "/".
 std::vector<std::string> sorted(std::vector<std::string> v) {
+  for (std::string& line : v) line = native_path(line);
   std::sort(v.begin(), v.end());
   return v;
 }
@@ -131,7 +133,7 @@ TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
     const CliResult r = run(c.args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(sorted(lines(r.out)), c.expected);
+    EXPECT_EQ(sorted(lines(r.out)), sorted(c.expected));
   }
 }
 
@@ -164,17 +166,20 @@ TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
 
     CliResult r = run({"install", "aircraft/delta/"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "installed aircraft/delta\n");
+    EXPECT_EQ(r.out, native_path("installed aircraft/delta\n"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(other.read("aircraft/delta/panel.cfg"), kInstalled);
-    EXPECT_EQ(lines(run({"list"}).out), std::vector<std::string>{"# aircraft/delta"});
+    EXPECT_EQ(lines(run({"list"}).out), std::vector<std::string>{native_path("# aircraft/delta")});
 
     r = run({"remove", "aircraft/delta"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "removed aircraft/delta\n");
+    EXPECT_EQ(r.out, native_path("removed aircraft/delta\n"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(other.read("aircraft/delta/panel.cfg"), kRemoved);
-    EXPECT_FALSE(other.exists("aircraft/delta/PANEL.CFG"));
+    if (!sembrix::testing::running_under_wine()) {  // Wine keeps a replaced file's old letter case
+      EXPECT_EQ(sembrix::testing::names_in(other.at("aircraft/delta")),
+                std::vector<std::string>{"panel.cfg"});
+    }
     EXPECT_FALSE(other.exists("tivak.tmp"));
   }
 }
@@ -185,7 +190,7 @@ TEST_F(CliTest, InstallUsesTheGivenTitleAndWindowFile) {
   const CliResult r = run({"install", "--title", " Wet Compass\t", "--window", "gauges/compass.cfg",
                      "aircraft/bravo"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "installed aircraft/bravo\n");
+  EXPECT_EQ(r.out, native_path("installed aircraft/bravo\n"));
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"),
             "[Window Titles]\r\n"
             "window00=Main Panel\r\n"
@@ -207,7 +212,7 @@ TEST_F(CliTest, AllTakesOnlyTheEntriesThatNeedTheChange) {
   CliResult r = run({"install", "--all"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(sorted(lines(r.out)),
-            (std::vector<std::string>{"installed aircraft/bravo", "installed aircraft/bravo/old"}));
+            sorted({"installed aircraft/bravo", "installed aircraft/bravo/old"}));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kInstalled);
@@ -221,8 +226,7 @@ TEST_F(CliTest, AllTakesOnlyTheEntriesThatNeedTheChange) {
   r = run({"remove", "--all"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(sorted(lines(r.out)),
-            (std::vector<std::string>{"removed aircraft/alpha", "removed aircraft/bravo",
-                                      "removed aircraft/bravo/old"}));
+            sorted({"removed aircraft/alpha", "removed aircraft/bravo", "removed aircraft/bravo/old"}));
   for (const char* path : {"aircraft/alpha/panel.cfg", "aircraft/bravo/panel.cfg",
                            "aircraft/bravo/old/panel.cfg"})
     EXPECT_EQ(read(path), kRemoved) << path;
@@ -235,6 +239,9 @@ TEST_F(CliTest, FoldersThatNeedNothingAreSkipped) {
   };
   const std::vector<Case> cases = {
       {{"install", "aircraft/alpha"}, "skipped aircraft/alpha: already installed\n"},
+      // Either separator, on every platform; the list's own one in the answer.
+      {{"install", "aircraft\\alpha\\"}, "skipped aircraft/alpha: already installed\n"},
+      {{"remove", "aircraft/bravo\\old"}, "skipped aircraft/bravo/old: not installed\n"},
       {{"remove", "aircraft/bravo"}, "skipped aircraft/bravo: not installed\n"},
       {{"remove", "--title", "Radio", "aircraft/bravo", "aircraft/bravo"},
        "removed aircraft/bravo\nskipped aircraft/bravo: not installed\n"},
@@ -244,7 +251,7 @@ TEST_F(CliTest, FoldersThatNeedNothingAreSkipped) {
     const std::string before = read("aircraft/alpha/panel.cfg");
     const CliResult r = run(c.args);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.out, native_path(c.out));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read("aircraft/alpha/panel.cfg"), before);
   }
@@ -262,14 +269,14 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
       {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
       {{"remove", "--title", "Radio", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
   };
-  ASSERT_EQ(::chmod("aircraft/bravo/panel.cfg", 0444), 0);
+  set_read_only("aircraft/bravo/panel.cfg");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     const CliResult r = run(c.args);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
-    EXPECT_EQ(r.err.rfind(c.err_prefix, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(native_path(c.err_prefix), 0), 0u) << r.err;
     const std::string reason = lines(r.err)[0].substr(std::string(c.err_prefix).size());
     if (c.reason != nullptr) {
       EXPECT_EQ(reason, c.reason);
@@ -282,11 +289,11 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
 }
 
 TEST_F(CliTest, OneFailureDoesNotStopTheOtherFolders) {
-  ASSERT_EQ(::chmod("aircraft/bravo/panel.cfg", 0444), 0);
+  set_read_only("aircraft/bravo/panel.cfg");
   const CliResult r = run({"install", "aircraft/bravo", "aircraft/bravo/old"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "installed aircraft/bravo/old\n");
-  EXPECT_EQ(r.err.rfind("sembrix-cli: aircraft/bravo: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, native_path("installed aircraft/bravo/old\n"));
+  EXPECT_EQ(r.err.rfind(native_path("sembrix-cli: aircraft/bravo: "), 0), 0u) << r.err;
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
   EXPECT_EQ(read("aircraft/bravo/old/panel.cfg"), kInstalled);
 }

@@ -46,6 +46,7 @@ TEST(Corpus, TheProbeFindsTheSectionsThatTheFilesHold) {
   const struct { const char* file; bool has_section; } cases[] = {
       {"real-a.cfg", true},  {"real-b.cfg", true},  {"real-c.cfg", true},
       {"real-d.cfg", false}, {"real-e.cfg", false}, {"real-f.cfg", false},
+      {"real-g.cfg", true},  {"real-h.cfg", true},
   };
   for (const auto& c : cases) {
     host.dir.write("aircraft/a/panel.cfg", sembrix::testing::corpus_file(c.file));
@@ -53,23 +54,66 @@ TEST(Corpus, TheProbeFindsTheSectionsThatTheFilesHold) {
   }
 }
 
-TEST(Corpus, InstallNumbersAboveTheHighestEntryAndRemoveGivesTheLinesBack) {
+// The file with every line end made `end`; a UTF-16 file stays UTF-16.
+std::string with_line_ends(const std::string& bytes, const std::string& end) {
+  const bool utf16 = bytes.rfind("\xFF\xFE", 0) == 0;
+  const std::string text = join_lines(split_lines(utf16 ? test::utf8_of_utf16_file(bytes) : bytes), end);
+  return utf16 ? test::utf16_file_of(text) : text;
+}
+
+std::string text_of_file(const std::string& bytes) {
+  return bytes.rfind("\xFF\xFE", 0) == 0 ? test::utf8_of_utf16_file(bytes) : bytes;
+}
+
+// Install numbers the window above every number in use, entries and window
+// sections alike (real-g has a [Window18] that no entry names); removing it
+// gives back the file's bytes and one empty line, with LF or CR LF ends and
+// in UTF-16 too.
+TEST(Corpus, InstallNumbersClearOfEveryWindowAndRemoveGivesTheBytesBack) {
   const struct { const char* file; const char* entry; } cases[] = {
       {"real-a.cfg", "window21="}, {"real-b.cfg", "window18="}, {"real-c.cfg", "window17="},
+      {"real-g.cfg", "window19="}, {"real-h.cfg", "window11="},
   };
   for (const auto& c : cases) {
-    const std::string original = sembrix::testing::corpus_file(c.file);
-    const RoundTrip trip = install_then_remove(original);
-    const Lines installed = split_lines(trip.installed);
-    EXPECT_NE(std::find(installed.begin(), installed.end(), std::string(c.entry) + kTitle), installed.end())
-        << c.file;
-    Lines expected = split_lines(original);
-    expected.push_back("");
-    EXPECT_EQ(split_lines(trip.removed), expected) << c.file;
+    for (const std::string end : {"\r\n", "\n"}) {
+      const std::string what = std::string(c.file) + (end == "\n" ? ", LF" : ", CR LF");
+      const std::string original = with_line_ends(sembrix::testing::corpus_file(c.file), end);
+      const RoundTrip trip = install_then_remove(original);
+      const std::string installed = text_of_file(trip.installed);
+      EXPECT_NE(installed.find(end + c.entry + kTitle + end), std::string::npos) << what;
+      const std::string header = "[Window" + std::string(c.entry).substr(6, 2) + "]";
+      EXPECT_NE(installed.find(end + header + end + "//" + kTitle + end), std::string::npos) << what;
+      EXPECT_EQ(installed.find(header), installed.rfind(header)) << what;
+      const bool utf16 = original.rfind("\xFF\xFE", 0) == 0;
+      EXPECT_EQ(trip.removed, utf16 ? test::utf16_file_of(text_of_file(original) + end) : original + end) << what;
+    }
   }
-  // A CR LF file without byte 26 comes back byte for byte.
-  const std::string crlf = sembrix::testing::corpus_file("real-a.cfg");
-  EXPECT_EQ(install_then_remove(crlf).removed, crlf + "\r\n");
+  // The corpus files as published come back byte for byte too.
+  for (const char* file : {"real-a.cfg", "real-b.cfg", "real-g.cfg"}) {
+    const std::string original = sembrix::testing::corpus_file(file);
+    const std::string end = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    EXPECT_EQ(install_then_remove(original).removed, original + end) << file;
+  }
+}
+
+TEST(Corpus, RefusalsLeaveTheRealFilesAsTheyWere) {
+  test::Host host;
+  host.dir.write("tivak.cfg", kWindowFile);
+  // real-g with one more window section, numbered 99: no number is left.
+  const std::string full = sembrix::testing::corpus_file("real-g.cfg") + "[Window99]\nicon=1\n";
+  host.dir.write("aircraft/a/panel.cfg", full);
+  EXPECT_EQ(install_window(fs(), host.panel(), kTitle, host.window_file(), {host.temp()}).status,
+            RewriteStatus::NumberPastLimit);
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), full);
+  // real-h cut short by one byte is no UTF-16 text: not listed, never changed.
+  std::string cut = sembrix::testing::corpus_file("real-h.cfg");
+  cut.pop_back();
+  host.dir.write("aircraft/a/panel.cfg", cut);
+  EXPECT_FALSE(check_panel(fs(), host.panel(), "").has_section);
+  EXPECT_EQ(install_window(fs(), host.panel(), kTitle, host.window_file(), {host.temp()}).status,
+            RewriteStatus::NotText);
+  EXPECT_EQ(remove_window(fs(), host.panel(), "Radio", {host.temp()}).status, RewriteStatus::NotText);
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), cut);
 }
 
 TEST(Corpus, RemovingAWindowBeforeAGapKeepsEachEntryWithItsSection) {
@@ -96,7 +140,8 @@ TEST(Corpus, RemovingAWindowBeforeAGapKeepsEachEntryWithItsSection) {
 
 // Panel files in the shape that users' files have: a titles section with
 // gaps, comments and blank lines, window sections in any order, other
-// sections around them; CR LF ends, so the round trip is byte for byte.
+// sections around them; CR LF ends (and LF in a copy), so the round trip is
+// byte for byte.
 std::string generated_panel(std::mt19937& random) {
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   Lines lines = {"// generated", ""};
@@ -126,8 +171,10 @@ std::string generated_panel(std::mt19937& random) {
 TEST(Generated, InstallThenRemoveGivesTheSameBytesAndOneEmptyLine) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 40; ++round) {
-    const std::string original = generated_panel(random);
-    EXPECT_EQ(install_then_remove(original).removed, original + "\r\n") << original;
+    const std::string crlf = generated_panel(random);
+    EXPECT_EQ(install_then_remove(crlf).removed, crlf + "\r\n") << crlf;
+    const std::string lf = with_line_ends(crlf, "\n");
+    EXPECT_EQ(install_then_remove(lf).removed, lf + "\n") << lf;
   }
 }
 

@@ -1,7 +1,6 @@
 // Installing the window: a new window entry in the window titles section and
 // a new window section at the end of the file.
 #include <algorithm>
-#include <vector>
 
 #include "panelcfg/rewrite.h"
 #include "panelcfg/rules.h"
@@ -9,95 +8,124 @@
 namespace sembrix::panelcfg {
 namespace {
 
-constexpr int kNoEntry = -1;
+constexpr int kNoNumber = -1;
 constexpr int kHighestNumber = 99;
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-// The window titles section as read: its header and every line up to the one
-// that ends it, and the highest window entry number among them.
-struct TitlesSection {
-  std::vector<std::string> lines;
-  int highest = kNoEntry;
-  bool has_end_line = false;
-  std::string end_line;
+// What install must know before it writes the new entry: where the first
+// window titles section's last non-blank line stands (the header at the
+// latest), and the highest window number in use anywhere in the file: every
+// window entry of a window titles section and every window section header.
+struct Layout {
+  std::size_t insert_after = kNoLine;
+  int highest = kNoNumber;
 };
 
-TitlesSection collect_section(LineReader& panel, std::string header) {
-  TitlesSection section;
-  section.lines.push_back(std::move(header));
-  while (!panel.at_end()) {
-    std::string line = panel.read_line();
-    const std::string_view key = line_key(line);
+Layout read_layout(FileSystem& fs, PendingError& error, const std::string& file) {
+  LineReader reader(fs, error);
+  reader.open(file);
+  Layout layout;
+  enum class Where { Before, InFirst, InOther, Outside } where = Where::Before;
+  std::string line;
+  for (std::size_t index = 0; !reader.at_end(); ++index) {
+    reader.read_line(line);
+    const std::string_view key = line_key(line, reader.on_first_line());
     if (is_section_start(key)) {
-      section.has_end_line = true;
-      section.end_line = std::move(line);
-      break;
+      if (is_titles_header(key)) {
+        where = where == Where::Before ? Where::InFirst : Where::InOther;
+        if (where == Where::InFirst) layout.insert_after = index;
+      } else {
+        if (where != Where::Before) where = Where::Outside;
+        if (const std::optional<int> number = window_header_number(key)) {
+          layout.highest = std::max(layout.highest, *number);
+        }
+      }
+      continue;
     }
+    if (where == Where::Before || where == Where::Outside) continue;
+    if (where == Where::InFirst && !key.empty()) layout.insert_after = index;
     if (is_window_entry(key)) {
       // The number is read from the two characters after WINDOW, as the
-      // entries are written; taking the highest, not the last, keeps the new
-      // number out of use when the entries are not in order.
-      const int number = number_value(trim(line).substr(6, 2));
-      section.highest = std::max(section.highest, number);
+      // entries are written, so a one-digit entry such as window5= counts.
+      layout.highest = std::max(layout.highest, number_value(trim(line).substr(6, 2)));
     }
-    section.lines.push_back(std::move(line));
   }
-  return section;
+  reader.close();
+  return layout;
 }
 
-void insert_after_last_text(std::vector<std::string>& lines, std::string entry) {
-  auto last_text = std::find_if(lines.rbegin(), lines.rend(),
-                                [](const std::string& line) { return !trim(line).empty(); });
-  lines.insert(last_text.base(), std::move(entry));
+// Refused before any file is touched: written into one line, such a title
+// would read back as several lines, and the window could never be found or
+// removed again.
+bool title_fits_one_line(std::string_view title) {
+  return title.find_first_of("\r\n\x1a") == std::string_view::npos;
+}
+
+Producer install_producer(std::string_view title, const std::string& window_file) {
+  return [title, &window_file](RewriteFiles& files) {
+    const Layout layout = read_layout(files.fs, files.error, files.panel_file);
+    LineReader& panel = files.panel;
+    RewriteOutput& out = files.out;
+    if (layout.insert_after == kNoLine) {
+      panel.close();
+      return RewriteStatus::NoTitlesSection;
+    }
+    const int next = layout.highest + 1;
+    if (next > kHighestNumber) {
+      panel.close();
+      return RewriteStatus::NumberPastLimit;
+    }
+    // A UTF-16 file holds text: the title and the window definition file's
+    // lines go in as text too.
+    const bool as_text = panel.encoding() == TextEncoding::Utf16Le;
+    const std::string number = two_digits(next);
+    const std::string entry = "window" + number + "=" + (as_text ? text_of(title) : std::string(title));
+
+    bool entry_written = false;
+    std::string line;
+    for (std::size_t index = 0; !panel.at_end(); ++index) {
+      panel.read_line(line);
+      out.keep(line);
+      if (index == layout.insert_after) {
+        out.add(entry);
+        entry_written = true;
+      }
+    }
+    panel.close();
+    // The file no longer holds the section the first reading found.
+    if (!entry_written) return RewriteStatus::NoTitlesSection;
+
+    PendingError body_error;
+    LineReader body(files.fs, body_error);
+    body.open(window_file);
+    out.add("");
+    out.add("[Window" + number + "]");
+    while (!body.at_end()) {
+      body.read_line(line);
+      out.add(as_text ? text_of(line) : line);
+    }
+    body.close();
+    if (ErrorCode code = body_error.take()) files.other = {window_file, code};
+    return RewriteStatus::Replaced;
+  };
 }
 
 }  // namespace
 
 RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::string_view title,
                               const std::string& window_file, const RewriteOptions& options) {
-  // Written into one line, such a title would read back as several lines,
-  // and the window could never be found or removed again.
-  if (title.find_first_of("\r\n\x1a") != std::string_view::npos) {
+  if (!title_fits_one_line(title)) {
     return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
   }
-  return rewrite_panel(fs, path, options, [&](RewriteFiles& files) {
-    LineReader& panel = files.panel;
-    LineWriter& temp = files.temp;
-    bool section_done = false;
-    std::string number;
+  return rewrite_panel(fs, path, options, install_producer(title, window_file));
+}
 
-    std::string line;
-    while (!panel.at_end()) {
-      panel.read_line(line);
-      if (section_done || !is_titles_header(line_key(line, panel.on_first_line()))) {
-        temp.write_line(line);
-        continue;
-      }
-      TitlesSection section = collect_section(panel, std::move(line));
-      const int next = section.highest + 1;
-      if (next > kHighestNumber) {
-        panel.close();
-        return RewriteStatus::NumberPastLimit;
-      }
-      number = two_digits(next);
-      insert_after_last_text(section.lines, "window" + number + "=" + std::string(title));
-      for (const std::string& kept : section.lines) temp.write_line(kept);
-      if (section.has_end_line) temp.write_line(section.end_line);
-      section_done = true;
-    }
-    panel.close();
-    if (!section_done) return RewriteStatus::NoTitlesSection;
-
-    LineReader body(files.fs, files.error);
-    body.open(window_file);
-    temp.write_line("");
-    temp.write_line("[Window" + number + "]");
-    while (!body.at_end()) {
-      body.read_line(line);
-      temp.write_line(line);
-    }
-    body.close();
-    return RewriteStatus::Replaced;
-  });
+RewriteOutcome preview_install(FileSystem& fs, const std::string& path, std::string_view title,
+                               const std::string& window_file, std::ostream& diff) {
+  if (!title_fits_one_line(title)) {
+    return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
+  }
+  return preview_panel(fs, path, diff, install_producer(title, window_file));
 }
 
 }  // namespace sembrix::panelcfg

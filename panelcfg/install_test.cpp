@@ -54,14 +54,35 @@ TEST(InstallWindow, AddsTheEntryAndAppendsTheSection) {
        with_section({"[Window Titles]", "window00=A", "window07=B", "window03=C", "window08=Clock", "[Window07]"},
                     "08")},
       {"no entries yet",
-       {"[Window Titles]", "", "[Window00]"},
-       with_section({"[Window Titles]", "window00=Clock", "", "[Window00]"}, "00")},
+       {"[Window Titles]", "", "[Views]"},
+       with_section({"[Window Titles]", "window00=Clock", "", "[Views]"}, "00")},
       {"only the first titles section",
        {"[Window Titles]", "window00=A", "[Window Titles]", "window00=B"},
        with_section({"[Window Titles]", "window00=A", "window01=Clock", "[Window Titles]", "window00=B"}, "01")},
       {"number would pass 99", {"[Window Titles]", "window99=Last", "[Window99]"}, {},
        RewriteStatus::NumberPastLimit},
       {"no titles section", {"[Views]", "window00=A"}, {}, RewriteStatus::NoTitlesSection},
+      // Every window section header counts as a number in use, entry or not.
+      {"a section without an entry, above the entries",
+       {"[Window05]", "a", "[Window Titles]", "window00=A", "[Window00]"},
+       with_section({"[Window05]", "a", "[Window Titles]", "window00=A", "window06=Clock", "[Window00]"}, "06")},
+      {"a section without an entry, numbered next",
+       {"[Window Titles]", "window00=A", "window01=B", "//----", "[Window00]", "[Window01]", "[Window02]", "icon"},
+       with_section({"[Window Titles]", "window00=A", "window01=B", "//----", "window03=Clock", "[Window00]",
+                     "[Window01]", "[Window02]", "icon"}, "03")},
+      {"a section without an entry, indented, small letters, with a comment",
+       {"[Window Titles]", "window00=A", "[Window00]", "  [window07] ; icons"},
+       with_section({"[Window Titles]", "window00=A", "window08=Clock", "[Window00]", "  [window07] ; icons"},
+                    "08")},
+      {"a section numbered 99", {"[Window Titles]", "window00=A", "[Window00]", "[Window99]"}, {},
+       RewriteStatus::NumberPastLimit},
+      {"one-digit and three-digit headers carry no number",
+       {"[Window Titles]", "window00=A", "[Window00]", "[Window5]", "[Window123]", "[Window4x]"},
+       with_section({"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "[Window5]", "[Window123]",
+                     "[Window4x]"}, "01")},
+      {"entries of a second titles section count",
+       {"[Window Titles]", "window00=A", "[Window Titles]", "window09=B"},
+       with_section({"[Window Titles]", "window00=A", "window10=Clock", "[Window Titles]", "window09=B"}, "10")},
   };
   for (const InstallCase& c : cases) {
     test::Host host;
@@ -83,12 +104,38 @@ TEST(InstallWindow, AddsTheEntryAndAppendsTheSection) {
 
 TEST(InstallWindow, WritesTheTitleAsHeldAndTheBodyAsRead) {
   test::Host host;
-  host.dir.write("aircraft/a/panel.cfg", "[Window Titles]\nwindow00=Main\n[Window00]\nk=a\n");  // LF ends
+  host.dir.write("aircraft/a/panel.cfg", "[Window Titles]\r\nwindow00=Main\r\n[Window00]\r\nk=a\r\n");
   host.dir.write("tivak.cfg", "// My Clock\nsize=1\r\n\r\nlast");
   ASSERT_TRUE(install_window(fs(), host.panel(), " My CLOCK ", host.window_file(), {host.temp()}).replaced());
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"),
             join_lines({"[Window Titles]", "window00=Main", "window01= My CLOCK ", "[Window00]", "k=a", "",
                         "[Window01]", "// My Clock", "size=1", "", "last"}));
+}
+
+// Every line written gets the line end that ends the file's first line: LF
+// for a lone LF, CR LF for anything else.
+TEST(InstallWindow, WritesEveryLineWithTheLineEndOfTheFirstLine) {
+  const struct { const char* what; std::string before; std::string after; } cases[] = {
+      {"LF", "[Window Titles]\nwindow00=A\n[Window00]\n",
+       "[Window Titles]\nwindow00=A\nwindow01=Clock\n[Window00]\n\n[Window01]\n//Clock\nk=c\n"},
+      {"CR LF", "[Window Titles]\r\nwindow00=A\r\n[Window00]\r\n",
+       "[Window Titles]\r\nwindow00=A\r\nwindow01=Clock\r\n[Window00]\r\n\r\n[Window01]\r\n//Clock\r\nk=c\r\n"},
+      {"lone CR", "[Window Titles]\rwindow00=A\r",
+       "[Window Titles]\r\nwindow00=A\r\nwindow01=Clock\r\n\r\n[Window01]\r\n//Clock\r\nk=c\r\n"},
+      {"no line end", "[Window Titles]",
+       "[Window Titles]\r\nwindow00=Clock\r\n\r\n[Window00]\r\n//Clock\r\nk=c\r\n"},
+      {"LF first, then CR LF", "[Window Titles]\nwindow00=A\r\nlast",
+       "[Window Titles]\nwindow00=A\nlast\nwindow01=Clock\n\n[Window01]\n//Clock\nk=c\n"},
+      {"CR LF first, then LF", "[Window Titles]\r\nwindow00=A\n",
+       "[Window Titles]\r\nwindow00=A\r\nwindow01=Clock\r\n\r\n[Window01]\r\n//Clock\r\nk=c\r\n"},
+  };
+  for (const auto& c : cases) {
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", c.before);
+    host.dir.write("tivak.cfg", "//Clock\r\nk=c\n");
+    ASSERT_TRUE(install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()}).replaced()) << c.what;
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), c.after) << c.what;
+  }
 }
 
 TEST(InstallWindow, RefusesATitleThatNoLineCanHold) {
@@ -119,7 +166,7 @@ TEST(InstallWindow, AMissingWindowFileLeavesThePanelFileAlone) {
   host.dir.write("aircraft/a/panel.cfg", original);
   const RewriteOutcome got = install_window(fs(), host.panel(), "Clock", host.dir.at("nowhere.cfg"), {host.temp()});
   EXPECT_EQ(got.status, RewriteStatus::FileError);
-  EXPECT_EQ(got.reason, fs().describe(ENOENT));
+  EXPECT_EQ(got.reason, host.dir.at("nowhere.cfg") + ": " + fs().describe(ENOENT));
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
   // What was written stays in the temporary file.
   EXPECT_EQ(split_lines(host.dir.read("tivak.tmp")),

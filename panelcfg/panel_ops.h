@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ inline constexpr const char* kDefaultWindowFile = "tivak.cfg";
 
 // The folder path joined with the panel file name.
 std::string panel_path(std::string_view folder);
+// The panel file that the folder really holds: "panel.cfg" itself where it
+// exists, else its first case variant (the file the scan lists); the
+// folder's panel_path when there is neither.
+std::string existing_panel_file(FileSystem& fs, const std::string& folder);
 
 // --- Scan and probe -------------------------------------------------------
 
@@ -53,6 +58,7 @@ enum class RewriteStatus {
   NoTitlesSection,   // install: no window titles section to add an entry to
   NumberPastLimit,   // install: the new window number would pass 99
   TitleNotOneLine,   // install: the title holds a CR, LF or byte 26, which no line can
+  NotText,           // the panel file begins with FF FE but is not UTF-16 LE text
 };
 
 struct RewriteOutcome {
@@ -81,6 +87,17 @@ RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::stri
 // above it.
 RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
                              const RewriteOptions& options = {});
+
+// --- Previews ----------------------------------------------------------------
+
+// What install_window and remove_window would write, without writing
+// anything: a unified diff of `path` (its old content against the bytes the
+// rewrite would write) on `diff`, nothing when no byte would change. The
+// outcome is the rewrite's (Replaced: the file would be replaced).
+RewriteOutcome preview_install(FileSystem& fs, const std::string& path, std::string_view title,
+                               const std::string& window_file, std::ostream& diff);
+RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::string_view title,
+                              std::ostream& diff);
 
 // --- Window definition file -------------------------------------------------
 

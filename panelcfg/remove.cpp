@@ -42,20 +42,27 @@ std::optional<Match> find_entry(FileSystem& fs, PendingError& error, const std::
   return exact ? exact : first;
 }
 
-}  // namespace
-
-RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
-                             const RewriteOptions& options) {
-  return rewrite_panel(fs, path, options, [&](RewriteFiles& files) {
+Producer remove_producer(std::string_view title) {
+  return [title](RewriteFiles& files) {
+    // A UTF-16 file's entries are text: the title is compared as text too.
+    const bool as_text = files.panel.encoding() == TextEncoding::Utf16Le;
     const std::optional<Match> match =
-        find_entry(files.fs, files.error, files.panel_file, upper(title));
+        find_entry(files.fs, files.error, files.panel_file, upper(as_text ? text_of(title) : std::string(title)));
     const int removed = match ? match->number : -1;
     auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
 
     enum class State { Outside, InTitles, Skipping } state = State::Outside;
     LineReader& panel = files.panel;
-    LineWriter& temp = files.temp;
+    RewriteOutput& out = files.out;
     std::string line;
+    // A window number above the removed one is lowered by one.
+    auto keep_or_lower = [&](std::optional<int> number) {
+      if (above(number)) {
+        out.change(line, with_number(line, *number - 1));
+      } else {
+        out.keep(line);
+      }
+    };
     for (std::size_t index = 0; !panel.at_end(); ++index) {
       panel.read_line(line);
       const std::string_view key = line_key(line, panel.on_first_line());
@@ -64,27 +71,45 @@ RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::strin
         const std::optional<int> number = section_number(key);
         if (is_titles_header(key)) {
           state = State::InTitles;
-          temp.write_line(line);
+          out.keep(line);
         } else if (match && number == removed) {
           state = State::Skipping;
+          out.drop(line);
         } else {
           state = State::Outside;
-          temp.write_line(above(number) ? with_number(line, *number - 1) : line);
+          keep_or_lower(number);
         }
         continue;
       }
-      if (state == State::Skipping) continue;
-      if (state == State::InTitles && is_window_entry(key)) {
-        if (match && index == match->line_index) continue;
-        const std::optional<int> number = entry_number(key);
-        temp.write_line(above(number) ? with_number(line, *number - 1) : line);
+      if (state == State::Skipping) {
+        out.drop(line);
         continue;
       }
-      temp.write_line(line);
+      if (state == State::InTitles && is_window_entry(key)) {
+        if (match && index == match->line_index) {
+          out.drop(line);
+          continue;
+        }
+        keep_or_lower(entry_number(key));
+        continue;
+      }
+      out.keep(line);
     }
     panel.close();
     return RewriteStatus::Replaced;
-  });
+  };
+}
+
+}  // namespace
+
+RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
+                             const RewriteOptions& options) {
+  return rewrite_panel(fs, path, options, remove_producer(title));
+}
+
+RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::string_view title,
+                              std::ostream& diff) {
+  return preview_panel(fs, path, diff, remove_producer(title));
 }
 
 }  // namespace sembrix::panelcfg

@@ -72,11 +72,19 @@ TEST(RemoveWindow, DropsTheWindowAndClosesTheGap) {
   }
 }
 
-TEST(RemoveWindow, AFileWithLfLineEndsIsRewrittenWithCrLf) {
-  test::Host host;
-  host.dir.write("aircraft/a/panel.cfg", "[Window Titles]\nwindow00=A\nwindow01=B\n[Window00]\na\n[Window01]\nb");
-  ASSERT_TRUE(remove_window(fs(), host.panel(), "a", {host.temp()}).replaced());
-  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), join_lines({"[Window Titles]", "window00=B", "[Window00]", "b"}));
+TEST(RemoveWindow, WritesEveryLineWithTheLineEndOfTheFirstLine) {
+  const struct { std::string before; std::string after; } cases[] = {
+      {"[Window Titles]\nwindow00=A\nwindow01=B\n[Window00]\na\n[Window01]\nb", "[Window Titles]\nwindow00=B\n[Window00]\nb\n"},
+      {"[Window Titles]\r\nwindow00=A\nwindow01=B\r[Window00]\r\n[Window01]\r\nb\r\n",
+       "[Window Titles]\r\nwindow00=B\r\n[Window00]\r\nb\r\n"},
+      {"[Window Titles]\rwindow00=A\r[Window00]\r", "[Window Titles]\r\n"},
+  };
+  for (const auto& c : cases) {
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", c.before);
+    ASSERT_TRUE(remove_window(fs(), host.panel(), "a", {host.temp()}).replaced());
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), c.after) << ::testing::PrintToString(c.before);
+  }
 }
 
 }  // namespace

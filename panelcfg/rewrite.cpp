@@ -13,6 +13,33 @@ RewriteOutcome file_error(const FileSystem& fs, ErrorCode code) {
   return {RewriteStatus::FileError, fs.describe(code)};
 }
 
+RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCode code) {
+  return {RewriteStatus::FileError, file + ": " + fs.describe(code)};
+}
+
+// Writes every line the rewrite keeps, changes or adds to the temporary
+// file, each with the line end that ends the panel file's first line.
+class TempFileOutput : public RewriteOutput {
+ public:
+  TempFileOutput(LineWriter& temp, const LineReader& panel) : temp_(temp), panel_(panel) {}
+  void keep(std::string_view line) override { write(line); }
+  void drop(std::string_view) override {}
+  void change(std::string_view, std::string_view written) override { write(written); }
+  void add(std::string_view line) override { write(line); }
+
+ private:
+  void write(std::string_view line) {
+    if (!line_end_set_) {
+      temp_.set_line_end(line_end_to_write(panel_.first_line_end()));
+      line_end_set_ = true;
+    }
+    temp_.write_line(line);
+  }
+  LineWriter& temp_;
+  const LineReader& panel_;
+  bool line_end_set_ = false;
+};
+
 // Puts the content of the closed temporary file in the place of the panel
 // file. The temporary file is linked (or copied) beside the panel file and
 // that link replaces the panel file atomically; the temporary file itself is
@@ -45,6 +72,7 @@ std::string refusal_text(RewriteStatus status) {
     case RewriteStatus::NoTitlesSection: return "no window titles section";
     case RewriteStatus::NumberPastLimit: return "window number would pass 99";
     case RewriteStatus::TitleNotOneLine: return "the window title holds a line end";
+    case RewriteStatus::NotText: return "not UTF-16 LE text, though it begins with FF FE";
     case RewriteStatus::Replaced:
     case RewriteStatus::FileError: break;
   }
@@ -60,16 +88,26 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   }
 
   PendingError error;
+  PendingError temp_error;
   LineReader panel(fs, error);
-  LineWriter temp(fs, error);
+  LineWriter temp(fs, temp_error);
   const std::string panel_file = open_panel_file(panel, fs, error, path);
-  temp.create(options.temp_path);
+  if (panel.encoding() == TextEncoding::Utf16Le && !is_utf16_text_file(fs, panel_file)) {
+    panel.close();
+    error.take();
+    return {RewriteStatus::NotText, refusal_text(RewriteStatus::NotText)};
+  }
+  temp.create(options.temp_path, panel.encoding());
 
-  RewriteFiles files{fs, error, panel, temp, panel_file};
+  TempFileOutput out(temp, panel);
+  RewriteFiles files{fs, error, panel, out, panel_file, {}};
   const RewriteStatus status = produce(files);
   temp.close();
 
+  // The panel file's own failure first; then the other files, by name.
   if (ErrorCode code = error.take()) return file_error(fs, code);
+  if (files.other.code != 0) return file_error(fs, files.other.file, files.other.code);
+  if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
   return put_in_place(fs, options.temp_path, panel_file, path);
 }

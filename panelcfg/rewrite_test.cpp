@@ -1,6 +1,5 @@
 // The replace step: a panel file is never lost or damaged, whatever fails.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/test_helpers.h"
@@ -16,6 +15,13 @@ using test::Lines;
 
 FileSystem& native() { return platform::native_file_system(); }
 
+// The code the file system refuses a read-only file with.
+#if defined(_WIN32)
+constexpr platform::ErrorCode kReadOnlyCode = 5;  // ERROR_ACCESS_DENIED
+#else
+constexpr platform::ErrorCode kReadOnlyCode = EACCES;
+#endif
+
 const Lines kBefore = {"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "",
                        "[Window01]", "//Clock", "k=c"};
 
@@ -23,10 +29,10 @@ TEST(Rewrite, AReadOnlyPanelFileIsRefusedAndTheNewContentKept) {
   test::Host host;
   const std::string original = join_lines(kBefore);
   host.dir.write("aircraft/a/panel.cfg", original);
-  ASSERT_EQ(chmod(host.panel().c_str(), 0444), 0);
+  sembrix::testing::set_read_only(host.panel());
   const RewriteOutcome got = remove_window(native(), host.panel(), "Clock", {host.temp()});
   EXPECT_EQ(got.status, RewriteStatus::FileError);
-  EXPECT_EQ(got.reason, native().describe(EACCES));
+  EXPECT_EQ(got.reason, native().describe(kReadOnlyCode));
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
   EXPECT_EQ(test::split_lines(host.dir.read("tivak.tmp")),
             (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""}));
@@ -37,7 +43,9 @@ TEST(Rewrite, APanelFileFoundUnderAnotherCaseIsRenamedPanelCfg) {
   test::Host host;
   host.dir.write("aircraft/a/PANEL.CFG", join_lines(kBefore));
   ASSERT_TRUE(remove_window(native(), host.panel(), "Clock", {host.temp()}).replaced());
-  EXPECT_FALSE(host.dir.exists("aircraft/a/PANEL.CFG"));
+  if (!sembrix::testing::running_under_wine()) {  // Wine keeps a replaced file's old letter case
+    EXPECT_EQ(sembrix::testing::names_in(host.dir.at("aircraft/a")), test::Lines{"panel.cfg"});
+  }
   EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")),
             (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""}));
   EXPECT_FALSE(host.dir.exists("tivak.tmp"));

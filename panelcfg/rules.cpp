@@ -92,6 +92,12 @@ std::optional<int> section_number(std::string_view key) {
   return two_digit_number_after(key, "[WINDOW");
 }
 
+std::optional<int> window_header_number(std::string_view key) {
+  const std::optional<int> number = section_number(key);
+  if (!number || key.size() < 10 || key[9] != ']') return std::nullopt;
+  return number;
+}
+
 int number_value(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

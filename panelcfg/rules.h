@@ -41,6 +41,9 @@ bool is_title_entry(std::string_view key, std::string_view title_upper);
 // "[" for a header) followed by exactly two digits. Other lines carry none.
 std::optional<int> entry_number(std::string_view key);
 std::optional<int> section_number(std::string_view key);
+// The number of a window section header written "[WINDOW", exactly two
+// digits and "]": the numbers in use that a new window must stay clear of.
+std::optional<int> window_header_number(std::string_view key);
 
 // The number value of a short text: leading blanks, an optional sign or "$"
 // for hexadecimal, digits up to the first other byte.

@@ -48,8 +48,15 @@ PanelInFolder panel_in(const std::vector<FolderEntry>& entries) {
 
 std::string panel_path(std::string_view folder) { return join(folder, kPanelFileName); }
 
+std::string existing_panel_file(FileSystem& fs, const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  fs.list_folder(folder, entries);
+  const PanelInFolder panel = panel_in(entries);
+  return panel.name.empty() ? panel_path(folder) : join(folder, panel.name);
+}
+
 void split_path(const std::string& path, std::string& folder, std::string& name) {
-  const std::size_t cut = path.find_last_of(kPathSeparator);
+  const std::size_t cut = path.find_last_of(platform::kPathSeparators);
   if (cut == std::string::npos) {
     folder.clear();
     name = path;
@@ -90,7 +97,14 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
   ProbeResult result;
   PendingError error;
   LineReader reader(fs, error);
-  open_panel_file(reader, fs, error, path);
+  const std::string file = open_panel_file(reader, fs, error, path);
+  // A file that claims to be UTF-16 LE and is not cannot be rewritten.
+  const bool as_text = reader.encoding() == TextEncoding::Utf16Le;
+  if (as_text && !is_utf16_text_file(fs, file)) {
+    reader.close();
+    error.take();
+    return result;
+  }
 
   std::string line;
   bool header = false;
@@ -102,7 +116,8 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
   if (header && !reader.at_end()) {
     result.has_section = true;
     if (!title.empty()) {
-      const std::string title_upper = upper(title);
+      // A UTF-16 file's entries are text: the title is compared as text too.
+      const std::string title_upper = upper(as_text ? text_of(title) : std::string(title));
       for (;;) {
         reader.read_line(line);
         const std::string_view key = line_key(line);
@@ -147,7 +162,8 @@ void find_panels(FileSystem& fs, const std::string& folder, std::string_view tit
     const std::size_t index = level.next++;
     const FolderEntry& entry = level.entries[index];
     if (entry.kind == EntryKind::Folder) {
-      enter(join(level.path, entry.name));  // invalidates `level`
+      // A folder whose name begins with "." is never entered.
+      if (entry.name[0] != '.') enter(join(level.path, entry.name));  // invalidates `level`
       continue;
     }
     if (index != level.panel.position) continue;

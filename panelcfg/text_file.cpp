@@ -40,6 +40,20 @@ std::size_t find_line_stop(const char* p, std::size_t n) {
 
 }  // namespace
 
+std::string_view line_end_bytes(LineEnd end) {
+  switch (end) {
+    case LineEnd::CrLf: return "\r\n";
+    case LineEnd::Cr: return "\r";
+    case LineEnd::Lf: return "\n";
+    case LineEnd::None: break;
+  }
+  return {};
+}
+
+std::string_view line_end_to_write(LineEnd first_line_end) {
+  return first_line_end == LineEnd::Lf ? "\n" : "\r\n";
+}
+
 // --- LineReader -------------------------------------------------------------
 
 LineReader::LineReader(FileSystem& fs, PendingError& error) : fs_(fs), error_(error) {}
@@ -54,7 +68,8 @@ void LineReader::open(const std::string& path) {
   failed_ = false;
   ended_ = false;
   lines_read_ = 0;
-  error_.record(fs_.open_read(path, file_));
+  last_end_ = first_end_ = LineEnd::None;
+  error_.record(open_text_file(fs_, path, file_, encoding_));
   if (!file_) ended_ = true;
 }
 
@@ -92,6 +107,7 @@ std::string LineReader::read_line() {
 
 void LineReader::read_line(std::string& line) {
   line.clear();
+  last_end_ = LineEnd::None;
   if (at_end()) return;
   ++lines_read_;
   for (;;) {
@@ -105,7 +121,12 @@ void LineReader::read_line(std::string& line) {
     const char stop = buffer_[pos_];
     if (stop == kEndOfText) return;  // left in place: nothing after it is read
     ++pos_;
-    if (stop == kCR && fill() && buffer_[pos_] == kLF) ++pos_;
+    last_end_ = stop == kLF ? LineEnd::Lf : LineEnd::Cr;
+    if (stop == kCR && fill() && buffer_[pos_] == kLF) {
+      ++pos_;
+      last_end_ = LineEnd::CrLf;
+    }
+    if (lines_read_ == 1) first_end_ = last_end_;
     return;
   }
 }
@@ -130,22 +151,23 @@ LineWriter::~LineWriter() {
   if (file_) file_->close();
 }
 
-void LineWriter::create(const std::string& path) {
+void LineWriter::create(const std::string& path, TextEncoding encoding) {
   buffer_.clear();
   buffer_.reserve(kChunk);
   error_.record(fs_.create_write(path, file_));
+  if (file_ && encoding == TextEncoding::Utf16Le) file_ = utf16_writer(std::move(file_));
 }
 
 void LineWriter::write_line(std::string_view line) {
   if (!file_) return;  // a file not open for writing takes nothing
-  if (buffer_.size() + line.size() + 2 > kChunk && !buffer_.empty()) flush();
+  if (buffer_.size() + line.size() + line_end_.size() > kChunk && !buffer_.empty()) flush();
   if (line.size() >= kChunk) {
     error_.record(file_->write(line.data(), line.size()));
-    buffer_.append("\r\n");
+    buffer_.append(line_end_);
     return;
   }
   buffer_.append(line);
-  buffer_.append("\r\n");
+  buffer_.append(line_end_);
 }
 
 void LineWriter::flush() {
