@@ -39,6 +39,35 @@ TEST(Rewrite, AReadOnlyPanelFileIsRefusedAndTheNewContentKept) {
   EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
 }
 
+#if defined(_WIN32)
+// A running host application holds its panel files open. The rewrite fails
+// with the system's reason, the panel file keeps its content, no staging
+// file is left beside it, and "tivak.tmp" keeps the new content, as with a
+// read-only panel file. (POSIX has no such hold to test.)
+TEST(Rewrite, APanelFileHeldByAnotherProgramIsLeftAsItWas) {
+  test::Host host;
+  const std::string original = join_lines(kBefore);
+  host.dir.write("aircraft/a/panel.cfg", original);
+  host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+  const sembrix::testing::HeldOpen running_host(host.panel());
+  ASSERT_TRUE(running_host.held());
+  const RewriteOutcome outcomes[] = {
+      remove_window(native(), host.panel(), "Clock", {host.temp()}),
+      install_window(native(), host.panel(), "Other", host.window_file(), {host.temp()})};
+  for (const RewriteOutcome& got : outcomes) {
+    EXPECT_EQ(got.status, RewriteStatus::FileError);
+    constexpr platform::ErrorCode kSharingViolation = 32, kAccessDenied = 5;
+    EXPECT_TRUE(got.reason == native().describe(kSharingViolation) ||
+                got.reason == native().describe(kAccessDenied))
+        << got.reason;
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
+    EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
+    EXPECT_NE(host.dir.read("tivak.tmp"), original);
+    EXPECT_NE(host.dir.read("tivak.tmp").find("[Window0"), std::string::npos);
+  }
+}
+#endif
+
 TEST(Rewrite, APanelFileFoundUnderAnotherCaseIsRenamedPanelCfg) {
   test::Host host;
   host.dir.write("aircraft/a/PANEL.CFG", join_lines(kBefore));

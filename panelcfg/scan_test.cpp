@@ -65,19 +65,26 @@ TEST(CheckPanel, ReadsAPanelFileWhoseNameDiffersInCase) {
 TEST(ExistingPanelFile, NamesThePanelFileInTheCaseItIsWritten) {
   test::Host host;
   host.dir.write("aircraft/jet/PANEL.CFG", "x");
+#if !defined(_WIN32)
+  // Two case variants, only where names tell case apart: panel.cfg itself.
   host.dir.write("aircraft/twice/Panel.Cfg", "x");
   host.dir.write("aircraft/twice/panel.cfg", "x");
+#endif
   host.dir.write("aircraft/dir/panel.cfg/panel.cfg", "x");  // a folder of that name is no file
   host.dir.make_folder("aircraft/none");
-  const struct { const char* folder; const char* file; } cases[] = {
-      {"aircraft/jet", "aircraft/jet/PANEL.CFG"},
-      {"aircraft/twice", "aircraft/twice/panel.cfg"},
-      {"aircraft/dir", "aircraft/dir/panel.cfg"},
-      {"aircraft/none", "aircraft/none/panel.cfg"},
-      {"aircraft/missing", "aircraft/missing/panel.cfg"},
+  const struct { const char* folder; const char* name; } cases[] = {
+      {"aircraft/jet", "PANEL.CFG"},
+#if !defined(_WIN32)
+      {"aircraft/twice", "panel.cfg"},
+#endif
+      {"aircraft/dir", "panel.cfg"},
+      {"aircraft/none", "panel.cfg"},
+      {"aircraft/missing", "panel.cfg"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(existing_panel_file(fs(), host.dir.at(c.folder)), host.dir.at(c.file)) << c.folder;
+    const std::string folder = host.dir.at(c.folder);
+    EXPECT_EQ(existing_panel_file(fs(), folder), folder + platform::kPathSeparator + c.name)
+        << c.folder;
   }
 }
 
@@ -139,7 +146,14 @@ TEST(FindPanels, WalksADeepTree) {
   const sembrix::testing::CurrentFolder in_host(host.dir.path());
   std::string folder = "aircraft";
   ASSERT_TRUE(std::filesystem::create_directory(folder));
-  for (int depth = 0; depth < 1000; ++depth) {
+#if defined(_WIN32)
+  // Past MAX_PATH already; Wine walks the whole path for every call, which
+  // makes a thousand levels take most of a minute there.
+  constexpr int kDepth = 200;
+#else
+  constexpr int kDepth = 1000;
+#endif
+  for (int depth = 0; depth < kDepth; ++depth) {
     folder += "/d";
     ASSERT_TRUE(std::filesystem::create_directory(folder)) << depth;
   }

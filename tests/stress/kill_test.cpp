@@ -3,7 +3,12 @@
 // each panel file is there and holds, byte for byte, its content from
 // before the run or the one an uninterrupted run gives it.
 //
-//   stress_kill CLI GENTREE [AIRCRAFT=500] [KILLS=200] [SECONDS=240]
+//   stress_kill CLI GENTREE [AIRCRAFT=500] [KILLS=200] [SECONDS=240] [-- RUNNER...]
+//
+// RUNNER, when given, is the command that starts CLI (for a Windows build,
+// Wine with its prefix). It must replace itself with the program, so that
+// the SIGKILL reaches the program: Wine's loader does.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,19 +37,31 @@ std::size_t differing(const Snapshot& a, const Snapshot& b) {
 
 double timed_run(const std::vector<std::string>& argv, const fs::path& host) {
   const auto start_time = std::chrono::steady_clock::now();
-  if (run(argv, host) != 0) fail(argv[1] + " --all failed on the reference copy");
+  if (run(argv, host) != 0) fail(argv[argv.size() - 2] + " --all failed on the reference copy");
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) fail("usage: stress_kill CLI GENTREE [AIRCRAFT] [KILLS] [SECONDS]");
-  const std::string cli = fs::absolute(argv[1]).string();
-  const std::string gentree = fs::absolute(argv[2]).string();
-  const std::string aircraft = argc > 3 ? argv[3] : "500";
-  const int kills_wanted = argc > 4 ? std::atoi(argv[4]) : 200;
-  const double seconds_allowed = argc > 5 ? std::atof(argv[5]) : 240;
+  std::vector<std::string> args(argv + 1, argv + argc), runner;
+  const auto dashes = std::find(args.begin(), args.end(), "--");
+  if (dashes != args.end()) {
+    runner.assign(dashes + 1, args.end());
+    args.erase(dashes, args.end());
+  }
+  if (args.size() < 2) fail("usage: stress_kill CLI GENTREE [AIRCRAFT] [KILLS] [SECONDS] [-- RUNNER...]");
+  const std::string cli = fs::absolute(args[0]).string();
+  const std::string gentree = fs::absolute(args[1]).string();
+  const std::string aircraft = args.size() > 2 ? args[2] : "500";
+  const int kills_wanted = args.size() > 3 ? std::atoi(args[3].c_str()) : 200;
+  const double seconds_allowed = args.size() > 4 ? std::atof(args[4].c_str()) : 240;
+  // The command line of one run of the program.
+  auto command = [&](const char* operation) {
+    std::vector<std::string> line = runner;
+    line.insert(line.end(), {cli, operation, "--all"});
+    return line;
+  };
 
   WorkFolder work;
   const fs::path host = work.path() / "host";
@@ -55,11 +72,16 @@ int main(int argc, char** argv) {
   // Old and new content of every panel file, from uninterrupted runs on a copy.
   copy_host(host, reference);
   const Snapshot original = snapshot(host);
-  const double install_seconds = timed_run({cli, "install", "--all"}, reference);
+  double install_seconds = timed_run(command("install"), reference);
   const Snapshot installed = snapshot(reference);
-  const double remove_seconds = timed_run({cli, "remove", "--all"}, reference);
+  double remove_seconds = timed_run(command("remove"), reference);
   const Snapshot removed = snapshot(reference);
   if (installed == original || removed == installed) fail("the reference runs changed nothing");
+  // Timed once more, the shorter time kept: a first run that paid for a cold
+  // start (or a busy machine) would put most kills after the end of a run.
+  restore(reference, removed, original);
+  install_seconds = std::min(install_seconds, timed_run(command("install"), reference));
+  remove_seconds = std::min(remove_seconds, timed_run(command("remove"), reference));
   std::printf("%zu panel files; uninterrupted install --all %.3f s, remove --all %.3f s\n", original.size(),
               install_seconds, remove_seconds);
 
@@ -76,7 +98,7 @@ int main(int argc, char** argv) {
     const Operation& operation = operations[rounds++ % 2];
     restore(host, now, *operation.before);
 
-    const Child child = start({cli, operation.name, "--all"}, host);
+    const Child child = start(command(operation.name), host);
     const double delay = std::uniform_real_distribution<double>(0, operation.seconds * 1.05)(random);
     std::this_thread::sleep_for(std::chrono::duration<double>(delay));
     ::kill(child.pid, SIGKILL);

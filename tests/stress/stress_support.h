@@ -88,7 +88,7 @@ inline Child start(const std::vector<std::string>& argv, const fs::path& folder,
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    ::execv(args[0], args.data());
+    ::execvp(args[0], args.data());  // a runner such as "env" is found on the PATH
     ::_exit(127);
   }
   return {pid};

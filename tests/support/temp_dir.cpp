@@ -125,6 +125,18 @@ bool running_under_wine() {
 #endif
 }
 
+#if defined(_WIN32)
+HeldOpen::HeldOpen(const std::string& path) {
+  const HANDLE handle = ::CreateFileW(to_path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) handle_ = handle;
+}
+
+HeldOpen::~HeldOpen() {
+  if (handle_ != nullptr) ::CloseHandle(handle_);
+}
+#endif
+
 std::string read_file(const std::string& path) {
   std::ifstream in(to_path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path);

@@ -57,6 +57,23 @@ std::vector<std::string> names_in(const std::string& folder);
 // case, read-only files can be opened for writing by root) check it.
 bool running_under_wine();
 
+#if defined(_WIN32)
+// Another program's hold on a file, as a running host application keeps its
+// panel files: open for reading, letting others read it but neither write,
+// rename nor delete it. Windows only: POSIX has no such hold.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::string& path);
+  ~HeldOpen();
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  bool held() const { return handle_ != nullptr; }
+
+ private:
+  void* handle_ = nullptr;
+};
+#endif
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);
 // The bytes of one of the real panel files, by name (for example "real-a.cfg").
