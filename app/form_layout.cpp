@@ -25,7 +25,7 @@ toolkit::FormSpec make_layout() {
   form.events = {{EventKind::Create, "FormCreate"}};
 
   // kind, name, parent, left, top, width, height, text, font, enabled,
-  // auto width, button-face background, tab order, events
+  // auto width, button-face background, tab order, events, path ellipsis
   form.controls = {
       {ControlKind::Label, "Label2", "", 16, 16, 80, 16, "Window Title:", {}, true, true, false, -1, {}},
       {ControlKind::EditBox, "wintitle_edit", "", 136, 16, 273, 24, "", {}, true, false, false, 1,
@@ -33,7 +33,7 @@ toolkit::FormSpec make_layout() {
       {ControlKind::Button, "showbtn", "", 488, 16, 121, 25, "Show Panels", {}, true, false, false, 2,
        {{EventKind::Click, "showbtnClick"}}},
       {ControlKind::Label, "Label1", "", 16, 48, 79, 16, "Window File :", {}, true, true, false, -1, {}},
-      {ControlKind::Label, "winfilelabel", "", 136, 48, 3, 16, "", {}, true, true, true, -1, {}},
+      {ControlKind::Label, "winfilelabel", "", 136, 48, 3, 16, "", {}, true, true, true, -1, {}, true},
       {ControlKind::ListBox, "ListBox1", "", 16, 80, 449, 225, "", kListFont, true, false, false, 0,
        {{EventKind::Click, "ListBox1Click"}, {EventKind::DoubleClick, "ListBox1DblClick"}}},
       {ControlKind::GroupBox, "GroupBox1", "", 488, 96, 121, 105, "Window File", {}, true, false, false, 3, {}},

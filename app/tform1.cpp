@@ -15,8 +15,8 @@ namespace {
 // An entry that begins with two blanks has no window installed.
 bool is_unmarked(const std::string& entry) { return entry.compare(0, 2, "  ") == 0; }
 
-// The folder as the remove and the double-click take it: the entry after
-// its mark and blank, unchanged.
+// The folder of an entry: the text after its mark and blank, unchanged, as
+// the scan built it (a folder's name may end in a blank).
 std::string entry_folder(const std::string& entry) { return entry.size() > 2 ? entry.substr(2) : std::string(); }
 
 struct Failure {
@@ -28,6 +28,21 @@ std::string failures_message(const std::vector<Failure>& failures) {
   std::string text = failures.size() == 1 ? "This panel file could not be changed:\n"
                                           : "These panel files could not be changed:\n";
   for (const Failure& f : failures) text += "\n" + f.folder + ": " + f.reason;
+  return text;
+}
+
+// What the progress dialog says.
+std::string modify_progress(int done, int total) {
+  return std::to_string(done) + " of " + std::to_string(total) + " panels";
+}
+std::string scan_progress(int found) {
+  return std::to_string(found) + (found == 1 ? " panel file found" : " panel files found");
+}
+
+std::string no_editor_message() {
+  std::string text = "No text editor could be started.\n\nLooked for:";
+  const std::vector<std::string>& editors = platform::known_editors();
+  for (std::size_t i = 0; i < editors.size(); ++i) text += (i == 0 ? " " : ", ") + editors[i];
   return text;
 }
 
@@ -110,11 +125,18 @@ void TForm1::ListBox1Click(toolkit::Control&) {
 
 void TForm1::modifybtnClick(toolkit::Control&) {
   std::vector<Failure> failures;
+  const int total = ListBox1->selected_count();
+  int done = 0;
+  // Cancel stops the loop after the file in hand: the entries not reached
+  // keep their marks and their selection.
+  auto work = app_.begin_work({total, true});
+  // The messages come once the work has ended and its dialog is gone.
   auto report_failures = [&] {
+    work.reset();
     if (!failures.empty()) app_.show_message(failures_message(failures));
   };
   const int count = ListBox1->count();
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && !work->cancelled(); ++i) {
     if (!ListBox1->selected(i)) continue;
     std::string text = ListBox1->item(i);
     std::string folder;
@@ -125,24 +147,27 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       if (outcome.replaced()) text[0] = ' ';
     } else {
       if (winfile.empty()) {
+        work.reset();
         app_.show_message(kNoWindowFileMessage);
         report_failures();
         return;
       }
-      folder = std::string(panelcfg::trim(text));
+      folder = entry_folder(text);
       outcome = InstallWindow(panelcfg::panel_path(folder));
       if (outcome.replaced()) text[0] = '#';
     }
     // The mark changes only where the file did.
     if (!outcome.replaced()) failures.push_back({folder, outcome.reason});
     ListBox1->set_item(i, text);
+    ++done;
+    work->report(modify_progress(done, total), done);
   }
   report_failures();
 }
 
 void TForm1::ListBox1DblClick(toolkit::Control&) {
   const std::string entry = ListBox1->item(ListBox1->item_index());
-  editor_.start(panelcfg::existing_panel_file(fs_, entry_folder(entry)));
+  StartEditor(panelcfg::existing_panel_file(fs_, entry_folder(entry)));
 }
 
 void TForm1::changebtnClick(toolkit::Control&) {
@@ -151,12 +176,22 @@ void TForm1::changebtnClick(toolkit::Control&) {
   winfilelabel->set_text(winfile);
 }
 
-void TForm1::wineditbtnClick(toolkit::Control&) { editor_.start(winfile); }
+void TForm1::wineditbtnClick(toolkit::Control&) { StartEditor(winfile); }
 
-void TForm1::createbtnClick(toolkit::Control&) { editor_.start(""); }
+void TForm1::createbtnClick(toolkit::Control&) { StartEditor(""); }
+
+void TForm1::StartEditor(const std::string& path) {
+  if (!editor_.start(path)) app_.show_message(no_editor_message());
+}
 
 void TForm1::FindPanels(const std::string& folder) {
-  panelcfg::find_panels(fs_, folder, wintitle, [this](std::string entry) { ListBox1->append(entry); });
+  int found = 0;
+  const auto work = app_.begin_work({0, false});
+  panelcfg::find_panels(fs_, folder, wintitle, [&](std::string entry) {
+    ListBox1->append(entry);
+    ++found;
+    work->report(scan_progress(found), found);
+  });
 }
 
 bool TForm1::CheckPanel(const std::string& path, bool& installed) {

@@ -52,6 +52,9 @@ class TForm1 {
   bool CheckPanel(const std::string& path, bool& installed);
   panelcfg::RewriteOutcome InstallWindow(const std::string& path);
   panelcfg::RewriteOutcome RemoveWindow(const std::string& path);
+  // Starts the text editor on the path (empty: an empty document); says so
+  // when no editor can be started.
+  void StartEditor(const std::string& path);
 
   void bind_controls(toolkit::Form& form);
   toolkit::HandlerTable handlers();

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +26,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <memory>
+#include <optional>
+#include <regex>
 
 #include "platform/editor/recording_editor_launcher.h"
 #include "platform/toolkit/qt/qt_toolkit.h"
@@ -52,6 +57,41 @@ struct Box {
   QMessageBox::Icon icon;
 };
 
+// What the test saw of a progress dialog while the work ran.
+struct ProgressSeen {
+  std::string title, text;
+  int bar_maximum = -1;  // -1: no bar
+  bool has_cancel = false;
+  bool busy_cursor = false;
+  bool modal = false;
+};
+
+// The progress delays these tests use, each several times shorter than the
+// work it is used for: scanning a fleet of 1200 panels takes some 25 ms,
+// changing one panel file about 1 ms.
+constexpr int kScanFleet = 1200;
+constexpr int kScanDelayMs = 5;
+constexpr int kModifyFleet = 300;
+constexpr int kModifyDelayMs = 40;
+
+// Calls back when a widget of the name is shown, before anything else runs.
+class ShowWatcher final : public QObject {
+ public:
+  ShowWatcher(const char* name, std::function<void(QWidget&)> shown) : name_(name), shown_(std::move(shown)) {
+    qApp->installEventFilter(this);
+  }
+  ~ShowWatcher() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* target, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (event->type() == QEvent::Show && widget && widget->objectName() == name_) shown_(*widget);
+    return false;
+  }
+
+ private:
+  QString name_;
+  std::function<void(QWidget&)> shown_;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   // A host folder with one panel that has the window and two that do not.
@@ -64,9 +104,12 @@ class WindowTest : public ::testing::Test {
     watcher.start(10);
   }
 
-  void open(int screen_width = 800) {
+  void open(int screen_width = 800, std::optional<int> progress_delay_ms = std::nullopt) {
     form.reset();
-    app = qt::wrap_application({screen_width});
+    qt::Options options;
+    options.screen_width = screen_width;
+    options.progress_delay_ms = progress_delay_ms;
+    app = qt::wrap_application(options);
     form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor);
     window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
@@ -97,6 +140,16 @@ class WindowTest : public ::testing::Test {
   void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(list(), k, modifiers); }
   void type(const char* text) { QTest::keyClicks(title_box(), text); }
 
+  // A fleet of panels without the window, enough to make the scan and
+  // Modify run several times the test's progress delay.
+  void write_fleet(int size) {
+    for (int i = 0; i < size; ++i) host.write("aircraft/fleet/ac" + std::to_string(1000 + i) + "/panel.cfg", kPanelWithout);
+  }
+  static bool busy_cursor() {
+    const QCursor* cursor = QApplication::overrideCursor();
+    return cursor && (cursor->shape() == Qt::WaitCursor || cursor->shape() == Qt::BusyCursor);
+  }
+
   // Message boxes are recorded and confirmed; a file dialog gets the
   // answer the test has laid ready, or is cancelled.
   void answer_modal() {
@@ -120,6 +173,22 @@ class WindowTest : public ::testing::Test {
   QTimer watcher;
   std::vector<Box> boxes;
   std::function<void(QFileDialog&)> file_answer;
+  // A progress dialog is recorded the moment it shows, and handed to `on_progress`.
+  void progress_shown(QWidget& dialog) {
+    ProgressSeen seen;
+    seen.title = dialog.windowTitle().toStdString();
+    seen.text = dialog.findChild<QLabel*>()->text().toStdString();
+    if (auto* bar = dialog.findChild<QProgressBar*>()) seen.bar_maximum = bar->maximum();
+    seen.has_cancel = dialog.findChild<QPushButton*>("cancel") != nullptr;
+    seen.busy_cursor = busy_cursor();
+    seen.modal = dialog.isModal();
+    progress.push_back(seen);
+    if (on_progress) on_progress(dialog);
+  }
+
+  std::vector<ProgressSeen> progress;
+  std::function<void(QWidget& dialog)> on_progress;
+  ShowWatcher progress_watcher{"ProgressDialog", [this](QWidget& dialog) { progress_shown(dialog); }};
 };
 
 TEST_F(WindowTest, StartUpTakesTheTitleFromTheWindowFile) {
@@ -405,6 +474,209 @@ TEST_F(WindowTest, ScalesToTheScreenWidth) {
     EXPECT_EQ(button("showbtn")->font().pixelSize(), toolkit::points_to_pixels(c.window_points));
     EXPECT_TRUE(QFontInfo(list()->font()).fixedPitch());
   }
+}
+
+TEST_F(WindowTest, ScansShowTheCountOfPanelFilesFoundSoFar) {
+  write_fleet(kScanFleet);
+  QElapsedTimer clock;
+  clock.start();
+  open(800, kScanDelayMs);
+  const qint64 start_up_ms = clock.elapsed();
+  ASSERT_EQ(list()->count(), kScanFleet + 3);
+  ASSERT_FALSE(progress.empty()) << "the start-up scan took " << start_up_ms << " ms";
+  for (const ProgressSeen& seen : progress) {
+    EXPECT_TRUE(std::regex_match(seen.text, std::regex("[0-9]+ panel files? found"))) << seen.text;
+    EXPECT_EQ(seen.title, app->title());
+    EXPECT_EQ(seen.bar_maximum, -1);
+    EXPECT_FALSE(seen.has_cancel);
+    EXPECT_TRUE(seen.busy_cursor);
+    EXPECT_TRUE(seen.modal);
+  }
+  // The dialog has closed by itself and the cursor is back.
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  progress.clear();
+  press("showbtn");
+  EXPECT_FALSE(progress.empty());
+  EXPECT_EQ(list()->count(), kScanFleet + 3);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, CancelStopsModifyAfterTheFileInHand) {
+  write_fleet(kModifyFleet);
+  open(800, kModifyDelayMs);
+  const int total = list()->count();
+  ASSERT_EQ(total, kModifyFleet + 3);
+  // The first entry's file cannot be changed: the message after the stop names it alone.
+  const std::string first = list()->item(0)->text().toStdString().substr(2);
+  ASSERT_EQ(::chmod((first + "/panel.cfg").c_str(), 0444), 0);
+  std::vector<std::string> before_entries, before_files;
+  for (int r = 0; r < total; ++r) {
+    before_entries.push_back(list()->item(r)->text().toStdString());
+    before_files.push_back(host.read(before_entries.back().substr(2) + "/panel.cfg"));
+  }
+  click_row(0);
+  QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(list()->selectedItems().size(), total);
+  progress.clear();
+
+  // At the dialog the user types into the title box and clicks Show Panels,
+  // a handler is asked to run, and then the user presses Cancel.
+  on_progress = [&](QWidget& dialog) {
+    QCoreApplication::postEvent(title_box(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z"));
+    QCoreApplication::postEvent(title_box(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, "z"));
+    QTest::mouseClick(button("showbtn"), Qt::LeftButton);
+    button("showbtn")->click();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cancel"), Qt::LeftButton);
+  };
+  press("modifybtn");
+  on_progress = nullptr;
+  QCoreApplication::processEvents();
+
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::regex_match(progress[0].text, std::regex("[0-9]+ of " + std::to_string(total) + " panels")))
+      << progress[0].text;
+  EXPECT_EQ(progress[0].bar_maximum, total);
+  EXPECT_TRUE(progress[0].has_cancel);
+  EXPECT_TRUE(progress[0].busy_cursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // The input was dropped: no title change emptied the list, no rescan ran.
+  EXPECT_EQ(title_box()->text(), "Fuel Planner");
+  ASSERT_EQ(list()->count(), total);
+
+  // The entries done form the start of the list: each shows its file's new
+  // state and is unselected; every later one keeps its mark, its selection and its file.
+  int done = 0;
+  while (done < total && !list()->item(done)->isSelected()) ++done;
+  EXPECT_GT(done, 1);
+  EXPECT_LT(done, total);
+  for (int r = 0; r < total; ++r) {
+    SCOPED_TRACE(before_entries[r]);
+    const std::string now = list()->item(r)->text().toStdString();
+    const std::string file = host.read(before_entries[r].substr(2) + "/panel.cfg");
+    const bool has_window = file.find("=Fuel Planner\r\n") != std::string::npos;
+    EXPECT_EQ(now.substr(2), before_entries[r].substr(2));
+    EXPECT_EQ(now[0] == '#', has_window);
+    if (r == 0 || r >= done) EXPECT_EQ(file, before_files[r]);
+    else EXPECT_NE(now[0], before_entries[r][0]);
+    EXPECT_EQ(list()->item(r)->isSelected(), r >= done);
+  }
+  EXPECT_FALSE(host.exists("tivak.tmp"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("This panel file could not be changed:\n\n" + first + ": "), std::string::npos)
+      << boxes[0].text;
+}
+
+TEST_F(WindowTest, ShortWorkOpensNoDialogAndDropsInputQueuedDuringIt) {
+  open();
+  click("plain");
+  // Typed while Modify runs: queued before the handler ends.
+  on_progress = nullptr;
+  QObject::connect(button("modifybtn"), &QPushButton::pressed, [&] {
+    QCoreApplication::postEvent(title_box(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z"));
+  });
+  press("modifybtn");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(progress.empty());
+  EXPECT_EQ(title_box()->text(), "Fuel Planner");
+  EXPECT_EQ(entry("plain"), "# aircraft/plain");
+}
+
+TEST_F(WindowTest, EnterAndSpacePressTheFocusedButton) {
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+      {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+  open();
+  for (const auto& [k, modifiers] : keys) {
+    SCOPED_TRACE(k);
+    editor.started.clear();
+    button("createbtn")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button("createbtn"), k, modifiers);
+    EXPECT_EQ(editor.started, std::vector<std::string>{""});
+  }
+  // Enter in the list or the title box presses nothing: there is no default button.
+  editor.started.clear();
+  click("plain");
+  QTest::keyClick(list(), Qt::Key_Return);
+  QTest::keyClick(title_box(), Qt::Key_Return);
+  EXPECT_TRUE(editor.started.empty());
+  EXPECT_EQ(entry("plain"), "  aircraft/plain");
+}
+
+TEST_F(WindowTest, NoEntryIsCurrentUntilTheFirstDownSelectsTheFirst) {
+  open();
+  for (const char* when : {"at start", "after Show Panels"}) {
+    SCOPED_TRACE(when);
+    list()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list()->hasFocus());
+    EXPECT_EQ(list()->currentRow(), -1);
+    EXPECT_EQ(form->ListBox1->item_index(), -1);
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    key(Qt::Key_Down);
+    ASSERT_EQ(list()->selectedItems().size(), 1);
+    EXPECT_EQ(list()->row(list()->selectedItems()[0]), 0);
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(button("modifybtn")->text(), "Modify Panel");
+    press("showbtn");
+  }
+}
+
+TEST_F(WindowTest, WithoutAnEditorAMessageNamesTheEditorsLookedFor) {
+  editor.editor_found = false;
+  open();
+  QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     list()->visualItemRect(list()->item(row("plain"))).center());
+  press("wineditbtn");
+  press("createbtn");
+  EXPECT_EQ(editor.started, (std::vector<std::string>{"aircraft/plain/panel.cfg", "tivak.cfg", ""}));
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const Box& box : boxes) {
+    EXPECT_EQ(box.title, app->title());
+    EXPECT_EQ(box.text.rfind("No text editor could be started.", 0), 0u) << box.text;
+    for (const std::string& name : platform::known_editors()) EXPECT_NE(box.text.find(name), std::string::npos) << name;
+  }
+}
+
+TEST_F(WindowTest, AFolderWhoseNameEndsInABlankTakesTheWindow) {
+  host.write("aircraft/ends with blank /panel.cfg", kPanelWithout);
+  open();
+  ASSERT_EQ(entry("ends with blank "), "  aircraft/ends with blank ");
+  click("ends with blank ");
+  press("modifybtn");
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  EXPECT_EQ(entry("ends with blank "), "# aircraft/ends with blank ");
+  EXPECT_NE(host.read("aircraft/ends with blank /panel.cfg").find("=Fuel Planner\r\n"), std::string::npos);
+  click("ends with blank ");
+  press("modifybtn");
+  EXPECT_EQ(entry("ends with blank "), "  aircraft/ends with blank ");
+  EXPECT_EQ(host.read("aircraft/ends with blank /panel.cfg").find("Fuel Planner"), std::string::npos);
+}
+
+TEST_F(WindowTest, ALongWindowFilePathIsShortenedInTheMiddle) {
+  // A path as Change gives it (the dialog's own round trip is tested above).
+  const std::string chosen = host.at(std::string(120, 'd') + "/" + std::string(60, 'e') + "/my window.cfg");
+  for (int screen : {800, 1024}) {
+    SCOPED_TRACE(screen);
+    open(screen);
+    form->winfilelabel->set_text(chosen);
+    auto* shown = window()->findChild<QLabel*>("winfilelabel");
+    EXPECT_EQ(form->winfilelabel->text(), chosen);
+    EXPECT_EQ(shown->toolTip().toStdString(), chosen);
+    EXPECT_TRUE(shown->text().endsWith("/my window.cfg")) << shown->text().toStdString();
+    EXPECT_TRUE(shown->text().startsWith("/tmp") || shown->text().startsWith(QString::fromStdString(host.path().substr(0, 2))));
+    EXPECT_TRUE(shown->text().contains("...")) << shown->text().toStdString();
+    EXPECT_LE(shown->x() + shown->width(), window()->width());
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), window()->width() - shown->x());
+    EXPECT_GT(shown->fontMetrics().horizontalAdvance(shown->text()), (window()->width() - shown->x()) * 3 / 4);
+  }
+  // A path that fits is shown whole, without a tooltip.
+  form->winfilelabel->set_text(host.at("w.cfg"));
+  EXPECT_EQ(label("winfilelabel").toStdString(), host.at("w.cfg"));
+  EXPECT_TRUE(window()->findChild<QLabel*>("winfilelabel")->toolTip().isEmpty());
 }
 
 TEST(MainIcon, Is32By32InAtMost16Colours) {
