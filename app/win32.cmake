@@ -51,17 +51,24 @@ if(SEMBRIX_BUILD_TESTS)
   # The window's tests run inside Wine with its null graphics driver, in a
   # prefix of their own: no display is needed, and the window is driven
   # from inside its own process with the messages a user's actions give.
-  set(SEMBRIX_WINE_NULL_PREFIX "${CMAKE_BINARY_DIR}/wine-null-prefix")
-  add_test(NAME win32_null_driver_prefix
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_null_prefix.sh ${SEMBRIX_WINE} ${SEMBRIX_WINE_NULL_PREFIX})
-  set_tests_properties(win32_null_driver_prefix PROPERTIES FIXTURES_SETUP wine_null_prefix TIMEOUT 240)
-
+  # All cases run in one process: each start of a Wine process costs more
+  # than the cases themselves.
   add_executable(win32_window_tests win32_window_driver.cpp window_test.cpp win32_toolkit_test.cpp)
   target_compile_definitions(win32_window_tests PRIVATE UNICODE _UNICODE NOMINMAX)
-  target_link_libraries(win32_window_tests PRIVATE sembrix_window sembrix_toolkit_win32 sembrix_test_support GTest::gtest_main)
+  target_link_libraries(win32_window_tests PRIVATE sembrix_window sembrix_toolkit_win32 sembrix_test_support
+                                                   GTest::gtest_main)
   sembrix_resources(win32_window_tests "Sembrix window tests")
-  set_target_properties(win32_window_tests PROPERTIES CROSSCOMPILING_EMULATOR
-                        "env;-u;DISPLAY;WINEPREFIX=${SEMBRIX_WINE_NULL_PREFIX};WINEDEBUG=-all;${SEMBRIX_WINE}")
-  gtest_discover_tests(win32_window_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES FIXTURES_REQUIRED wine_null_prefix TIMEOUT 60)
+  if(SEMBRIX_WINE)
+    set(null_prefix "${CMAKE_BINARY_DIR}/wine-null-prefix")
+    set(null_script ${CMAKE_CURRENT_SOURCE_DIR}/wine_null_prefix.sh)
+    add_test(NAME win32_null_driver_start
+             COMMAND sh ${null_script} start ${SEMBRIX_WINE} ${null_prefix} $<TARGET_FILE:win32_window_tests>)
+    add_test(NAME win32_null_driver_stop COMMAND sh ${null_script} stop ${SEMBRIX_WINE} ${null_prefix})
+    set_tests_properties(win32_null_driver_start PROPERTIES FIXTURES_SETUP wine_null_driver TIMEOUT 240)
+    set_tests_properties(win32_null_driver_stop PROPERTIES FIXTURES_CLEANUP wine_null_driver)
+    add_test(NAME win32_window_tests
+             COMMAND env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE}
+                     $<TARGET_FILE:win32_window_tests>)
+    set_tests_properties(win32_window_tests PROPERTIES FIXTURES_REQUIRED wine_null_driver TIMEOUT 120)
+  endif()
 endif()
