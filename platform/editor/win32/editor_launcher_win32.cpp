@@ -54,6 +54,12 @@ std::wstring quoted_argument(const std::wstring& argument) {
   return quoted;
 }
 
+// Notepad alone: every Windows has it.
+const std::vector<std::string>& known_editors() {
+  static const std::vector<std::string> editors{"notepad.exe"};
+  return editors;
+}
+
 EditorLauncher& native_editor_launcher() {
   static NotepadLauncher launcher;
   return launcher;
