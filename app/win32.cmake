@@ -72,3 +72,8 @@ if(SEMBRIX_BUILD_TESTS)
     set_tests_properties(win32_window_tests PROPERTIES FIXTURES_REQUIRED wine_null_driver TIMEOUT 120)
   endif()
 endif()
+
+# Saves what the screen shows: the picture script runs it beside Sembrix.exe
+# under Wine on a virtual X display.
+add_executable(sembrix-screen-picture win32_screen_picture.cpp)
+target_link_libraries(sembrix-screen-picture PRIVATE gdi32 user32)

@@ -715,7 +715,9 @@ bool Win32OpenDialog::execute() {
 
 // --- The form -------------------------------------------------------------------
 
-constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// Not clipping its children: a group box draws only its frame and caption,
+// and the form's background must show inside it.
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
 Win32Form::Win32Form(Win32Application& app, const FormSpec& layout)
