@@ -1,6 +1,8 @@
-// sembrix-screen-picture FILE.png: saves what the screen shows as a PNG
-// file. Run beside Sembrix.exe under Wine on a virtual X display, it shows
-// what a Windows user sees of the window.
+// sembrix-screen-picture FILE.png [WINDOW-CLASS]: saves what the screen
+// shows as a PNG file, once a window of that class (if one is named) has
+// been shown for a moment; it waits for it up to 60 seconds. Run beside
+// Sembrix.exe under Wine on a virtual X display, it shows what a Windows
+// user sees of the window.
 #include <windows.h>
 
 #include <cstdint>
@@ -71,9 +73,25 @@ std::string png(int width, int height, const std::vector<unsigned char>& rgb) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: sembrix-screen-picture FILE.png\n");
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: sembrix-screen-picture FILE.png [WINDOW-CLASS]\n");
     return 2;
+  }
+  if (argc == 3) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, nullptr, 0);
+    std::wstring window_class(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, window_class.data(), length);
+    HWND window = nullptr;
+    for (int tries = 0; tries < 600; ++tries) {
+      window = FindWindowW(window_class.c_str(), nullptr);
+      if (window && IsWindowVisible(window)) break;
+      Sleep(100);
+    }
+    if (!window) {
+      std::fprintf(stderr, "sembrix-screen-picture: no window of class %s came up\n", argv[2]);
+      return 1;
+    }
+    Sleep(1500);  // its first painting
   }
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   HDC screen = GetDC(nullptr);
