@@ -1,8 +1,13 @@
-// sembrix-render FILE.png [SCREEN-WIDTH]: opens the window in the current
-// folder as the program would, on Qt's offscreen platform, laid out for a
-// screen of that width (800 when none is given), and saves what it shows.
+// sembrix-render FILE.png [SCREEN-WIDTH [WINDOW-FILE]]: opens the window in
+// the current folder as the program would, on Qt's offscreen platform, laid
+// out for a screen of that width (800 when none is given), and saves what it
+// shows. With WINDOW-FILE it first presses "Change" and picks that file in
+// the file dialog, as a user would, so that the picture shows its path.
 #include <QApplication>
+#include <QFileDialog>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -13,17 +18,32 @@
 #include "platform/toolkit/qt/qt_toolkit.h"
 #include "platform/editor/recording_editor_launcher.h"
 
+namespace {
+
+// Answers the file dialog that "Change" opens with `path`.
+void choose_window_file(QWidget& window, const QString& path) {
+  QTimer::singleShot(0, [path] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept");
+    }
+  });
+  if (auto* change = window.findChild<QPushButton*>("changebtn")) change->click();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace sembrix;
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: sembrix-render FILE.png [SCREEN-WIDTH]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: sembrix-render FILE.png [SCREEN-WIDTH [WINDOW-FILE]]\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qt_argc = 1;
   QApplication qt_app(qt_argc, argv);
   qt::Options options;
-  options.screen_width = argc == 3 ? std::atoi(argv[2]) : 800;
+  options.screen_width = argc >= 3 ? std::atoi(argv[2]) : 800;
   auto application = qt::wrap_application(options);
   application->set_icon(app::kMainIcon);
   platform::RecordingEditorLauncher editor;
@@ -31,6 +51,10 @@ int main(int argc, char** argv) {
   QWidget* window = qt::widget_of(form.form());
   window->show();
   QApplication::processEvents();
+  if (argc == 4) {
+    choose_window_file(*window, QString::fromLocal8Bit(argv[3]));
+    QApplication::processEvents();
+  }
   if (!window->grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "sembrix-render: cannot write %s\n", argv[1]);
     return 1;

@@ -8,28 +8,29 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
-#include <set>
-#include <QImage>
-#include <QPixmap>
 #include <memory>
-#include <optional>
 #include <regex>
+#include <set>
+#include <thread>
+#include <utility>
 
 #include "platform/editor/recording_editor_launcher.h"
+#include "platform/fs/testing/fault_file_system.h"
 #include "platform/toolkit/qt/qt_toolkit.h"
 #include "platform/toolkit/scaling.h"
 #include "tests/support/temp_dir.h"
@@ -66,13 +67,27 @@ struct ProgressSeen {
   bool modal = false;
 };
 
-// The progress delays these tests use, each several times shorter than the
-// work it is used for: scanning a fleet of 1200 panels takes some 25 ms,
-// changing one panel file about 1 ms.
-constexpr int kScanFleet = 1200;
-constexpr int kScanDelayMs = 5;
-constexpr int kModifyFleet = 300;
-constexpr int kModifyDelayMs = 40;
+// A disk as slow as one with a cold cache: every file opened for reading
+// waits first. Each panel the scan finds and each entry Modify works on
+// opens at least one file, so with the wait on, work over more than
+// kProgressDelayMs / wait panels runs past the progress delay on a machine
+// of any speed. A hook sees each open.
+class SlowDisk final : public platform::FaultFileSystem {
+ public:
+  SlowDisk() : FaultFileSystem(platform::native_file_system()) {}
+  platform::ErrorCode open_read(const std::string& path, std::unique_ptr<platform::ReadFile>& file) override {
+    if (on_open) on_open();
+    std::this_thread::sleep_for(wait);
+    return FaultFileSystem::open_read(path, file);
+  }
+  std::chrono::milliseconds wait{0};
+  std::function<void()> on_open;
+};
+
+// With the disk's wait on, the work passes the progress delay after at most
+// kProgressDelayMs / kDiskWait panels: the fleet holds a few more.
+constexpr std::chrono::milliseconds kDiskWait{10};
+constexpr int kFleet = static_cast<int>(toolkit::kProgressDelayMs / kDiskWait.count()) + 5;
 
 // Calls back when a widget of the name is shown, before anything else runs.
 class ShowWatcher final : public QObject {
@@ -104,13 +119,10 @@ class WindowTest : public ::testing::Test {
     watcher.start(10);
   }
 
-  void open(int screen_width = 800, std::optional<int> progress_delay_ms = std::nullopt) {
+  void open(int screen_width = 800) {
     form.reset();
-    qt::Options options;
-    options.screen_width = screen_width;
-    options.progress_delay_ms = progress_delay_ms;
-    app = qt::wrap_application(options);
-    form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor);
+    app = qt::wrap_application({screen_width});
+    form = std::make_unique<TForm1>(*app, disk, editor);
     window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
   }
@@ -140,9 +152,8 @@ class WindowTest : public ::testing::Test {
   void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(list(), k, modifiers); }
   void type(const char* text) { QTest::keyClicks(title_box(), text); }
 
-  // A fleet of panels without the window, enough to make the scan and
-  // Modify run several times the test's progress delay.
-  void write_fleet(int size) {
+  // A fleet of panels without the window.
+  void write_fleet(int size = kFleet) {
     for (int i = 0; i < size; ++i) host.write("aircraft/fleet/ac" + std::to_string(1000 + i) + "/panel.cfg", kPanelWithout);
   }
   static bool busy_cursor() {
@@ -167,6 +178,7 @@ class WindowTest : public ::testing::Test {
 
   TempDir host;
   CurrentFolder cwd{host.path()};
+  SlowDisk disk;
   platform::RecordingEditorLauncher editor;
   std::unique_ptr<toolkit::Application> app;
   std::unique_ptr<TForm1> form;
@@ -477,39 +489,37 @@ TEST_F(WindowTest, ScalesToTheScreenWidth) {
 }
 
 TEST_F(WindowTest, ScansShowTheCountOfPanelFilesFoundSoFar) {
-  write_fleet(kScanFleet);
-  QElapsedTimer clock;
-  clock.start();
-  open(800, kScanDelayMs);
-  const qint64 start_up_ms = clock.elapsed();
-  ASSERT_EQ(list()->count(), kScanFleet + 3);
-  ASSERT_FALSE(progress.empty()) << "the start-up scan took " << start_up_ms << " ms";
-  for (const ProgressSeen& seen : progress) {
-    EXPECT_TRUE(std::regex_match(seen.text, std::regex("[0-9]+ panel files? found"))) << seen.text;
+  write_fleet();
+  disk.wait = kDiskWait;
+  for (const bool at_start : {true, false}) {
+    SCOPED_TRACE(at_start ? "the scan at start" : "Show Panels");
+    progress.clear();
+    if (at_start) open();
+    else press("showbtn");
+    ASSERT_EQ(list()->count(), kFleet + 3);
+    ASSERT_EQ(progress.size(), 1u);
+    const ProgressSeen& seen = progress[0];
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(seen.text, found, std::regex("([0-9]+) panel files? found"))) << seen.text;
+    EXPECT_GE(std::stoi(found[1]), 1);
+    EXPECT_LE(std::stoi(found[1]), kFleet + 3);
     EXPECT_EQ(seen.title, app->title());
     EXPECT_EQ(seen.bar_maximum, -1);
     EXPECT_FALSE(seen.has_cancel);
     EXPECT_TRUE(seen.busy_cursor);
     EXPECT_TRUE(seen.modal);
+    // The dialog has closed by itself and the cursor is back.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
-  // The dialog has closed by itself and the cursor is back.
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-
-  progress.clear();
-  press("showbtn");
-  EXPECT_FALSE(progress.empty());
-  EXPECT_EQ(list()->count(), kScanFleet + 3);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WindowTest, CancelStopsModifyAfterTheFileInHand) {
-  write_fleet(kModifyFleet);
-  open(800, kModifyDelayMs);
+  write_fleet();
+  open();
   const int total = list()->count();
-  ASSERT_EQ(total, kModifyFleet + 3);
+  ASSERT_EQ(total, kFleet + 3);
   // The first entry's file cannot be changed: the message after the stop names it alone.
   const std::string first = list()->item(0)->text().toStdString().substr(2);
   ASSERT_EQ(::chmod((first + "/panel.cfg").c_str(), 0444), 0);
@@ -521,27 +531,34 @@ TEST_F(WindowTest, CancelStopsModifyAfterTheFileInHand) {
   click_row(0);
   QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
   ASSERT_EQ(list()->selectedItems().size(), total);
-  progress.clear();
 
   // At the dialog the user types into the title box and clicks Show Panels,
-  // a handler is asked to run, and then the user presses Cancel.
+  // the program itself asks for Show Panels' handler, and then the user
+  // presses Cancel.
+  bool acted = false;
   on_progress = [&](QWidget& dialog) {
+    if (std::exchange(acted, true)) return;
     QCoreApplication::postEvent(title_box(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z"));
     QCoreApplication::postEvent(title_box(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, "z"));
     QTest::mouseClick(button("showbtn"), Qt::LeftButton);
     button("showbtn")->click();
     QTest::mouseClick(dialog.findChild<QPushButton*>("cancel"), Qt::LeftButton);
   };
+  disk.wait = kDiskWait;
   press("modifybtn");
+  disk.wait = {};
   on_progress = nullptr;
   QCoreApplication::processEvents();
 
-  ASSERT_FALSE(progress.empty());
+  ASSERT_EQ(progress.size(), 1u);
   EXPECT_TRUE(std::regex_match(progress[0].text, std::regex("[0-9]+ of " + std::to_string(total) + " panels")))
       << progress[0].text;
+  EXPECT_EQ(progress[0].title, app->title());
   EXPECT_EQ(progress[0].bar_maximum, total);
   EXPECT_TRUE(progress[0].has_cancel);
   EXPECT_TRUE(progress[0].busy_cursor);
+  EXPECT_TRUE(progress[0].modal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   // The input was dropped: no title change emptied the list, no rescan ran.
@@ -549,7 +566,8 @@ TEST_F(WindowTest, CancelStopsModifyAfterTheFileInHand) {
   ASSERT_EQ(list()->count(), total);
 
   // The entries done form the start of the list: each shows its file's new
-  // state and is unselected; every later one keeps its mark, its selection and its file.
+  // state and is unselected; every later one keeps its mark, its selection
+  // and its file.
   int done = 0;
   while (done < total && !list()->item(done)->isSelected()) ++done;
   EXPECT_GT(done, 1);
@@ -571,19 +589,24 @@ TEST_F(WindowTest, CancelStopsModifyAfterTheFileInHand) {
       << boxes[0].text;
 }
 
-TEST_F(WindowTest, ShortWorkOpensNoDialogAndDropsInputQueuedDuringIt) {
+TEST_F(WindowTest, ShortWorkShowsTheBusyCursorAloneAndDropsInputQueuedDuringIt) {
   open();
   click("plain");
-  // Typed while Modify runs: queued before the handler ends.
-  on_progress = nullptr;
-  QObject::connect(button("modifybtn"), &QPushButton::pressed, [&] {
+  // Typed while Modify runs: in the queue before the handler ends.
+  std::set<bool> busy_while_reading;
+  disk.on_open = [&] {
+    busy_while_reading.insert(busy_cursor());
     QCoreApplication::postEvent(title_box(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z"));
-  });
+  };
   press("modifybtn");
+  disk.on_open = nullptr;
   QCoreApplication::processEvents();
+  EXPECT_EQ(busy_while_reading, std::set<bool>{true});
   EXPECT_TRUE(progress.empty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(title_box()->text(), "Fuel Planner");
   EXPECT_EQ(entry("plain"), "# aircraft/plain");
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WindowTest, EnterAndSpacePressTheFocusedButton) {

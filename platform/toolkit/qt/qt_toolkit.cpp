@@ -565,8 +565,7 @@ class QtApplication final : public Application {
     return form;
   }
   std::unique_ptr<Work> begin_work(const WorkSpec& spec) override {
-    const std::chrono::milliseconds delay(options_.progress_delay_ms.value_or(kProgressDelayMs));
-    return std::make_unique<QtWork>(working_, main_form_, to_q(title_), spec, delay);
+    return std::make_unique<QtWork>(working_, main_form_, to_q(title_), spec, std::chrono::milliseconds(kProgressDelayMs));
   }
   void set_icon(const char* const* xpm) override { QApplication::setWindowIcon(QIcon(QPixmap(xpm))); }
   int run(Form& main_form) override {

@@ -16,9 +16,6 @@ struct Options {
   // Stands in for the primary screen's width, so that tests and the render
   // tool can lay the window out for any screen.
   std::optional<int> screen_width;
-  // Stands in for the time long work runs before its progress dialog opens
-  // (toolkit::kProgressDelayMs), in milliseconds.
-  std::optional<int> progress_delay_ms;
 };
 
 // An application object over the QApplication that exists already.
