@@ -1,0 +1,32 @@
+# The release files, made by CPack (scripts/release.sh runs it in both
+# builds): on Linux a Debian package with the programs, the .desktop entry
+# and the icon; on Windows Sembrix-VERSION-win64.zip with Sembrix.exe,
+# sembrix-cli.exe and the README as a text file.
+set(CPACK_PACKAGE_NAME sembrix)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Sembrix")
+set(CPACK_PACKAGE_CONTACT "Sembrix maintainers <maintainers@sembrix.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Installs one window into the panel files of many aircraft at once")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
+
+if(WIN32)
+  if(TARGET sembrix-cli)
+    install(TARGETS sembrix-cli RUNTIME DESTINATION .)
+  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "Sembrix-${PROJECT_VERSION}-win64")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  include(GNUInstallDirs)
+  if(TARGET sembrix-cli)
+    install(TARGETS sembrix-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
