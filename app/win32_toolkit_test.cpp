@@ -165,6 +165,33 @@ TEST_F(Win32WindowTest, APathTooLongForItsRoomIsShortenedAndWholeInTheTooltip) {
   EXPECT_LE(b.left + b.width, 620);
   EXPECT_TRUE(GetWindowLongW(hwnd(form->winfilelabel), GWL_STYLE) & SS_PATHELLIPSIS);
   EXPECT_EQ(form->winfilelabel->text(), path);
+  // The tooltip of the label holds the whole path; a short path needs none.
+  auto tip = [&] {
+    HWND tooltip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM found) -> BOOL {
+          wchar_t name[64] = {};
+          GetClassNameW(w, name, 64);
+          if (std::wstring(name) != TOOLTIPS_CLASSW) return TRUE;
+          *reinterpret_cast<HWND*>(found) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tooltip));
+    if (!tooltip) return std::string("(no tooltip)");
+    std::vector<wchar_t> text(1024, L'\0');
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = main();
+    tool.uId = reinterpret_cast<UINT_PTR>(hwnd(form->winfilelabel));
+    tool.lpszText = text.data();
+    SendMessageW(tooltip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    return win32::narrow(text.data());
+  };
+  EXPECT_EQ(tip(), path);
+  form->winfilelabel->set_text("tivak.cfg");
+  EXPECT_EQ(tip(), "");
 }
 
 TEST_F(Win32WindowTest, LongWorkShowsItsDialogDiscardsInputAndCancels) {

@@ -323,6 +323,20 @@ TEST_F(SharedWindowTest, EditorStartsOnTheRightFile) {
   EXPECT_EQ(editor.started.size(), 4u);
 }
 
+TEST_F(SharedWindowTest, AFolderNameOutsideAsciiIsShownAndOpened) {
+  const std::string name = "\xC3\x9C" "bung \xE6\x97\xA5";  // "Übung 日", UTF-8
+  host.write("aircraft/" + name + "/panel.cfg", kPanelWithout);
+  open();
+  ASSERT_EQ(list().count(), 4);
+  EXPECT_EQ(entry(name), "  " + folder(name));
+  driver->double_click_row(list(), row(name));
+  EXPECT_EQ(editor.started, std::vector<std::string>{folder(name) + platform::kPathSeparator + "panel.cfg"});
+  click(name);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry(name), "# " + folder(name));
+  EXPECT_NE(host.read("aircraft/" + name + "/panel.cfg").find("Fuel Planner"), std::string::npos);
+}
+
 TEST_F(SharedWindowTest, EditWithoutWindowFileOpensAnEmptyDocument) {
   std::remove("tivak.cfg");
   open();
