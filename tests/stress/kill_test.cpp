@@ -6,9 +6,7 @@
 //   stress_kill CLI GENTREE [AIRCRAFT=500] [KILLS=200] [SECONDS=240] [-- RUNNER...]
 //
 // RUNNER, when given, is the command that starts CLI (for a Windows build,
-// Wine with its prefix). It must replace itself with the program, so that
-// the SIGKILL reaches the program: Wine's loader does.
-#include <algorithm>
+// Wine with its prefix).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -44,24 +42,14 @@ double timed_run(const std::vector<std::string>& argv, const fs::path& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc), runner;
-  const auto dashes = std::find(args.begin(), args.end(), "--");
-  if (dashes != args.end()) {
-    runner.assign(dashes + 1, args.end());
-    args.erase(dashes, args.end());
-  }
-  if (args.size() < 2) fail("usage: stress_kill CLI GENTREE [AIRCRAFT] [KILLS] [SECONDS] [-- RUNNER...]");
-  const std::string cli = fs::absolute(args[0]).string();
-  const std::string gentree = fs::absolute(args[1]).string();
-  const std::string aircraft = args.size() > 2 ? args[2] : "500";
-  const int kills_wanted = args.size() > 3 ? std::atoi(args[3].c_str()) : 200;
-  const double seconds_allowed = args.size() > 4 ? std::atof(args[4].c_str()) : 240;
-  // The command line of one run of the program.
-  auto command = [&](const char* operation) {
-    std::vector<std::string> line = runner;
-    line.insert(line.end(), {cli, operation, "--all"});
-    return line;
-  };
+  const DriverArgs args(argc, argv);
+  if (args.own.size() < 2) fail("usage: stress_kill CLI GENTREE [AIRCRAFT] [KILLS] [SECONDS] [-- RUNNER...]");
+  const std::string cli = fs::absolute(args.own[0]).string();
+  const std::string gentree = fs::absolute(args.own[1]).string();
+  const std::string aircraft = args.own_or(2, "500");
+  const int kills_wanted = std::atoi(args.own_or(3, "200").c_str());
+  const double seconds_allowed = std::atof(args.own_or(4, "240").c_str());
+  auto command = [&](const char* operation) { return args.command(cli, {operation, "--all"}); };
 
   WorkFolder work;
   const fs::path host = work.path() / "host";

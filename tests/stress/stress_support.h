@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,32 @@ class WorkFolder {
 
 struct Child {
   pid_t pid = -1;
+};
+
+// A driver's arguments: its own, then after "--" the runner that starts the
+// program under test (for a Windows build, Wine with its prefix). A runner
+// must replace itself with the program, as Wine's loader does, so that a
+// signal sent to the child reaches the program.
+struct DriverArgs {
+  std::vector<std::string> own;
+  std::vector<std::string> runner;
+
+  DriverArgs(int argc, char** argv) : own(argv + 1, argv + argc) {
+    const auto dashes = std::find(own.begin(), own.end(), "--");
+    if (dashes == own.end()) return;
+    runner.assign(dashes + 1, own.end());
+    own.erase(dashes, own.end());
+  }
+  std::string own_or(std::size_t index, const char* otherwise) const {
+    return index < own.size() ? own[index] : otherwise;
+  }
+  // The command line that runs `program` with `args` through the runner.
+  std::vector<std::string> command(const std::string& program, std::vector<std::string> args) const {
+    std::vector<std::string> line = runner;
+    line.push_back(program);
+    line.insert(line.end(), args.begin(), args.end());
+    return line;
+  }
 };
 
 // Starts a program in `folder` with its output sent to the files named

@@ -234,14 +234,6 @@ class Win32WriteFile final : public WriteFile {
   Handle handle_;
 };
 
-class Win32FileLock final : public FileLock {
- public:
-  explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
-
- private:
-  Handle handle_;  // closing it releases the byte-range lock
-};
-
 // One file's identity: the volume and the file's number on it.
 struct FileId {
   DWORD volume = 0;
@@ -279,6 +271,29 @@ bool lock_byte(HANDLE handle) {
   where.OffsetHigh = kLockOffsetHigh;
   return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                       &where) != 0;
+}
+
+void unlock_byte(HANDLE handle) {
+  OVERLAPPED where{};
+  where.Offset = 0;
+  where.OffsetHigh = kLockOffsetHigh;
+  ::UnlockFileEx(handle, 0, 1, 0, &where);
+}
+
+// Gives the lock byte back before the handle is closed: the system frees the
+// locks of a closed handle only when it gets round to it, and a waiting
+// process would meanwhile find the byte still taken.
+class Win32FileLock final : public FileLock {
+ public:
+  explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
+  ~Win32FileLock() override { unlock_byte(handle_.get()); }
+
+ private:
+  Handle handle_;
+};
+
+bool is_not_found_code(ErrorCode code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
 bool is_busy_code(ErrorCode code) {
@@ -384,12 +399,15 @@ class Win32FileSystem final : public FileSystem {
     held.reset();
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + wait;
-    std::chrono::milliseconds pause(2);
+    // Every waiter polls at the same short pace, and so does a holder that
+    // comes back for its next file: a pause that grew with the wait would
+    // let a process that rewrites file after file take the lock again and
+    // again before the other one looks.
+    constexpr std::chrono::milliseconds kPause(2);
     auto pause_or_give_up = [&]() {
       const auto now = Clock::now();
       if (now >= deadline) return false;
-      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::min<Clock::duration>(kPause, deadline - now));
       return true;
     };
     // Whoever holds the lock byte of the file that `path` names owns it. A
@@ -416,14 +434,27 @@ class Win32FileSystem final : public FileSystem {
         const ErrorCode error = last_error();
         if (!is_busy_code(error)) return error;
         if (!pause_or_give_up()) return ERROR_LOCK_VIOLATION;
-        if (!path_names(path, handle.get(), info)) break;  // waiting on a file given up
+        // The holder gives the file up by deleting its name, once the file
+        // has become a panel file too (a second name). Where deleting an
+        // open file only takes effect at its last close, the name stays as
+        // long as a waiter keeps its handle: let go, and open again.
+        if (!path_names(path, handle.get(), info) || info.links > 1) break;
       }
-      if (!locked || !path_names(path, handle.get(), info)) continue;
+      if (!locked) continue;
+      if (!path_names(path, handle.get(), info)) {
+        unlock_byte(handle.get());
+        continue;
+      }
       if (info.links > 1) {
         // A run was stopped while the file was also linked as a panel file;
         // drop our name so the panel file is never held or written through.
+        unlock_byte(handle.get());
         handle.reset();
-        if (!::DeleteFileW(system_path(path).c_str())) return last_error();
+        if (!::DeleteFileW(system_path(path).c_str())) {
+          // Gone already: the name was only waiting for the last handle.
+          const ErrorCode error = last_error();
+          if (!is_not_found_code(error)) return error;
+        }
         continue;
       }
       held = std::make_unique<Win32FileLock>(handle.release());
@@ -446,9 +477,7 @@ class Win32FileSystem final : public FileSystem {
     return message;
   }
 
-  bool is_not_found(ErrorCode code) const override {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-  }
+  bool is_not_found(ErrorCode code) const override { return is_not_found_code(code); }
 
  private:
   static void deliver(const WIN32_FIND_DATAW& found, std::vector<FolderEntry>& entries) {

@@ -222,14 +222,19 @@ TEST(Win32FileSystem, LockExcludesAnotherHolderUntilReleased) {
 }
 
 // Another process of this program that takes the lock on `temp`, creates
-// `ready`, holds the lock for `hold_ms` and then ends.
+// `ready`, holds the lock for `hold_ms` and then ends. Given `panel`, it
+// first does what a rewrite does at its end: links `temp` as `panel` and
+// deletes the name `temp`, while still holding the lock; it then gives the
+// lock back and takes it again, waiting up to 3 s, for 200 ms.
 class LockHolderProcess {
  public:
-  LockHolderProcess(const std::string& temp, const std::string& ready, int hold_ms) {
+  LockHolderProcess(const std::string& temp, const std::string& ready, int hold_ms,
+                    const std::string& panel = "") {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring line = L"\"" + std::wstring(self) + L"\" --hold-lock \"" + wide(temp) + L"\" \"" +
                         wide(ready) + L"\" " + std::to_wstring(hold_ms);
+    if (!panel.empty()) line += L" \"" + wide(panel) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -271,6 +276,27 @@ TEST(Win32FileSystem, LockExcludesAnotherProcessAndIsTakenOnceItEnds) {
   EXPECT_EQ(other.wait(), 0u);
 }
 
+TEST(Win32FileSystem, LockIsTakenOnceTheHolderHasMadeTheFileAPanelFile) {
+  // The holder's last steps: the temporary file becomes the panel file, its
+  // own name is deleted, the lock is given back; then it comes back for the
+  // next file. A waiter that kept its handle on the old file the whole time
+  // must not keep either of them waiting in vain: both get their turn.
+  TempDir dir;
+  const std::string temp = dir.at("tivak.tmp"), ready = dir.at("ready");
+  write(fs(), temp, "new content");
+  LockHolderProcess other(temp, ready, 300, dir.at("panel.cfg"));
+  ASSERT_TRUE(other.started());
+  for (int i = 0; i < 1000 && !dir.exists("ready"); ++i) ::Sleep(10);
+  ASSERT_TRUE(dir.exists("ready")) << "the other process never took the lock";
+
+  std::unique_ptr<FileLock> held;
+  ASSERT_EQ(fs().lock(temp, 3000ms, held), 0);
+  write(fs(), temp, "the next rewrite");
+  held.reset();
+  EXPECT_EQ(other.wait(), 0u);
+  EXPECT_EQ(dir.read("panel.cfg"), "new content");
+}
+
 TEST(Win32FileSystem, LockFollowsThePathWhenTheHolderRemovesIt) {
   TempDir dir;
   const std::string temp = dir.at("tivak.tmp");
@@ -298,16 +324,24 @@ TEST(Win32FileSystem, LockNeverHoldsAFileSharedWithAnotherName) {
 }  // namespace
 }  // namespace sembrix::platform
 
-// The tests, or with --hold-lock TEMP READY MS the lock holder of the test
-// above.
+// The tests, or with --hold-lock TEMP READY MS [PANEL] the lock holder of the
+// tests above.
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--hold-lock") {
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--hold-lock") {
     using namespace sembrix::platform;
+    FileSystem& files = native_file_system();
     std::unique_ptr<FileLock> held;
-    if (native_file_system().lock(argv[2], std::chrono::milliseconds(0), held) != 0) return 2;
+    if (files.lock(argv[2], std::chrono::milliseconds(0), held) != 0) return 2;
     std::unique_ptr<sembrix::platform::WriteFile> ready;
-    if (native_file_system().create_write(argv[3], ready) != 0 || ready->close() != 0) return 3;
+    if (files.create_write(argv[3], ready) != 0 || ready->close() != 0) return 3;
     ::Sleep(static_cast<DWORD>(std::atoi(argv[4])));
+    if (argc == 6) {
+      if (files.link_or_copy(argv[2], argv[5]) != 0 || files.remove(argv[2]) != 0) return 4;
+      // Comes back for the next file, as a run with more files does.
+      held.reset();
+      if (files.lock(argv[2], std::chrono::milliseconds(3000), held) != 0) return 5;
+      ::Sleep(200);
+    }
     return 0;
   }
   ::testing::InitGoogleTest(&argc, argv);
