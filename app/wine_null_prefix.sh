@@ -31,5 +31,6 @@ if [ ! -f "$ready" ]; then
   "$wineserver" -w
   touch "$ready"
 fi
-"$wineserver" -p </dev/null >/dev/null 2>&1
+# A server left by an interrupted run serves on; a new one starts otherwise.
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true
 "$wine" "$program" --gtest_filter=SharedWindowTest.EditWithoutWindowFileOpensAnEmptyDocument </dev/null >/dev/null 2>&1
