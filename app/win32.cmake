@@ -45,8 +45,14 @@ install(TARGETS Sembrix RUNTIME DESTINATION .)
 if(SEMBRIX_BUILD_TESTS)
   add_executable(editor_launcher_tests ${SEMBRIX_PLATFORM_DIR}/editor/win32/editor_launcher_win32_test.cpp)
   target_compile_definitions(editor_launcher_tests PRIVATE UNICODE _UNICODE NOMINMAX)
-  target_link_libraries(editor_launcher_tests PRIVATE sembrix_editor GTest::gtest_main)
+  target_link_libraries(editor_launcher_tests PRIVATE sembrix_editor sembrix_test_support GTest::gtest_main)
   gtest_discover_tests(editor_launcher_tests)
+  # The stand-in Notepad that the launcher's tests start.
+  add_executable(fake_notepad ${SEMBRIX_PLATFORM_DIR}/editor/win32/fake_notepad.cpp)
+  target_compile_definitions(fake_notepad PRIVATE UNICODE _UNICODE NOMINMAX)
+  set_target_properties(fake_notepad PROPERTIES OUTPUT_NAME notepad
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/fake-notepad)
+  add_dependencies(editor_launcher_tests fake_notepad)
 
   # The window's tests run inside Wine with its null graphics driver, in a
   # prefix of their own: no display is needed, and the window is driven

@@ -1,7 +1,10 @@
 // How the Windows launcher hands a path to Notepad.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/editor/editor_launcher.h"
 
 namespace sembrix::platform {
 
@@ -11,5 +14,13 @@ namespace sembrix::platform {
 // however many blanks and quotes it holds. An empty text gives no
 // parameters at all.
 std::wstring quoted_argument(const std::wstring& argument);
+
+// The program the native launcher starts: found by the system's usual
+// search for programs.
+inline constexpr const wchar_t* kNotepad = L"notepad.exe";
+
+// A launcher that starts `program` through the shell as the native one
+// starts Notepad (tests give a stand-in).
+std::unique_ptr<EditorLauncher> shell_editor_launcher(const std::wstring& program);
 
 }  // namespace sembrix::platform
