@@ -30,3 +30,18 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 include(CPack)
+
+# The release file of this build made and checked in the test run, so that
+# a change that breaks it shows at once (cmake/check_release.sh).
+if(SEMBRIX_BUILD_TESTS AND SEMBRIX_BUILD_APP)
+  if(WIN32)
+    set(release_kind zip)
+  else()
+    set(release_kind deb)
+  endif()
+  add_test(NAME release_file
+           COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check_release.sh
+                   --make ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${CMAKE_BINARY_DIR}/release-test
+                   ${release_kind} ${CMAKE_BINARY_DIR}/release-test ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(release_file PROPERTIES TIMEOUT 300)
+endif()
