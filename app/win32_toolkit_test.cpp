@@ -163,7 +163,10 @@ TEST_F(Win32WindowTest, APathTooLongForItsRoomIsShortenedAndWholeInTheTooltip) {
   form->winfilelabel->set_text(path);
   const toolkit::Bounds b = form->winfilelabel->bounds();
   EXPECT_LE(b.left + b.width, 620);
-  EXPECT_TRUE(GetWindowLongW(hwnd(form->winfilelabel), GWL_STYLE) & SS_PATHELLIPSIS);
+  const std::string shown = driver->shown_text(*form->winfilelabel);
+  EXPECT_EQ(shown.substr(0, 4), "C:\\x");
+  EXPECT_NE(shown.find("...\\tivak.cfg"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 10), "\\tivak.cfg") << shown;
   EXPECT_EQ(form->winfilelabel->text(), path);
   // The tooltip of the label holds the whole path; a short path needs none.
   auto tip = [&] {

@@ -81,6 +81,35 @@ SIZE text_extent(HWND window, HFONT font, const std::wstring& text) {
   return size;
 }
 
+// The path shortened in the middle to fit `width` pixels: the start of its
+// folder, "...", and the file name after the last separator. A file name
+// too long for the room keeps its end alone.
+std::wstring elide_path(HWND window, HFONT font, const std::wstring& path, int width) {
+  auto fits = [&](const std::wstring& text) { return text_extent(window, font, text).cx <= width; };
+  if (fits(path)) return path;
+  const std::wstring dots = L"...";
+  const std::size_t cut = path.find_last_of(L"\\/");
+  const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut);  // with its separator
+  if (cut == std::wstring::npos || cut == 0 || !fits(dots + name)) {
+    // The longest end that fits behind the dots.
+    std::size_t low = 0, high = path.size();
+    while (low < high) {
+      const std::size_t mid = (low + high + 1) / 2;
+      if (fits(dots + path.substr(path.size() - mid))) low = mid;
+      else high = mid - 1;
+    }
+    return dots + path.substr(path.size() - low);
+  }
+  // The longest start of the folder that fits.
+  std::size_t low = 0, high = cut;
+  while (low < high) {
+    const std::size_t mid = (low + high + 1) / 2;
+    if (fits(path.substr(0, mid) + dots + name)) low = mid;
+    else high = mid - 1;
+  }
+  return path.substr(0, low) + dots + name;
+}
+
 std::wstring window_text(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -134,14 +163,13 @@ class Win32Label final : public Win32Control<Label> {
   std::string text() const override { return text_; }
   void set_text(const std::string& text) override {
     text_ = text;
-    SetWindowTextW(state_.hwnd, widen(text).c_str());
     fit();
   }
-  // A label that fits its text keeps its left edge and takes the width of
-  // its text; without text it keeps the width the layout gives it. A path
-  // label takes no more than the room to its parent's right edge and the
-  // system shortens the path in the middle; the whole path is then its
-  // tooltip.
+  // Shows the text. A label that fits its text keeps its left edge and
+  // takes the width of its text; without text it keeps the width the layout
+  // gives it. A path label shows no more than the room to its parent's
+  // right edge holds, the path shortened in the middle, and the whole path
+  // is then its tooltip.
   void fit();
   HWND tooltip = nullptr;
 
@@ -622,17 +650,13 @@ int Win32Control<Interface>::font_points() const {
 
 void Win32Label::fit() {
   HWND label = state_.hwnd;
+  HFONT font = state_.own_font ? state_.own_font : form_.form_font();
   RECT r{};
   GetWindowRect(label, &r);
   MapWindowPoints(HWND_DESKTOP, GetParent(label), reinterpret_cast<POINT*>(&r), 2);
   const int height = r.bottom - r.top;
-  const std::wstring wide = widen(text_);
-  int width = r.right - r.left;
-  if (state_.layout.auto_width && !text_.empty()) {
-    HFONT font = state_.own_font ? state_.own_font : form_.form_font();
-    width = std::max<int>(1, static_cast<int>(text_extent(label, font, wide).cx));
-  }
-  bool shortened = false;
+  const std::wstring whole = widen(text_);
+  std::wstring shown = whole;
   if (state_.layout.path_ellipsis) {
     const POINT origin = form_.parent_origin(state_.layout.parent);
     int parent_width = form_.client_width();
@@ -640,9 +664,12 @@ void Win32Label::fit() {
       if (Control* parent = form_.find(state_.layout.parent)) parent_width = parent->bounds().width;
     }
     const int room = std::max<int>(1, parent_width - static_cast<int>(r.left - origin.x));
-    shortened = width > room;
-    width = std::min(width, room);
+    shown = elide_path(label, font, whole, room);
   }
+  if (window_text(label) != shown) SetWindowTextW(label, shown.c_str());
+  int width = r.right - r.left;
+  if (state_.layout.auto_width && !text_.empty())
+    width = std::max<int>(1, static_cast<int>(text_extent(label, font, shown).cx));
   SetWindowPos(label, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (tooltip) {
     TOOLINFOW tool{};
@@ -650,7 +677,7 @@ void Win32Label::fit() {
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = GetParent(label);
     tool.uId = reinterpret_cast<UINT_PTR>(label);
-    std::wstring tip = shortened ? wide : std::wstring();
+    std::wstring tip = shown == whole ? std::wstring() : whole;
     tool.lpszText = tip.data();
     SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
@@ -815,7 +842,7 @@ void Win32Form::create_windows() {
     switch (layout.kind) {
       case ControlKind::Label:
         style |= SS_LEFT | SS_NOPREFIX;
-        if (layout.path_ellipsis) style |= SS_PATHELLIPSIS | SS_NOTIFY;
+        if (layout.path_ellipsis) style |= SS_NOTIFY;  // the tooltip needs its mouse messages
         break;
       case ControlKind::EditBox:
         cls = L"EDIT";
@@ -852,6 +879,7 @@ void Win32Form::create_windows() {
       if (!layout.text.empty()) edit->set_text(layout.text);
     }
     if (auto* label = dynamic_cast<Win32Label*>(e->control.get())) {
+      label->set_text(layout.text);
       if (layout.path_ellipsis) {
         label->tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
                                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
