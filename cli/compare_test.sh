@@ -9,6 +9,9 @@
 #
 #   compare_test.sh LINUX_CLI DEMO CORPUS WINDOWS_CLI...   (after its runner)
 set -euo pipefail
+# Wine turns the arguments' bytes into the wide command line by the locale's
+# character set: UTF-8, as the names in the trees are.
+export LC_ALL=C.UTF-8
 linux_cli=$1
 demo=$2
 corpus=$3
@@ -77,7 +80,7 @@ compare_host() {
 compare_host demo "$demo"
 
 # Each real panel file in an aircraft folder of its own, one of them named
-# in upper case and one two levels deeper.
+# in upper case, one two levels deeper, one with letters of three scripts.
 tree="$work/corpus-host"
 mkdir -p "$tree/aircraft"
 cp "$demo/tivak.cfg" "$tree/"
@@ -87,6 +90,8 @@ for file in "$corpus"/*.cfg; do
   cp "$file" "$tree/aircraft/$aircraft/panel/panel.cfg"
 done
 mv "$tree/aircraft/real-a/panel/panel.cfg" "$tree/aircraft/real-a/panel/PANEL.CFG"
+# A name that no single ANSI code page holds, given as an argument too.
+mv "$tree/aircraft/real-b" "$tree/aircraft/real-b-Ωμέγα-Café-飛行機"
 mkdir -p "$tree/aircraft/real-c/panel/old/2019"
 cp "$corpus/real-c.cfg" "$tree/aircraft/real-c/panel/old/2019/panel.cfg"
 chmod -R u+w "$tree"

@@ -141,6 +141,23 @@ TEST(FindPanels, ListsEveryUsablePanelFileOnceWithItsMark) {
   EXPECT_TRUE(scan("no-such-folder", "clock").empty());
 }
 
+#if defined(_WIN32)
+// Windows marks what a scan must pass over by attributes (POSIX by a leading
+// dot, tested above).
+TEST(FindPanels, PassesOverHiddenAndSystemEntries) {
+  using sembrix::testing::Attribute;
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  for (const char* folder : {"visible", "hidden", "system", "hiddenfile", "systemfile"})
+    host.dir.write(std::string("aircraft/") + folder + "/panel.cfg", kUsable);
+  sembrix::testing::set_attribute(host.dir.at("aircraft/hidden"), Attribute::Hidden);
+  sembrix::testing::set_attribute(host.dir.at("aircraft/system"), Attribute::System);
+  sembrix::testing::set_attribute(host.dir.at("aircraft/hiddenfile/panel.cfg"), Attribute::Hidden);
+  sembrix::testing::set_attribute(host.dir.at("aircraft/systemfile/panel.cfg"), Attribute::System);
+  EXPECT_EQ(scan("aircraft", "x"), Lines{native_path("  aircraft/visible")});
+}
+#endif
+
 TEST(FindPanels, WalksADeepTree) {
   test::Host host;
   const sembrix::testing::CurrentFolder in_host(host.dir.path());

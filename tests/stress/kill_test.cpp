@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -31,6 +32,10 @@ std::size_t differing(const Snapshot& a, const Snapshot& b) {
   std::size_t count = 0;
   for (const auto& [folder, bytes] : a) count += b.at(folder) != bytes;
   return count;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double timed_run(const std::vector<std::string>& argv, const fs::path& host) {
@@ -73,7 +78,7 @@ int main(int argc, char** argv) {
   std::printf("%zu panel files; uninterrupted install --all %.3f s, remove --all %.3f s\n", original.size(),
               install_seconds, remove_seconds);
 
-  const Operation operations[] = {
+  Operation operations[] = {
       {"install", &original, &installed, install_seconds, differing(original, installed)},
       {"remove", &installed, &removed, remove_seconds, differing(installed, removed)}};
   std::mt19937_64 random(20240601);
@@ -83,17 +88,27 @@ int main(int argc, char** argv) {
   const auto start_time = std::chrono::steady_clock::now();
   while (kills < kills_wanted &&
          std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count() < seconds_allowed) {
-    const Operation& operation = operations[rounds++ % 2];
+    Operation& operation = operations[rounds++ % 2];
     restore(host, now, *operation.before);
 
     const Child child = start(command(operation.name), host);
     const double delay = std::uniform_real_distribution<double>(0, operation.seconds * 1.05)(random);
-    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-    ::kill(child.pid, SIGKILL);
-    const int status = wait_for(child);
-    if (status == 128 + SIGKILL) ++kills;
-    else if (status == 0) ++finished;
-    else fail(std::string(operation.name) + " --all ended with status " + std::to_string(status));
+    // A run that ends before its instant tells how long a run takes now: a
+    // reference timed on a busier machine would put most kills after the end.
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<int> status;
+    for (double left = delay; !(status = exit_status_if_ended(child)) && left > 0;
+         left = delay - seconds_since(started))
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 0.001)));
+    if (status) {
+      operation.seconds = std::min(operation.seconds, seconds_since(started));
+    } else {
+      ::kill(child.pid, SIGKILL);
+      status = wait_for(child);
+    }
+    if (*status == 128 + SIGKILL) ++kills;
+    else if (*status == 0) ++finished;
+    else fail(std::string(operation.name) + " --all ended with status " + std::to_string(*status));
 
     now = snapshot(host);
     if (now.size() != operation.before->size()) fail("a panel file is missing after a kill");
@@ -105,7 +120,7 @@ int main(int argc, char** argv) {
       else if (bytes != old_bytes) fail(folder + " holds neither its old nor its new content after a kill of " +
                                         operation.name);
     }
-    if (status != 0) {
+    if (*status != 0) {
       changed_at_kill += changed;
       if (changed != 0 && changed != operation.changes) ++mixed_kills;
     }

@@ -130,6 +130,16 @@ inline int wait_for(const Child& child) {
   return 128 + WTERMSIG(status);
 }
 
+// The exit code (as wait_for gives it) once the child has ended, else none
+// and the child runs on.
+inline std::optional<int> exit_status_if_ended(const Child& child) {
+  int status = 0;
+  const pid_t ended = ::waitpid(child.pid, &status, WNOHANG);
+  if (ended != child.pid) return std::nullopt;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
 inline int run(const std::vector<std::string>& argv, const fs::path& folder, const std::string& out = "/dev/null",
                const std::string& err = "/dev/null") {
   return wait_for(start(argv, folder, out, err));

@@ -126,6 +126,14 @@ bool running_under_wine() {
 }
 
 #if defined(_WIN32)
+void set_attribute(const std::string& path, Attribute attribute) {
+  const std::wstring wide = to_path(path).wstring();
+  const DWORD before = ::GetFileAttributesW(wide.c_str());
+  const DWORD added = attribute == Attribute::Hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM;
+  if (before == INVALID_FILE_ATTRIBUTES || !::SetFileAttributesW(wide.c_str(), before | added))
+    throw std::runtime_error("cannot set an attribute of " + path);
+}
+
 HeldOpen::HeldOpen(const std::string& path) {
   const HANDLE handle = ::CreateFileW(to_path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -58,6 +58,11 @@ std::vector<std::string> names_in(const std::string& folder);
 bool running_under_wine();
 
 #if defined(_WIN32)
+// Gives a file or folder the hidden or the system attribute, which the scan
+// passes over on Windows.
+enum class Attribute { Hidden, System };
+void set_attribute(const std::string& path, Attribute attribute);
+
 // Another program's hold on a file, as a running host application keeps its
 // panel files: open for reading, letting others read it but neither write,
 // rename nor delete it. Windows only: POSIX has no such hold.
