@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/sembrix_icon.h"
 #include "app/tform1.h"
 #include "app/window_driver.h"
 #include "platform/editor/recording_editor_launcher.h"
@@ -237,29 +238,65 @@ TEST_F(Win32WindowTest, ShortWorkOpensNoDialog) {
   EXPECT_TRUE(IsWindowEnabled(main()));
 }
 
-TEST(Win32Resources, MainIconIs32By32InAtMost16Colours) {
-  HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 32, 32, 0));
-  ASSERT_NE(icon, nullptr);
-  ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(icon, &info));
+// What an icon shows drawn on white and on black: equal where it is opaque.
+std::vector<DWORD> drawn(HICON icon, COLORREF background) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
   BITMAPINFO header{};
   header.bmiHeader.biSize = sizeof header.bmiHeader;
   header.bmiHeader.biWidth = 32;
   header.bmiHeader.biHeight = -32;
   header.bmiHeader.biPlanes = 1;
   header.bmiHeader.biBitCount = 32;
-  std::vector<DWORD> pixels(32 * 32);
-  HDC dc = GetDC(nullptr);
-  EXPECT_EQ(GetDIBits(dc, info.hbmColor, 0, 32, pixels.data(), &header, DIB_RGB_COLORS), 32);
-  ReleaseDC(nullptr, dc);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 32, 32};
+  HBRUSH brush = CreateSolidBrush(background);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  std::vector<DWORD> pixels(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + 32 * 32);
+  for (DWORD& p : pixels) p &= 0xFFFFFF;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST(Win32Resources, MainIconIs32By32InAtMost16ColoursAndShowsTheProgramsPicture) {
+  HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 32, 32, 0));
+  ASSERT_NE(icon, nullptr);
+  const std::vector<DWORD> on_white = drawn(icon, RGB(255, 255, 255)), on_black = drawn(icon, RGB(0, 0, 0));
   std::vector<DWORD> colours;
-  for (DWORD p : pixels)
-    if (std::find(colours.begin(), colours.end(), p & 0xFFFFFF) == colours.end()) colours.push_back(p & 0xFFFFFF);
-  EXPECT_LE(colours.size(), 16u);
+  int transparent = 0;
+  for (std::size_t i = 0; i < on_white.size(); ++i) {
+    if (on_white[i] != on_black[i]) {
+      ++transparent;
+      continue;
+    }
+    if (std::find(colours.begin(), colours.end(), on_white[i]) == colours.end()) colours.push_back(on_white[i]);
+  }
+  EXPECT_LE(colours.size(), 15u);  // and transparency
   EXPECT_GT(colours.size(), 2u);
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
+  EXPECT_GT(transparent, 0);
+  // The picture of the Linux icon, made into an icon at run time, shows the same.
+  HICON made = win32::icon_from_xpm(kMainIcon);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(drawn(made, RGB(255, 255, 255)), on_white);
+  EXPECT_EQ(drawn(made, RGB(0, 0, 0)), on_black);
+  DestroyIcon(made);
   DestroyIcon(icon);
+}
+
+TEST(Win32Resources, AnUnreadablePictureMakesNoIcon) {
+  const char* const two_chars[] = {"2 1 1 2", "aa c #000000", "aaaa"};
+  const char* const unknown_colour[] = {"2 1 1 1", "a c red", "aa"};
+  const char* const unknown_pixel[] = {"2 1 1 1", "a c #000000", "ab"};
+  for (const char* const* xpm : {two_chars, unknown_colour, unknown_pixel})
+    EXPECT_EQ(win32::icon_from_xpm(xpm), nullptr) << xpm[1];
 }
 
 TEST(Win32Resources, VersionAndManifest) {

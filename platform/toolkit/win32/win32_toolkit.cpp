@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <functional>
 #include <vector>
 
@@ -532,6 +535,7 @@ class Win32Application final : public Application {
   }
   ~Win32Application() override {
     if (g_application == this) g_application = nullptr;
+    if (own_icon_) DestroyIcon(own_icon_);
   }
 
   std::string title() const override { return title_; }
@@ -556,10 +560,10 @@ class Win32Application final : public Application {
     return std::make_unique<Win32Work>(working_, main_hwnd(), main_form_ ? main_form_->form_font() : nullptr,
                                        widen(title_), spec, delay);
   }
-  // The icon comes from the program's resource "MAINICON" where it has one;
-  // the picture is the same as this one's.
-  void set_icon(const char* const*) override {
-    if (!icon_) return;
+  // The icon is the program's resource "MAINICON" where it has one (the
+  // same picture); a program without it takes the picture given here.
+  void set_icon(const char* const* xpm) override {
+    if (!icon_) icon_ = own_icon_ = icon_from_xpm(xpm);
     for (Win32Form* form : forms_) apply_icon(form->hwnd());
   }
   int run(Form& main_form) override {
@@ -626,6 +630,7 @@ class Win32Application final : public Application {
   Options options_;
   std::string title_;
   HICON icon_ = nullptr;
+  HICON own_icon_ = nullptr;  // made from a picture, not loaded
   Win32Form* main_form_ = nullptr;
   std::vector<Win32Form*> forms_;
   int working_ = 0;  // long work under way
@@ -1103,6 +1108,75 @@ void deliver(const MSG& message) {
   }
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
+}
+
+HICON icon_from_xpm(const char* const* xpm) {
+  if (!xpm || !xpm[0]) return nullptr;
+  int width = 0, height = 0, colours = 0, per_pixel = 0;
+  if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &per_pixel) != 4 || width <= 0 ||
+      height <= 0 || colours <= 0 || per_pixel != 1)
+    return nullptr;
+  std::map<char, std::optional<COLORREF>> palette;  // none: transparent
+  for (int i = 0; i < colours; ++i) {
+    const char* line = xpm[1 + i];
+    const char* value = line ? std::strstr(line + 1, " c ") : nullptr;
+    if (!value) return nullptr;
+    value += 3;
+    while (*value == ' ') ++value;
+    unsigned r = 0, g = 0, b = 0;
+    if (std::strcmp(value, "None") == 0 || std::strcmp(value, "none") == 0) palette[line[0]] = std::nullopt;
+    else if (std::sscanf(value, "#%2x%2x%2x", &r, &g, &b) == 3) palette[line[0]] = RGB(r, g, b);
+    else return nullptr;
+  }
+  // 32-bit colour with alpha, and the mask for systems that use it.
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof header;
+  header.bV5Width = width;
+  header.bV5Height = -height;
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  header.bV5RedMask = 0x00FF0000;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  header.bV5AlphaMask = 0xFF000000;
+  void* bits = nullptr;
+  HDC dc = GetDC(nullptr);
+  HBITMAP colour = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, dc);
+  if (!colour) return nullptr;
+  const int mask_row = ((width + 15) / 16) * 2;  // rows of whole 16-bit words
+  std::vector<unsigned char> mask(static_cast<std::size_t>(mask_row) * height, 0);
+  auto* pixels = static_cast<DWORD*>(bits);
+  bool readable = true;
+  for (int y = 0; y < height && readable; ++y) {
+    const char* row = xpm[1 + colours + y];
+    if (!row || std::strlen(row) < static_cast<std::size_t>(width)) readable = false;
+    for (int x = 0; x < width && readable; ++x) {
+      const auto found = palette.find(row[x]);
+      if (found == palette.end()) {
+        readable = false;
+        break;
+      }
+      DWORD& pixel = pixels[static_cast<std::size_t>(y) * width + x];
+      if (!found->second) {
+        pixel = 0;
+        mask[static_cast<std::size_t>(y) * mask_row + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      } else {
+        const COLORREF c = *found->second;
+        pixel = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+      }
+    }
+  }
+  HICON icon = nullptr;
+  if (readable) {
+    HBITMAP mask_bitmap = CreateBitmap(width, height, 1, 1, mask.data());
+    ICONINFO info{TRUE, 0, 0, mask_bitmap, colour};
+    icon = CreateIconIndirect(&info);
+    DeleteObject(mask_bitmap);
+  }
+  DeleteObject(colour);
+  return icon;
 }
 
 std::wstring widen(const std::string& text) {

@@ -34,6 +34,10 @@ HWND window_of(toolkit::Control& control);
 // first, then the window procedure. Tests deliver user input through here.
 void deliver(const MSG& message);
 
+// An icon of the picture of an XPM image (one character a pixel, colours as
+// #RRGGBB or None); nullptr for lines it cannot read.
+HICON icon_from_xpm(const char* const* xpm);
+
 // Text between UTF-8 inside the program and UTF-16 at the system's calls.
 std::wstring widen(const std::string& text);
 std::string narrow(const std::wstring& text);
