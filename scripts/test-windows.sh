@@ -23,7 +23,7 @@ fi
 # the Linux build's programs appear as soon as those exist.
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$gtest/install" \
-  -DSEMBRIX_HOST_BIN_DIR="$root/build/bin" >/dev/null
+  -DSEMBRIX_HOST_BIN_DIR="$root/build/bin" -DSEMBRIX_BUILD_APP=ON >/dev/null
 cmake --build "$out" -j "$jobs"
 
 # A fresh prefix for every run, so nothing an earlier run left there counts.
