@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "  remove   takes the window out of each FOLDER's panel file\n"
     "\n"
     "  FOLDER         a folder as the list shows it, for example aircraft/trainer\n"
+    "                 (\"/\" and \"\\\" both separate folders)\n"
     "  --all          every listed folder that needs the change\n"
     "  --window FILE  the window definition file (default tivak.cfg)\n"
     "  --title TITLE  the window title (default: the first line of the window\n"
@@ -57,11 +58,13 @@ struct Parsed {
   Invocation invocation;
 };
 
-// "aircraft/trainer/" and "aircraft/trainer" name the same folder; the list
-// shows the latter.
-std::string without_trailing_separators(std::string folder) {
-  while (folder.size() > 1 && folder.back() == platform::kPathSeparator) folder.pop_back();
-  return folder;
+// A folder as the list shows it: "aircraft/trainer/", "aircraft\trainer"
+// and "aircraft/trainer" name the same folder, and the list shows it with
+// the platform's separator and none at its end.
+std::string listed_folder(const std::string& folder) {
+  std::string listed = platform::with_native_separators(folder);
+  while (listed.size() > 1 && listed.back() == platform::kPathSeparator) listed.pop_back();
+  return listed;
 }
 
 Parsed parse(const std::vector<std::string>& args) {
@@ -98,7 +101,7 @@ Parsed parse(const std::vector<std::string>& args) {
       return parsed;
     }
     if (options_ended || arg[0] != '-') {
-      inv.folders.push_back(without_trailing_separators(arg));
+      inv.folders.push_back(listed_folder(arg));
       continue;
     }
     if (arg == "--") {
@@ -213,6 +216,11 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
 }
 
 }  // namespace
+
+bool prints_patch(const std::vector<std::string>& args) {
+  const Parsed parsed = parse(args);
+  return !parsed.help && parsed.error.empty() && parsed.invocation.dry_run;
+}
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             platform::FileSystem& fs) {

@@ -22,4 +22,8 @@ inline constexpr int kExitUsage = 2;       // the command line was not usable
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             platform::FileSystem& fs);
 
+// Whether the command prints a patch (a dry run): its bytes, line ends
+// included, must reach standard output as written.
+bool prints_patch(const std::vector<std::string>& args);
+
 }  // namespace sembrix::cli

@@ -1,7 +1,5 @@
 #include "cli/cli.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +18,8 @@ namespace sembrix::cli {
 namespace {
 
 using sembrix::testing::CurrentFolder;
+using sembrix::testing::native_path;
+using sembrix::testing::set_read_only;
 using sembrix::testing::TempDir;
 
 // The window definition file and panel files the tests work on. kInstalled is
@@ -78,7 +78,9 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+// Sorted, and with the platform's separator in place of each "/".
 std::vector<std::string> sorted(std::vector<std::string> v) {
+  for (std::string& line : v) line = native_path(line);
   std::sort(v.begin(), v.end());
   return v;
 }
@@ -134,7 +136,7 @@ TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
     const CliResult r = run(c.args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(sorted(lines(r.out)), c.expected);
+    EXPECT_EQ(sorted(lines(r.out)), sorted(c.expected));
   }
 }
 
@@ -167,17 +169,20 @@ TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
 
     CliResult r = run({"install", "aircraft/delta/"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "installed aircraft/delta\n");
+    EXPECT_EQ(r.out, native_path("installed aircraft/delta\n"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(other.read("aircraft/delta/panel.cfg"), kInstalled);
-    EXPECT_EQ(lines(run({"list"}).out), std::vector<std::string>{"# aircraft/delta"});
+    EXPECT_EQ(lines(run({"list"}).out), std::vector<std::string>{native_path("# aircraft/delta")});
 
     r = run({"remove", "aircraft/delta"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "removed aircraft/delta\n");
+    EXPECT_EQ(r.out, native_path("removed aircraft/delta\n"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(other.read("aircraft/delta/panel.cfg"), kRemoved);
-    EXPECT_FALSE(other.exists("aircraft/delta/PANEL.CFG"));
+    if (!sembrix::testing::running_under_wine()) {  // Wine keeps a replaced file's old letter case
+      EXPECT_EQ(sembrix::testing::names_in(other.at("aircraft/delta")),
+                std::vector<std::string>{"panel.cfg"});
+    }
     EXPECT_FALSE(other.exists("tivak.tmp"));
   }
 }
@@ -188,7 +193,7 @@ TEST_F(CliTest, InstallUsesTheGivenTitleAndWindowFile) {
   const CliResult r = run({"install", "--title", " Wet Compass\t", "--window", "gauges/compass.cfg",
                      "aircraft/bravo"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "installed aircraft/bravo\n");
+  EXPECT_EQ(r.out, native_path("installed aircraft/bravo\n"));
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"),
             "[Window Titles]\r\n"
             "window00=Main Panel\r\n"
@@ -210,7 +215,7 @@ TEST_F(CliTest, AllTakesOnlyTheEntriesThatNeedTheChange) {
   CliResult r = run({"install", "--all"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(sorted(lines(r.out)),
-            (std::vector<std::string>{"installed aircraft/bravo", "installed aircraft/bravo/old"}));
+            sorted({"installed aircraft/bravo", "installed aircraft/bravo/old"}));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kInstalled);
@@ -224,8 +229,7 @@ TEST_F(CliTest, AllTakesOnlyTheEntriesThatNeedTheChange) {
   r = run({"remove", "--all"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(sorted(lines(r.out)),
-            (std::vector<std::string>{"removed aircraft/alpha", "removed aircraft/bravo",
-                                      "removed aircraft/bravo/old"}));
+            sorted({"removed aircraft/alpha", "removed aircraft/bravo", "removed aircraft/bravo/old"}));
   for (const char* path : {"aircraft/alpha/panel.cfg", "aircraft/bravo/panel.cfg",
                            "aircraft/bravo/old/panel.cfg"})
     EXPECT_EQ(read(path), kRemoved) << path;
@@ -238,6 +242,9 @@ TEST_F(CliTest, FoldersThatNeedNothingAreSkipped) {
   };
   const std::vector<Case> cases = {
       {{"install", "aircraft/alpha"}, "skipped aircraft/alpha: already installed\n"},
+      // Either separator, on every platform; the list's own one in the answer.
+      {{"install", "aircraft\\alpha\\"}, "skipped aircraft/alpha: already installed\n"},
+      {{"remove", "aircraft/bravo\\old"}, "skipped aircraft/bravo/old: not installed\n"},
       {{"remove", "aircraft/bravo"}, "skipped aircraft/bravo: not installed\n"},
       {{"remove", "--title", "Radio", "aircraft/bravo", "aircraft/bravo"},
        "removed aircraft/bravo\nskipped aircraft/bravo: not installed\n"},
@@ -247,7 +254,7 @@ TEST_F(CliTest, FoldersThatNeedNothingAreSkipped) {
     const std::string before = read("aircraft/alpha/panel.cfg");
     const CliResult r = run(c.args);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.out, native_path(c.out));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read("aircraft/alpha/panel.cfg"), before);
   }
@@ -265,14 +272,14 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
       {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
       {{"remove", "--title", "Radio", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
   };
-  ASSERT_EQ(::chmod("aircraft/bravo/panel.cfg", 0444), 0);
+  set_read_only("aircraft/bravo/panel.cfg");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     const CliResult r = run(c.args);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
-    EXPECT_EQ(r.err.rfind(c.err_prefix, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(native_path(c.err_prefix), 0), 0u) << r.err;
     const std::string reason = lines(r.err)[0].substr(std::string(c.err_prefix).size());
     if (c.reason != nullptr) {
       EXPECT_EQ(reason, c.reason);
@@ -288,16 +295,20 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   host_.make_folder("tivak.tmp");
   const CliResult r = run({"install", "aircraft/bravo/old"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, std::string("sembrix-cli: aircraft/bravo/old: tivak.tmp: ") + std::strerror(EISDIR) + "\n");
+  const std::string prefix = native_path("sembrix-cli: aircraft/bravo/old: ") + "tivak.tmp: ";
+  ASSERT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+#if !defined(_WIN32)  // Windows gives a reason of its own wording
+  EXPECT_EQ(r.err, prefix + std::strerror(EISDIR) + "\n");
+#endif
   EXPECT_EQ(read("aircraft/bravo/old/PANEL.CFG"), kPanel);
 }
 
 TEST_F(CliTest, OneFailureDoesNotStopTheOtherFolders) {
-  ASSERT_EQ(::chmod("aircraft/bravo/panel.cfg", 0444), 0);
+  set_read_only("aircraft/bravo/panel.cfg");
   const CliResult r = run({"install", "aircraft/bravo", "aircraft/bravo/old"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "installed aircraft/bravo/old\n");
-  EXPECT_EQ(r.err.rfind("sembrix-cli: aircraft/bravo: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, native_path("installed aircraft/bravo/old\n"));
+  EXPECT_EQ(r.err.rfind(native_path("sembrix-cli: aircraft/bravo: "), 0), 0u) << r.err;
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
   EXPECT_EQ(read("aircraft/bravo/old/panel.cfg"), kInstalled);
 }
@@ -341,6 +352,11 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
 // file's diff is on its text; the file is found under the case it has, and
 // in a folder whose name holds blanks, quotes or a tab.
 TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
+#if defined(_WIN32)
+  // patch is a program of the Linux side; the demo test applies the Windows
+  // program's dry run with it instead.
+  GTEST_SKIP() << "patch runs on Linux only";
+#endif
   namespace pt = sembrix::panelcfg::test;
   struct Case {
     std::string what;
@@ -367,7 +383,7 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
   // Lines ending with a lone CR run on into the next line for patch; the
   // last line has no end.
   cases.push_back({"lone CRs", "[Window Titles]\r\nwindow00=Main\rwindow01=GPS\r\nx\r\r\n\r[Window00]\r\n"
-                   "a=1\rb=2\r\n[Window01]\r\nc=3\r\n[Window02]\r\nlast", "aircraft/odd \"name\"\tback\\slash",
+                   "a=1\rb=2\r\n[Window01]\r\nc=3\r\n[Window02]\r\nlast", "aircraft/odd \"name\"\tand blank",
                    "panel.cfg", "GPS"});
   // A byte 26 ends the text that is read; the rewrite drops what follows.
   cases.push_back({"byte 26 at the end", "[Window Titles]\r\nwindow00=Main\r\nwindow01=GPS\r\n"
@@ -418,15 +434,22 @@ TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
   // bravo twice: the real run changes it once and then skips it.
   const CliResult skipped = run({"install", "--dry-run", "aircraft/alpha", "aircraft/bravo", "aircraft/bravo/"});
   EXPECT_EQ(skipped.code, 0);
-  EXPECT_EQ(skipped.err, "skipped aircraft/alpha: already installed\nskipped aircraft/bravo: already installed\n");
+  EXPECT_EQ(skipped.err, native_path("skipped aircraft/alpha: already installed\nskipped aircraft/bravo: already installed\n"));
   EXPECT_EQ(skipped.out.find("--- ", 1), std::string::npos) << skipped.out;
   EXPECT_EQ(skipped.out.rfind("--- a/aircraft/bravo/panel.cfg\n+++ b/aircraft/bravo/panel.cfg\n@@ ", 0), 0u)
       << skipped.out;
 
   const CliResult refused = run({"install", "--dry-run", "aircraft/charlie", "aircraft/bravo/old"});
   EXPECT_EQ(refused.code, 1);
-  EXPECT_EQ(refused.err, "sembrix-cli: aircraft/charlie: no window titles section\n");
-  EXPECT_EQ(refused.out.rfind("--- a/aircraft/bravo/old/PANEL.CFG\n+++ b/aircraft/bravo/old/panel.cfg\n", 0), 0u)
+  EXPECT_EQ(refused.err, native_path("sembrix-cli: aircraft/charlie: no window titles section\n"));
+  // The old side names the file as found where names tell case apart; on
+  // Windows, where they do not, as the real run writes it.
+#if defined(_WIN32)
+  const char* old_side = "--- a/aircraft/bravo/old/panel.cfg\n";
+#else
+  const char* old_side = "--- a/aircraft/bravo/old/PANEL.CFG\n";
+#endif
+  EXPECT_EQ(refused.out.rfind(std::string(old_side) + "+++ b/aircraft/bravo/old/panel.cfg\n", 0), 0u)
       << refused.out;
 
   // Nothing to remove anywhere: no diff at all.

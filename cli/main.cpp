@@ -3,8 +3,14 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "platform/process/arguments.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return sembrix::cli::run_cli(args, std::cout, std::cerr, sembrix::platform::native_file_system());
+  const std::vector<std::string> args = sembrix::platform::program_arguments(argc, argv);
+  const sembrix::platform::Utf8Console console;
+  if (sembrix::cli::prints_patch(args)) sembrix::platform::write_standard_output_as_bytes();
+  const int status = sembrix::cli::run_cli(args, std::cout, std::cerr, sembrix::platform::native_file_system());
+  std::cout.flush();  // before the console's code page is put back
+  std::cerr.flush();
+  return status;
 }

@@ -265,9 +265,14 @@ bool pass_unread_text(FileSystem& fs, PendingError& error, const std::string& fi
 // A file name on a diff's "---" or "+++" line as patch reads it back: as it
 // is, or, when it holds a blank, a quote, a backslash or a control code
 // (aircraft folders often have blanks in their names), in double quotes
-// with C escapes.
+// with C escapes. A diff names files with "/" on every system (patch and
+// the tools that apply diffs on Windows read it so), and on Windows "\\" is
+// never part of a name, so there it is taken for the separator it is.
 std::string diff_name(std::string_view prefix, std::string_view path) {
-  const std::string name = std::string(prefix) + std::string(path);
+  std::string name = std::string(prefix) + std::string(path);
+  if (platform::kPathSeparator != '/') {
+    std::replace(name.begin(), name.end(), platform::kPathSeparator, '/');
+  }
   const bool plain = std::none_of(name.begin(), name.end(), [](char c) {
     return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\\' || c == '\x7f';
   });

@@ -1,8 +1,9 @@
 // The replace step: a panel file is never lost or damaged, whatever fails.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <random>
@@ -23,6 +24,13 @@ using test::Lines;
 
 FileSystem& native() { return platform::native_file_system(); }
 
+// The code the file system refuses a read-only file with.
+#if defined(_WIN32)
+constexpr platform::ErrorCode kReadOnlyCode = 5;  // ERROR_ACCESS_DENIED
+#else
+constexpr platform::ErrorCode kReadOnlyCode = EACCES;
+#endif
+
 const Lines kBefore = {"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "",
                        "[Window01]", "//Clock", "k=c"};
 
@@ -30,21 +38,52 @@ TEST(Rewrite, AReadOnlyPanelFileIsRefusedAndTheNewContentKept) {
   test::Host host;
   const std::string original = join_lines(kBefore);
   host.dir.write("aircraft/a/panel.cfg", original);
-  ASSERT_EQ(chmod(host.panel().c_str(), 0444), 0);
+  sembrix::testing::set_read_only(host.panel());
   const RewriteOutcome got = remove_window(native(), host.panel(), "Clock", {host.temp()});
   EXPECT_EQ(got.status, RewriteStatus::FileError);
-  EXPECT_EQ(got.reason, native().describe(EACCES));
+  EXPECT_EQ(got.reason, native().describe(kReadOnlyCode));
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
   EXPECT_EQ(test::split_lines(host.dir.read("tivak.tmp")),
             (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""}));
   EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
 }
 
+#if defined(_WIN32)
+// A running host application holds its panel files open. The rewrite fails
+// with the system's reason, the panel file keeps its content, no staging
+// file is left beside it, and "tivak.tmp" keeps the new content, as with a
+// read-only panel file. (POSIX has no such hold to test.)
+TEST(Rewrite, APanelFileHeldByAnotherProgramIsLeftAsItWas) {
+  test::Host host;
+  const std::string original = join_lines(kBefore);
+  host.dir.write("aircraft/a/panel.cfg", original);
+  host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+  const sembrix::testing::HeldOpen running_host(host.panel());
+  ASSERT_TRUE(running_host.held());
+  const RewriteOutcome outcomes[] = {
+      remove_window(native(), host.panel(), "Clock", {host.temp()}),
+      install_window(native(), host.panel(), "Other", host.window_file(), {host.temp()})};
+  for (const RewriteOutcome& got : outcomes) {
+    EXPECT_EQ(got.status, RewriteStatus::FileError);
+    constexpr platform::ErrorCode kSharingViolation = 32, kAccessDenied = 5;
+    EXPECT_TRUE(got.reason == native().describe(kSharingViolation) ||
+                got.reason == native().describe(kAccessDenied))
+        << got.reason;
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
+    EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
+    EXPECT_NE(host.dir.read("tivak.tmp"), original);
+    EXPECT_NE(host.dir.read("tivak.tmp").find("[Window0"), std::string::npos);
+  }
+}
+#endif
+
 TEST(Rewrite, APanelFileFoundUnderAnotherCaseIsRenamedPanelCfg) {
   test::Host host;
   host.dir.write("aircraft/a/PANEL.CFG", join_lines(kBefore));
   ASSERT_TRUE(remove_window(native(), host.panel(), "Clock", {host.temp()}).replaced());
-  EXPECT_FALSE(host.dir.exists("aircraft/a/PANEL.CFG"));
+  if (!sembrix::testing::running_under_wine()) {  // Wine keeps a replaced file's old letter case
+    EXPECT_EQ(sembrix::testing::names_in(host.dir.at("aircraft/a")), test::Lines{"panel.cfg"});
+  }
   EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")),
             (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""}));
   EXPECT_FALSE(host.dir.exists("tivak.tmp"));
@@ -203,6 +242,8 @@ TEST(Rewrite, RunsOfUnchangedLinesWriteWhatLineByLineWritingDoes) {
   }
 }
 
+#if !defined(_WIN32)
+// Runs `body` in a child process and gives its exit status.
 int in_child(const std::function<int()>& body) {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(body());
@@ -253,6 +294,8 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
   EXPECT_EQ(host.dir.read("aircraft/b/panel.cfg"), b_before);
 }
 
+#endif  // !_WIN32
+
 // Where the temporary file could not be removed after it became a panel
 // file, the next rewrite of the run must not empty it through its old name:
 // the run takes the temporary file again first, which drops that name.
@@ -273,6 +316,7 @@ TEST(RewriteRun, ATemporaryFileLeftLinkedToAPanelFileIsNeverWrittenThrough) {
             (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", "", "[Views]"}));
 }
 
+#if !defined(_WIN32)
 // Where a hold ends with the temporary file's removal, a run holds nothing
 // between its rewrites and each rewrite takes its own hold.
 TEST(RewriteRun, TakesAHoldPerRewriteWhereAHoldEndsWithTheTemporaryFile) {
@@ -296,6 +340,7 @@ TEST(RewriteRun, TakesAHoldPerRewriteWhereAHoldEndsWithTheTemporaryFile) {
   ASSERT_TRUE(run.remove(host.panel("aircraft/b"), "Clock").replaced());
   EXPECT_EQ(fs.calls(FsOp::Lock), 2);
 }
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace sembrix::panelcfg

@@ -65,7 +65,7 @@ std::string existing_panel_file(FileSystem& fs, const std::string& folder) {
 }
 
 void split_path(const std::string& path, std::string& folder, std::string& name) {
-  const std::size_t cut = path.find_last_of(kPathSeparator);
+  const std::size_t cut = path.find_last_of(platform::kPathSeparators);
   if (cut == std::string::npos) {
     folder.clear();
     name = path;
@@ -171,7 +171,8 @@ void find_panels(FileSystem& fs, const std::string& folder, std::string_view tit
     const std::size_t index = level.next++;
     const FolderEntry& entry = level.entries[index];
     if (entry.kind == EntryKind::Folder) {
-      enter(join(level.path, entry.name));  // invalidates `level`
+      // A folder whose name begins with "." is never entered.
+      if (entry.name[0] != '.') enter(join(level.path, entry.name));  // invalidates `level`
       continue;
     }
     if (index != level.panel.position) continue;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/test_helpers.h"
@@ -10,6 +13,7 @@
 namespace sembrix::panelcfg {
 namespace {
 
+using sembrix::testing::native_path;
 using test::join_lines;
 using test::Lines;
 
@@ -61,19 +65,26 @@ TEST(CheckPanel, ReadsAPanelFileWhoseNameDiffersInCase) {
 TEST(ExistingPanelFile, NamesThePanelFileInTheCaseItIsWritten) {
   test::Host host;
   host.dir.write("aircraft/jet/PANEL.CFG", "x");
+#if !defined(_WIN32)
+  // Two case variants, only where names tell case apart: panel.cfg itself.
   host.dir.write("aircraft/twice/Panel.Cfg", "x");
   host.dir.write("aircraft/twice/panel.cfg", "x");
+#endif
   host.dir.write("aircraft/dir/panel.cfg/panel.cfg", "x");  // a folder of that name is no file
   host.dir.make_folder("aircraft/none");
-  const struct { const char* folder; const char* file; } cases[] = {
-      {"aircraft/jet", "aircraft/jet/PANEL.CFG"},
-      {"aircraft/twice", "aircraft/twice/panel.cfg"},
-      {"aircraft/dir", "aircraft/dir/panel.cfg"},
-      {"aircraft/none", "aircraft/none/panel.cfg"},
-      {"aircraft/missing", "aircraft/missing/panel.cfg"},
+  const struct { const char* folder; const char* name; } cases[] = {
+      {"aircraft/jet", "PANEL.CFG"},
+#if !defined(_WIN32)
+      {"aircraft/twice", "panel.cfg"},
+#endif
+      {"aircraft/dir", "panel.cfg"},
+      {"aircraft/none", "panel.cfg"},
+      {"aircraft/missing", "panel.cfg"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(existing_panel_file(fs(), host.dir.at(c.folder)), host.dir.at(c.file)) << c.folder;
+    const std::string folder = host.dir.at(c.folder);
+    EXPECT_EQ(existing_panel_file(fs(), folder), folder + platform::kPathSeparator + c.name)
+        << c.folder;
   }
 }
 
@@ -93,44 +104,85 @@ TEST(FindPanels, ListsEveryUsablePanelFileOnceWithItsMark) {
   host.dir.write("aircraft/trainer/panel.cfg", kInstalled);
   host.dir.write("aircraft/trainer/old/panel.cfg", kUsable);
   host.dir.write("aircraft/jet/PANEL.CFG", kInstalled);
-  host.dir.write("aircraft/twice/panel.cfg", kUsable);       // two case variants: one entry,
-  host.dir.write("aircraft/twice/Panel.Cfg", kInstalled);    // read from panel.cfg itself
+#if !defined(_WIN32)
+  // Two case variants (only where names tell case apart): one entry, read
+  // from panel.cfg itself.
+  host.dir.write("aircraft/twice/panel.cfg", kUsable);
+  host.dir.write("aircraft/twice/Panel.Cfg", kInstalled);
+#endif
   host.dir.write("aircraft/nosection/panel.cfg", join_lines({"[Views]"}));
   host.dir.write("aircraft/bak/panel.cfg.bak", kUsable);
   host.dir.write("aircraft/dir/panel.cfg/panel.cfg", kUsable);  // a folder of that name is entered
   host.dir.write("aircraft/.hidden/panel.cfg", kUsable);
   host.dir.write("aircraft/hiddenfile/.panel.cfg", kUsable);
   host.dir.make_folder("aircraft/empty");
+#if !defined(_WIN32)
+  // Links to folders need a privilege on Windows; its hidden and system
+  // entries are tested with its file system.
   ASSERT_EQ(symlink("..", host.dir.at("aircraft/trainer/loop").c_str()), 0);  // never followed
+#endif
 
   Lines got = scan("aircraft", "clock");
   Lines sorted = got;
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(sorted, (Lines{"  aircraft", "  aircraft/dir/panel.cfg", "  aircraft/trainer/old",
-                           "  aircraft/twice", "# aircraft/jet", "# aircraft/trainer"}));
+  Lines expected{"  aircraft", "  aircraft/dir/panel.cfg", "  aircraft/trainer/old",
+#if !defined(_WIN32)
+                 "  aircraft/twice",
+#endif
+                 "# aircraft/jet", "# aircraft/trainer"};
+  for (std::string& entry : expected) entry = native_path(entry);
+  EXPECT_EQ(sorted, expected);
   // Depth first: the entries below a folder come together.
-  const auto trainer = std::find(got.begin(), got.end(), "# aircraft/trainer");
-  const auto old = std::find(got.begin(), got.end(), "  aircraft/trainer/old");
+  const auto trainer = std::find(got.begin(), got.end(), native_path("# aircraft/trainer"));
+  const auto old = std::find(got.begin(), got.end(), native_path("  aircraft/trainer/old"));
   EXPECT_EQ(std::abs(trainer - old), 1);
 
   for (const std::string& entry : scan("aircraft", "")) EXPECT_EQ(entry.substr(0, 2), "  ");
   EXPECT_TRUE(scan("no-such-folder", "clock").empty());
 }
 
+#if defined(_WIN32)
+// Windows marks what a scan must pass over by attributes (POSIX by a leading
+// dot, tested above).
+TEST(FindPanels, PassesOverHiddenAndSystemEntries) {
+  using sembrix::testing::Attribute;
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  for (const char* folder : {"visible", "hidden", "system", "hiddenfile", "systemfile"})
+    host.dir.write(std::string("aircraft/") + folder + "/panel.cfg", kUsable);
+  sembrix::testing::set_attribute(host.dir.at("aircraft/hidden"), Attribute::Hidden);
+  sembrix::testing::set_attribute(host.dir.at("aircraft/system"), Attribute::System);
+  sembrix::testing::set_attribute(host.dir.at("aircraft/hiddenfile/panel.cfg"), Attribute::Hidden);
+  sembrix::testing::set_attribute(host.dir.at("aircraft/systemfile/panel.cfg"), Attribute::System);
+  EXPECT_EQ(scan("aircraft", "x"), Lines{native_path("  aircraft/visible")});
+}
+#endif
+
 TEST(FindPanels, WalksADeepTree) {
   test::Host host;
   const sembrix::testing::CurrentFolder in_host(host.dir.path());
   std::string folder = "aircraft";
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  for (int depth = 0; depth < 1000; ++depth) {
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+#if defined(_WIN32)
+  // Past MAX_PATH already; Wine walks the whole path for every call, which
+  // makes a thousand levels take most of a minute there.
+  constexpr int kDepth = 200;
+#else
+  constexpr int kDepth = 1000;
+#endif
+  for (int depth = 0; depth < kDepth; ++depth) {
     folder += "/d";
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << depth;
+    ASSERT_TRUE(std::filesystem::create_directory(folder)) << depth;
   }
   sembrix::testing::write_file(folder + "/panel.cfg", kUsable);
-  EXPECT_EQ(scan("aircraft", "x"), Lines{"  " + folder});
+  EXPECT_EQ(scan("aircraft", "x"), Lines{native_path("  " + folder)});
 }
 
 TEST(FindPanels, PassesOverFoldersThatCannotBeRead) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a folder is closed to reading by its access list on Windows, which Wine does "
+                  "not enforce; hidden and system folders are passed over instead";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   test::Host host;
   const sembrix::testing::CurrentFolder in_host(host.dir.path());
@@ -139,6 +191,7 @@ TEST(FindPanels, PassesOverFoldersThatCannotBeRead) {
   chmod(host.dir.at("aircraft/locked").c_str(), 0);
   EXPECT_EQ(scan("aircraft", "x"), Lines{"  aircraft/open"});
   chmod(host.dir.at("aircraft/locked").c_str(), 0755);
+#endif
 }
 
 }  // namespace

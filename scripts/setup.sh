@@ -11,6 +11,12 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation xvfb xauth
   patch
+  # The Windows build: mingw-w64 with posix threads, and Wine to run its tests.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  wine wine64
+  # Wine's own fonts, for the caption buttons in scripts/picture-windows.sh;
+  # zip and dpkg-dev for the release files.
+  fonts-wine zip dpkg-dev
 )
 
 missing=()

@@ -1,6 +1,8 @@
 // The file system as the panel configuration engine sees it: one narrow
-// interface, one implementation per platform (POSIX now), and a
-// fault-injecting one for tests. Nothing above this header assumes POSIX.
+// interface, one implementation per platform (POSIX, Win32), and a
+// fault-injecting one for tests. Nothing above this header assumes POSIX or
+// Windows. Paths and names are UTF-8 on every platform; either separator
+// may be used in a path given to these calls on Windows.
 #pragma once
 
 #include <chrono>
@@ -14,12 +16,21 @@ namespace sembrix::platform {
 // 0 is success; any other value is the platform's own error code.
 using ErrorCode = int;
 
-// The separator that joins a folder path and a name on this platform.
+// The separator that joins a folder path and a name on this platform, and
+// the separators a path given by a user may hold.
 #if defined(_WIN32)
 inline constexpr char kPathSeparator = '\\';
 #else
 inline constexpr char kPathSeparator = '/';
 #endif
+inline constexpr const char* kPathSeparators = "/\\";
+inline bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+// The path with each "/" and "\\" turned into this platform's separator.
+inline std::string with_native_separators(std::string path) {
+  for (char& c : path)
+    if (is_path_separator(c)) c = kPathSeparator;
+  return path;
+}
 
 enum class EntryKind { Folder, File, Other };
 
@@ -59,9 +70,11 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // The entries of a folder in the platform's own order, except hidden ones
-  // (on POSIX: names that begin with "."), and never "." or "..". A symbolic
-  // link is delivered with the kind Other when it leads to a folder, so that
-  // a scan does not follow it; a link to a file is a File.
+  // (on POSIX: names that begin with "."; on Windows: entries with the
+  // hidden, system or volume-label attribute), and never "." or "..". A
+  // symbolic link (or a junction) is delivered with the kind Other when it
+  // leads to a folder, so that a scan does not follow it; a link to a file
+  // is a File.
   virtual ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) = 0;
 
   virtual ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) = 0;

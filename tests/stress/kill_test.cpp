@@ -3,10 +3,14 @@
 // each panel file is there and holds, byte for byte, its content from
 // before the run or the one an uninterrupted run gives it.
 //
-//   stress_kill CLI GENTREE [AIRCRAFT=500] [KILLS=200] [SECONDS=240]
+//   stress_kill CLI GENTREE [AIRCRAFT=500] [KILLS=200] [SECONDS=240] [-- RUNNER...]
+//
+// RUNNER, when given, is the command that starts CLI (for a Windows build,
+// Wine with its prefix).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -30,21 +34,27 @@ std::size_t differing(const Snapshot& a, const Snapshot& b) {
   return count;
 }
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 double timed_run(const std::vector<std::string>& argv, const fs::path& host) {
   const auto start_time = std::chrono::steady_clock::now();
-  if (run(argv, host) != 0) fail(argv[1] + " --all failed on the reference copy");
+  if (run(argv, host) != 0) fail(argv[argv.size() - 2] + " --all failed on the reference copy");
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) fail("usage: stress_kill CLI GENTREE [AIRCRAFT] [KILLS] [SECONDS]");
-  const std::string cli = fs::absolute(argv[1]).string();
-  const std::string gentree = fs::absolute(argv[2]).string();
-  const std::string aircraft = argc > 3 ? argv[3] : "500";
-  const int kills_wanted = argc > 4 ? std::atoi(argv[4]) : 200;
-  const double seconds_allowed = argc > 5 ? std::atof(argv[5]) : 240;
+  const DriverArgs args(argc, argv);
+  if (args.own.size() < 2) fail("usage: stress_kill CLI GENTREE [AIRCRAFT] [KILLS] [SECONDS] [-- RUNNER...]");
+  const std::string cli = fs::absolute(args.own[0]).string();
+  const std::string gentree = fs::absolute(args.own[1]).string();
+  const std::string aircraft = args.own_or(2, "500");
+  const int kills_wanted = std::atoi(args.own_or(3, "200").c_str());
+  const double seconds_allowed = std::atof(args.own_or(4, "240").c_str());
+  auto command = [&](const char* operation) { return args.command(cli, {operation, "--all"}); };
 
   WorkFolder work;
   const fs::path host = work.path() / "host";
@@ -55,15 +65,20 @@ int main(int argc, char** argv) {
   // Old and new content of every panel file, from uninterrupted runs on a copy.
   copy_host(host, reference);
   const Snapshot original = snapshot(host);
-  const double install_seconds = timed_run({cli, "install", "--all"}, reference);
+  double install_seconds = timed_run(command("install"), reference);
   const Snapshot installed = snapshot(reference);
-  const double remove_seconds = timed_run({cli, "remove", "--all"}, reference);
+  double remove_seconds = timed_run(command("remove"), reference);
   const Snapshot removed = snapshot(reference);
   if (installed == original || removed == installed) fail("the reference runs changed nothing");
+  // Timed once more, the shorter time kept: a first run that paid for a cold
+  // start (or a busy machine) would put most kills after the end of a run.
+  restore(reference, removed, original);
+  install_seconds = std::min(install_seconds, timed_run(command("install"), reference));
+  remove_seconds = std::min(remove_seconds, timed_run(command("remove"), reference));
   std::printf("%zu panel files; uninterrupted install --all %.3f s, remove --all %.3f s\n", original.size(),
               install_seconds, remove_seconds);
 
-  const Operation operations[] = {
+  Operation operations[] = {
       {"install", &original, &installed, install_seconds, differing(original, installed)},
       {"remove", &installed, &removed, remove_seconds, differing(installed, removed)}};
   std::mt19937_64 random(20240601);
@@ -73,17 +88,27 @@ int main(int argc, char** argv) {
   const auto start_time = std::chrono::steady_clock::now();
   while (kills < kills_wanted &&
          std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count() < seconds_allowed) {
-    const Operation& operation = operations[rounds++ % 2];
+    Operation& operation = operations[rounds++ % 2];
     restore(host, now, *operation.before);
 
-    const Child child = start({cli, operation.name, "--all"}, host);
+    const Child child = start(command(operation.name), host);
     const double delay = std::uniform_real_distribution<double>(0, operation.seconds * 1.05)(random);
-    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-    ::kill(child.pid, SIGKILL);
-    const int status = wait_for(child);
-    if (status == 128 + SIGKILL) ++kills;
-    else if (status == 0) ++finished;
-    else fail(std::string(operation.name) + " --all ended with status " + std::to_string(status));
+    // A run that ends before its instant tells how long a run takes now: a
+    // reference timed on a busier machine would put most kills after the end.
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<int> status;
+    for (double left = delay; !(status = exit_status_if_ended(child)) && left > 0;
+         left = delay - seconds_since(started))
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 0.001)));
+    if (status) {
+      operation.seconds = std::min(operation.seconds, seconds_since(started));
+    } else {
+      ::kill(child.pid, SIGKILL);
+      status = wait_for(child);
+    }
+    if (*status == 128 + SIGKILL) ++kills;
+    else if (*status == 0) ++finished;
+    else fail(std::string(operation.name) + " --all ended with status " + std::to_string(*status));
 
     now = snapshot(host);
     if (now.size() != operation.before->size()) fail("a panel file is missing after a kill");
@@ -95,7 +120,7 @@ int main(int argc, char** argv) {
       else if (bytes != old_bytes) fail(folder + " holds neither its old nor its new content after a kill of " +
                                         operation.name);
     }
-    if (status != 0) {
+    if (*status != 0) {
       changed_at_kill += changed;
       if (changed != 0 && changed != operation.changes) ++mixed_kills;
     }

@@ -6,7 +6,12 @@
 // message). Last, a run that finds "tivak.tmp" held for longer than its
 // wait gives up with exit 1 and leaves the panel file as it was.
 //
-//   stress_race CLI GENTREE [AIRCRAFT=200] [ROUNDS=50]
+//   stress_race CLI GENTREE [AIRCRAFT=200] [ROUNDS=50] [-- RUNNER...]
+//
+// RUNNER, when given, is the command that starts CLI (for a Windows build,
+// Wine with its prefix). The last case is then left out: it holds the
+// temporary file with this platform's lock, which is not the one the other
+// system's program takes.
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -20,32 +25,34 @@ using namespace sembrix::stress;
 
 namespace {
 
-Snapshot after_run(const fs::path& scratch, const fs::path& host, const Snapshot& start_with, const std::string& cli,
-                   const char* command) {
+Snapshot after_run(const fs::path& host, const Snapshot& start_with, const std::vector<std::string>& command) {
   const Snapshot current = snapshot(host);
   restore(host, current, start_with);
-  if (run({cli, command, "--all"}, host) != 0) fail(std::string("reference ") + command + " --all failed");
-  (void)scratch;
+  if (run(command, host) != 0) fail("reference " + command[command.size() - 2] + " --all failed");
   return snapshot(host);
 }
 
-// Every line of a failed run's standard error names the program and a folder.
+// Every line of a failed run's standard error names the program and a folder
+// (written with either separator).
 void check_clean_failure(const std::string& err_file, const char* command) {
   std::istringstream lines(read_bytes(err_file));
   int count = 0;
   for (std::string line; std::getline(lines, line); ++count)
-    if (line.rfind("sembrix-cli: aircraft/", 0) != 0) fail(std::string(command) + " wrote an unclear failure: " + line);
+    if (line.rfind("sembrix-cli: aircraft/", 0) != 0 && line.rfind("sembrix-cli: aircraft\\", 0) != 0)
+      fail(std::string(command) + " wrote an unclear failure: " + line);
   if (count == 0) fail(std::string(command) + " failed without a message");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) fail("usage: stress_race CLI GENTREE [AIRCRAFT] [ROUNDS]");
-  const std::string cli = fs::absolute(argv[1]).string();
-  const std::string gentree = fs::absolute(argv[2]).string();
-  const std::string aircraft = argc > 3 ? argv[3] : "200";
-  const int rounds = argc > 4 ? std::atoi(argv[4]) : 50;
+  const DriverArgs args(argc, argv);
+  if (args.own.size() < 2) fail("usage: stress_race CLI GENTREE [AIRCRAFT] [ROUNDS] [-- RUNNER...]");
+  const std::string cli = fs::absolute(args.own[0]).string();
+  const std::string gentree = fs::absolute(args.own[1]).string();
+  const std::string aircraft = args.own_or(2, "200");
+  const int rounds = std::atoi(args.own_or(3, "50").c_str());
+  auto command = [&](std::vector<std::string> operation) { return args.command(cli, std::move(operation)); };
 
   WorkFolder work;
   const fs::path host = work.path() / "host";
@@ -55,10 +62,10 @@ int main(int argc, char** argv) {
   // What each file may end as: its content after any order of whole
   // rewrites, each run rewriting it at most once.
   const Snapshot original = snapshot(host);
-  const Snapshot installed = after_run(work.path(), host, original, cli, "install");
-  const Snapshot removed = after_run(work.path(), host, original, cli, "remove");
-  const Snapshot installed_removed = after_run(work.path(), host, installed, cli, "remove");
-  const Snapshot removed_installed = after_run(work.path(), host, removed, cli, "install");
+  const Snapshot installed = after_run(host, original, command({"install", "--all"}));
+  const Snapshot removed = after_run(host, original, command({"remove", "--all"}));
+  const Snapshot installed_removed = after_run(host, installed, command({"remove", "--all"}));
+  const Snapshot removed_installed = after_run(host, removed, command({"install", "--all"}));
 
   int failed_runs = 0;
   std::set<std::string> endings_seen;
@@ -67,8 +74,8 @@ int main(int argc, char** argv) {
     restore(host, now, original);
     const std::string install_err = (work.path() / "install.err").string();
     const std::string remove_err = (work.path() / "remove.err").string();
-    const Child installing = start({cli, "install", "--all"}, host, "/dev/null", install_err);
-    const Child removing = start({cli, "remove", "--all"}, host, "/dev/null", remove_err);
+    const Child installing = start(command({"install", "--all"}), host, "/dev/null", install_err);
+    const Child removing = start(command({"remove", "--all"}), host, "/dev/null", remove_err);
     const int install_status = wait_for(installing);
     const int remove_status = wait_for(removing);
     for (const auto& [status, err, name] : {std::tuple{install_status, install_err, "install"},
@@ -100,7 +107,9 @@ int main(int argc, char** argv) {
   std::printf("\n");
 
   // A rewrite that cannot get the temporary file within its wait gives up.
-  {
+  if (!args.runner.empty()) {
+    std::printf("the case of tivak.tmp held from outside is left out: it needs this system's lock\n");
+  } else {
     restore(host, now, original);
     std::unique_ptr<sembrix::platform::FileLock> held;
     auto& fs = sembrix::platform::native_file_system();
@@ -109,7 +118,7 @@ int main(int argc, char** argv) {
     const std::string folder = original.begin()->first;
     const std::string err = (work.path() / "held.err").string();
     const auto start_time = std::chrono::steady_clock::now();
-    const int status = run({cli, "install", folder}, host, "/dev/null", err);
+    const int status = run(command({"install", folder}), host, "/dev/null", err);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count();
     held.reset();
     if (status != 1) fail("a run that cannot get tivak.tmp ended with status " + std::to_string(status));

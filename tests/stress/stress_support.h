@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,32 @@ struct Child {
   pid_t pid = -1;
 };
 
+// A driver's arguments: its own, then after "--" the runner that starts the
+// program under test (for a Windows build, Wine with its prefix). A runner
+// must replace itself with the program, as Wine's loader does, so that a
+// signal sent to the child reaches the program.
+struct DriverArgs {
+  std::vector<std::string> own;
+  std::vector<std::string> runner;
+
+  DriverArgs(int argc, char** argv) : own(argv + 1, argv + argc) {
+    const auto dashes = std::find(own.begin(), own.end(), "--");
+    if (dashes == own.end()) return;
+    runner.assign(dashes + 1, own.end());
+    own.erase(dashes, own.end());
+  }
+  std::string own_or(std::size_t index, const char* otherwise) const {
+    return index < own.size() ? own[index] : otherwise;
+  }
+  // The command line that runs `program` with `args` through the runner.
+  std::vector<std::string> command(const std::string& program, std::vector<std::string> args) const {
+    std::vector<std::string> line = runner;
+    line.push_back(program);
+    line.insert(line.end(), args.begin(), args.end());
+    return line;
+  }
+};
+
 // Starts a program in `folder` with its output sent to the files named
 // (or to /dev/null).
 inline Child start(const std::vector<std::string>& argv, const fs::path& folder, const std::string& out = "/dev/null",
@@ -88,7 +115,7 @@ inline Child start(const std::vector<std::string>& argv, const fs::path& folder,
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    ::execv(args[0], args.data());
+    ::execvp(args[0], args.data());  // a runner such as "env" is found on the PATH
     ::_exit(127);
   }
   return {pid};
@@ -99,6 +126,16 @@ inline int wait_for(const Child& child) {
   int status = 0;
   while (::waitpid(child.pid, &status, 0) < 0) {
   }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+// The exit code (as wait_for gives it) once the child has ended, else none
+// and the child runs on.
+inline std::optional<int> exit_status_if_ended(const Child& child) {
+  int status = 0;
+  const pid_t ended = ::waitpid(child.pid, &status, WNOHANG);
+  if (ended != child.pid) return std::nullopt;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
 }

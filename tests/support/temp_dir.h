@@ -1,9 +1,11 @@
 // Helpers for tests that work on real files: a temporary folder that is
-// removed with everything in it, and whole-file reads and writes.
+// removed with everything in it, whole-file reads and writes, and the few
+// things that POSIX and Windows spell differently. Paths are UTF-8.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sembrix::testing {
 
@@ -38,6 +40,44 @@ class CurrentFolder {
  private:
   std::string previous_;
 };
+
+// The relative path, written with "/", as this platform writes it: the scan's
+// list entries and the program's messages use "\\" on Windows.
+std::string native_path(std::string_view path);
+// Takes the write permission away (on Windows: sets the read-only
+// attribute), or gives it back to the owner.
+void set_read_only(const std::string& path, bool read_only = true);
+
+// The names in a folder exactly as stored, sorted: on Windows a file opens
+// under any letter case, so only the listing tells the case of its name.
+std::vector<std::string> names_in(const std::string& folder);
+
+// True when the program runs on Wine, not on Windows itself: the few
+// places where Wine is known to differ (a replaced file keeps its old letter
+// case, read-only files can be opened for writing by root) check it.
+bool running_under_wine();
+
+#if defined(_WIN32)
+// Gives a file or folder the hidden or the system attribute, which the scan
+// passes over on Windows.
+enum class Attribute { Hidden, System };
+void set_attribute(const std::string& path, Attribute attribute);
+
+// Another program's hold on a file, as a running host application keeps its
+// panel files: open for reading, letting others read it but neither write,
+// rename nor delete it. Windows only: POSIX has no such hold.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::string& path);
+  ~HeldOpen();
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  bool held() const { return handle_ != nullptr; }
+
+ private:
+  void* handle_ = nullptr;
+};
+#endif
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);

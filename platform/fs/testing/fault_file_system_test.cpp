@@ -142,7 +142,11 @@ TEST(FaultFileSystem, AFailedCallLeavesTheFilesAlone) {
   ASSERT_EQ(file->write("c", 1), 0);
   fs.fail(FsOp::Close, 1);
   EXPECT_EQ(file->close(), EIO);
+#if defined(_WIN32)
+  EXPECT_EQ(file->close(), 6);  // ERROR_INVALID_HANDLE: the failed close released the file
+#else
   EXPECT_EQ(file->close(), EBADF);  // the failed close released the file
+#endif
   EXPECT_EQ(dir.read("out"), "ac");
 }
 

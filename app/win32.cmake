@@ -1,0 +1,85 @@
+# The window on Windows: the toolkit layer and its plain Win32 backend,
+# Notepad as the editor, the main window, and Sembrix.exe with its icon,
+# version and manifest. Included from this folder's CMakeLists.txt.
+set(SEMBRIX_PLATFORM_DIR ${CMAKE_SOURCE_DIR}/platform)
+
+add_library(sembrix_toolkit STATIC ${SEMBRIX_PLATFORM_DIR}/toolkit/toolkit.cpp)
+target_include_directories(sembrix_toolkit PUBLIC ${CMAKE_SOURCE_DIR})
+
+add_library(sembrix_toolkit_win32 STATIC ${SEMBRIX_PLATFORM_DIR}/toolkit/win32/win32_toolkit.cpp)
+target_compile_definitions(sembrix_toolkit_win32 PUBLIC UNICODE _UNICODE NOMINMAX)
+target_link_libraries(sembrix_toolkit_win32 PUBLIC sembrix_toolkit comctl32 comdlg32 gdi32 user32)
+
+add_library(sembrix_editor STATIC ${SEMBRIX_PLATFORM_DIR}/editor/win32/editor_launcher_win32.cpp)
+target_include_directories(sembrix_editor PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(sembrix_editor PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_libraries(sembrix_editor PUBLIC shell32)
+
+add_library(sembrix_window STATIC form_layout.cpp tform1.cpp)
+target_link_libraries(sembrix_window PUBLIC sembrix_toolkit sembrix_panelcfg sembrix_editor)
+
+# The resources: the icon made from the Linux icon's picture (app/sembrix.ico,
+# written by sembrix-make-icon and checked against the picture by the Linux
+# tests), the version and the manifest (aware of the screen's resolution,
+# the common controls of version 6).
+string(REPLACE "." "," SEMBRIX_VERSION_COMMAS "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(SEMBRIX_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(SEMBRIX_ICON_FILE ${CMAKE_CURRENT_SOURCE_DIR}/sembrix.ico)
+set(SEMBRIX_MANIFEST_FILE ${CMAKE_CURRENT_BINARY_DIR}/sembrix.manifest)
+configure_file(sembrix.manifest ${SEMBRIX_MANIFEST_FILE} @ONLY)
+function(sembrix_resources target description)
+  set(SEMBRIX_FILE_DESCRIPTION "${description}")
+  set(SEMBRIX_INTERNAL_NAME "${target}")
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/sembrix.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${SEMBRIX_ICON_FILE} ${SEMBRIX_MANIFEST_FILE})
+endfunction()
+
+# The program: the same entry as on Linux; the Win32 backend is the one linked.
+add_executable(Sembrix WIN32 main.cpp)
+target_link_libraries(Sembrix PRIVATE sembrix_window sembrix_toolkit_win32)
+sembrix_resources(Sembrix "Installs a window into many aircraft panels at once")
+install(TARGETS Sembrix RUNTIME DESTINATION .)
+
+if(SEMBRIX_BUILD_TESTS)
+  add_executable(editor_launcher_tests ${SEMBRIX_PLATFORM_DIR}/editor/win32/editor_launcher_win32_test.cpp)
+  target_compile_definitions(editor_launcher_tests PRIVATE UNICODE _UNICODE NOMINMAX)
+  target_link_libraries(editor_launcher_tests PRIVATE sembrix_editor sembrix_test_support GTest::gtest_main)
+  gtest_discover_tests(editor_launcher_tests)
+  # The stand-in Notepad that the launcher's tests start.
+  add_executable(fake_notepad ${SEMBRIX_PLATFORM_DIR}/editor/win32/fake_notepad.cpp)
+  target_compile_definitions(fake_notepad PRIVATE UNICODE _UNICODE NOMINMAX)
+  set_target_properties(fake_notepad PROPERTIES OUTPUT_NAME notepad
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/fake-notepad)
+  add_dependencies(editor_launcher_tests fake_notepad)
+
+  # The window's tests run inside Wine with its null graphics driver, in a
+  # prefix of their own: no display is needed, and the window is driven
+  # from inside its own process with the messages a user's actions give.
+  # All cases run in one process: each start of a Wine process costs more
+  # than the cases themselves.
+  add_executable(win32_window_tests win32_window_driver.cpp window_test.cpp win32_toolkit_test.cpp)
+  target_compile_definitions(win32_window_tests PRIVATE UNICODE _UNICODE NOMINMAX)
+  target_link_libraries(win32_window_tests PRIVATE sembrix_window sembrix_toolkit_win32 sembrix_test_support
+                                                   GTest::gtest_main)
+  sembrix_resources(win32_window_tests "Sembrix window tests")
+  if(SEMBRIX_WINE)
+    set(null_prefix "${CMAKE_BINARY_DIR}/wine-null-prefix")
+    set(null_script ${CMAKE_CURRENT_SOURCE_DIR}/wine_null_prefix.sh)
+    add_test(NAME win32_null_driver_start
+             COMMAND sh ${null_script} start ${SEMBRIX_WINE} ${null_prefix} $<TARGET_FILE:win32_window_tests>)
+    add_test(NAME win32_null_driver_stop COMMAND sh ${null_script} stop ${SEMBRIX_WINE} ${null_prefix})
+    set_tests_properties(win32_null_driver_start PROPERTIES FIXTURES_SETUP wine_null_driver TIMEOUT 240)
+    set_tests_properties(win32_null_driver_stop PROPERTIES FIXTURES_CLEANUP wine_null_driver)
+    add_test(NAME win32_window_tests
+             COMMAND env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE}
+                     $<TARGET_FILE:win32_window_tests>)
+    set_tests_properties(win32_window_tests PROPERTIES FIXTURES_REQUIRED wine_null_driver TIMEOUT 120)
+  endif()
+endif()
+
+# Saves what the screen shows: the picture script runs it beside Sembrix.exe
+# under Wine on a virtual X display.
+add_executable(sembrix-screen-picture win32_screen_picture.cpp)
+target_link_libraries(sembrix-screen-picture PRIVATE gdi32 user32)

@@ -1,0 +1,314 @@
+// What the Win32 backend does beyond what the shared window tests see: the
+// window's styles and order, the system's own ways to click, long work,
+// the resources.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/sembrix_icon.h"
+#include "app/tform1.h"
+#include "app/window_driver.h"
+#include "platform/editor/recording_editor_launcher.h"
+#include "platform/fs/file_system.h"
+#include "platform/toolkit/win32/win32_toolkit.h"
+#include "tests/support/temp_dir.h"
+
+namespace sembrix::app {
+namespace {
+
+using sembrix::testing::CurrentFolder;
+using sembrix::testing::TempDir;
+using namespace sembrix::app::testing;
+using win32::window_of;
+
+const char* const kPanelWithout = "[Window Titles]\r\nWindow00=Main Panel\r\n\r\n[Window00]\r\nfile=main.bmp\r\n";
+
+TEST(Win32Text, WidenAndNarrowRoundTrip) {
+  for (const std::string text : {"", "tivak.cfg", "Fuel \xC3\xA9 Planner", "\xE6\x97\xA5\xE6\x9C\xAC"})
+    EXPECT_EQ(win32::narrow(win32::widen(text)), text);
+}
+
+class Win32WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.write("tivak.cfg", "//Fuel Planner\r\nident=FUEL\r\n");
+    for (const char* name : {"a", "b", "c"}) host.write(std::string("aircraft/") + name + "/panel.cfg", kPanelWithout);
+  }
+  void TearDown() override {
+    form.reset();
+    app.reset();
+  }
+  void open(std::optional<int> progress_delay_ms = {}) {
+    form.reset();
+    win32::Options options;
+    options.screen_width = 800;
+    options.progress_delay_ms = progress_delay_ms;
+    app = win32::make_application(options);
+    form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor);
+    driver->show(form->form());
+  }
+  HWND hwnd(toolkit::Control* control) { return window_of(*control); }
+  // A selection, so that Modify is enabled and the tab key reaches it.
+  void click_row_and_enable_modify() {
+    driver->click_row(*form->ListBox1, 0);
+    EXPECT_TRUE(form->modifybtn->enabled());
+  }
+  HWND main() { return window_of(form->form()); }
+
+  std::unique_ptr<WindowDriver> driver = make_window_driver();
+  TempDir host;
+  CurrentFolder cwd{host.path()};
+  platform::RecordingEditorLauncher editor;
+  std::unique_ptr<toolkit::Application> app;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Win32WindowTest, DialogBorderWithTheSystemMenuOnly) {
+  open();
+  const LONG style = GetWindowLongW(main(), GWL_STYLE);
+  const LONG ex_style = GetWindowLongW(main(), GWL_EXSTYLE);
+  EXPECT_TRUE(style & WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  EXPECT_TRUE(ex_style & WS_EX_DLGMODALFRAME);
+  HMENU menu = GetSystemMenu(main(), FALSE);
+  for (UINT gone : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
+    EXPECT_EQ(GetMenuState(menu, gone, MF_BYCOMMAND), static_cast<UINT>(-1)) << gone;
+  EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenu(main()), nullptr);
+}
+
+TEST_F(Win32WindowTest, TabGoesThroughTheControlsInTheirOrderAndIntoTheGroupBox) {
+  open();
+  // The list has the focus first: it is first in the tab order.
+  EXPECT_TRUE(driver->has_focus(*form->ListBox1));
+  click_row_and_enable_modify();
+  toolkit::Control* const chain[] = {form->ListBox1,   form->wintitle_edit, form->showbtn,  form->changebtn,
+                                     form->wineditbtn, form->createbtn,     form->modifybtn, form->ListBox1};
+  for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+    ASSERT_TRUE(driver->has_focus(*chain[i])) << chain[i]->name();
+    driver->key(*chain[i], Key::Tab);
+    EXPECT_TRUE(driver->has_focus(*chain[i + 1])) << "after " << chain[i]->name();
+  }
+  // Shift+Tab goes back.
+  driver->key(*form->ListBox1, Key::Tab, kShift);
+  EXPECT_TRUE(driver->has_focus(*form->modifybtn));
+  // The labels and the group box are not reached.
+  for (toolkit::Control* skipped : {static_cast<toolkit::Control*>(form->Label1), static_cast<toolkit::Control*>(form->winfilelabel),
+                                    static_cast<toolkit::Control*>(form->GroupBox1)})
+    EXPECT_FALSE(GetWindowLongW(hwnd(skipped), GWL_STYLE) & WS_TABSTOP) << skipped->name();
+}
+
+TEST_F(Win32WindowTest, TheGroupBoxLiesBelowItsButtons) {
+  open();
+  for (toolkit::Button* button : {form->changebtn, form->wineditbtn}) {
+    RECT r{};
+    GetWindowRect(hwnd(button), &r);
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ScreenToClient(main(), &centre);
+    EXPECT_EQ(ChildWindowFromPointEx(main(), centre, CWP_SKIPINVISIBLE), hwnd(button)) << button->name();
+  }
+  EXPECT_EQ(GetWindowLongW(hwnd(form->GroupBox1), GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
+}
+
+TEST_F(Win32WindowTest, TheListSelectsExtendedAndKeepsTheOrderOfItsEntries) {
+  open();
+  const LONG style = GetWindowLongW(hwnd(form->ListBox1), GWL_STYLE);
+  EXPECT_TRUE(style & LBS_EXTENDEDSEL);
+  EXPECT_FALSE(style & LBS_SORT);
+  EXPECT_FALSE(style & WS_HSCROLL);
+  form->ListBox1->clear();
+  for (const char* text : {"  z", "  a", "# m"}) form->ListBox1->append(text);
+  EXPECT_EQ(driver->shown_item(*form->ListBox1, 0), "  z");
+  EXPECT_EQ(driver->shown_item(*form->ListBox1, 1), "  a");
+  EXPECT_EQ(driver->shown_item(*form->ListBox1, 2), "# m");
+  // A vertical scroll bar once the entries do not fit, and still none across.
+  for (int i = 0; i < 40; ++i) form->ListBox1->append("  " + std::string(200, 'w'));
+  const LONG full = GetWindowLongW(hwnd(form->ListBox1), GWL_STYLE);
+  EXPECT_TRUE(full & WS_VSCROLL);
+  EXPECT_FALSE(full & WS_HSCROLL);
+}
+
+TEST_F(Win32WindowTest, ASystemClickOnADisabledButtonRunsNothing) {
+  open();
+  ASSERT_FALSE(form->modifybtn->enabled());
+  driver->click_row(*form->ListBox1, 0);
+  form->modifybtn->set_enabled(false);
+  SendMessageW(hwnd(form->modifybtn), BM_CLICK, 0, 0);
+  EXPECT_EQ(driver->shown_item(*form->ListBox1, 0).substr(0, 2), "  ");
+  EXPECT_EQ(host.read("aircraft/a/panel.cfg"), kPanelWithout);
+  // Enabled, the same click works.
+  form->modifybtn->set_enabled(true);
+  SendMessageW(hwnd(form->modifybtn), BM_CLICK, 0, 0);
+  EXPECT_EQ(driver->shown_item(*form->ListBox1, 0).substr(0, 2), "# ");
+}
+
+TEST_F(Win32WindowTest, TheApplicationTitleComesFromTheProgramsName) {
+  open();
+  EXPECT_EQ(app->title(), "Win32_window_tests");
+  form->ListBox1->clear();
+  driver->double_click_row(*form->ListBox1, -1);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].title, "Win32_window_tests");
+}
+
+TEST_F(Win32WindowTest, APathTooLongForItsRoomIsShortenedAndWholeInTheTooltip) {
+  open();
+  const std::string path = "C:\\" + std::string(200, 'x') + "\\tivak.cfg";
+  form->winfilelabel->set_text(path);
+  const toolkit::Bounds b = form->winfilelabel->bounds();
+  EXPECT_LE(b.left + b.width, 620);
+  const std::string shown = driver->shown_text(*form->winfilelabel);
+  EXPECT_EQ(shown.substr(0, 4), "C:\\x");
+  EXPECT_NE(shown.find("...\\tivak.cfg"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 10), "\\tivak.cfg") << shown;
+  EXPECT_EQ(form->winfilelabel->text(), path);
+  // The tooltip of the label holds the whole path; a short path needs none.
+  auto tip = [&] {
+    HWND tooltip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM found) -> BOOL {
+          wchar_t name[64] = {};
+          GetClassNameW(w, name, 64);
+          if (std::wstring(name) != TOOLTIPS_CLASSW) return TRUE;
+          *reinterpret_cast<HWND*>(found) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tooltip));
+    if (!tooltip) return std::string("(no tooltip)");
+    std::vector<wchar_t> text(1024, L'\0');
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = main();
+    tool.uId = reinterpret_cast<UINT_PTR>(hwnd(form->winfilelabel));
+    tool.lpszText = text.data();
+    SendMessageW(tooltip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    return win32::narrow(text.data());
+  };
+  EXPECT_EQ(tip(), path);
+  form->winfilelabel->set_text("tivak.cfg");
+  EXPECT_EQ(tip(), "");
+}
+
+TEST_F(Win32WindowTest, LongWorkShowsItsDialogDiscardsInputAndCancels) {
+  open(0);  // the progress dialog opens at the first report
+  {
+    auto work = app->begin_work({10, true});
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    work->report("3 of 10 panels", 3);
+    HWND dialog = FindWindowW(L"SembrixProgress", nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), main());
+    EXPECT_FALSE(IsWindowEnabled(main()));
+    HWND bar = FindWindowExW(dialog, nullptr, PROGRESS_CLASSW, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 3);
+    // A click on Create File while the work runs is dropped.
+    RECT r{};
+    GetClientRect(hwnd(form->createbtn), &r);
+    const LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageW(hwnd(form->createbtn), WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    PostMessageW(hwnd(form->createbtn), WM_LBUTTONUP, 0, centre);
+    EXPECT_FALSE(work->cancelled());
+    SendMessageW(FindWindowExW(dialog, nullptr, L"Button", L"Cancel"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(work->cancelled());
+  }
+  EXPECT_EQ(FindWindowW(L"SembrixProgress", nullptr), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(main()));
+  driver->press(*form->showbtn);  // lets anything still queued through
+  EXPECT_TRUE(editor.started.empty());
+  driver->press(*form->createbtn);
+  EXPECT_EQ(editor.started.size(), 1u);
+}
+
+TEST_F(Win32WindowTest, ShortWorkOpensNoDialog) {
+  open(60000);
+  auto work = app->begin_work({0, false});
+  work->report("1 panel file found", 1);
+  EXPECT_EQ(FindWindowW(L"SembrixProgress", nullptr), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(main()));
+}
+
+// What an icon shows drawn on white and on black: equal where it is opaque.
+std::vector<DWORD> drawn(HICON icon, COLORREF background) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  BITMAPINFO header{};
+  header.bmiHeader.biSize = sizeof header.bmiHeader;
+  header.bmiHeader.biWidth = 32;
+  header.bmiHeader.biHeight = -32;
+  header.bmiHeader.biPlanes = 1;
+  header.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 32, 32};
+  HBRUSH brush = CreateSolidBrush(background);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  std::vector<DWORD> pixels(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + 32 * 32);
+  for (DWORD& p : pixels) p &= 0xFFFFFF;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST(Win32Resources, MainIconIs32By32InAtMost16ColoursAndShowsTheProgramsPicture) {
+  HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 32, 32, 0));
+  ASSERT_NE(icon, nullptr);
+  const std::vector<DWORD> on_white = drawn(icon, RGB(255, 255, 255)), on_black = drawn(icon, RGB(0, 0, 0));
+  std::vector<DWORD> colours;
+  int transparent = 0;
+  for (std::size_t i = 0; i < on_white.size(); ++i) {
+    if (on_white[i] != on_black[i]) {
+      ++transparent;
+      continue;
+    }
+    if (std::find(colours.begin(), colours.end(), on_white[i]) == colours.end()) colours.push_back(on_white[i]);
+  }
+  EXPECT_LE(colours.size(), 15u);  // and transparency
+  EXPECT_GT(colours.size(), 2u);
+  EXPECT_GT(transparent, 0);
+  // The picture of the Linux icon, made into an icon at run time, shows the same.
+  HICON made = win32::icon_from_xpm(kMainIcon);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(drawn(made, RGB(255, 255, 255)), on_white);
+  EXPECT_EQ(drawn(made, RGB(0, 0, 0)), on_black);
+  DestroyIcon(made);
+  DestroyIcon(icon);
+}
+
+TEST(Win32Resources, AnUnreadablePictureMakesNoIcon) {
+  const char* const two_chars[] = {"2 1 1 2", "aa c #000000", "aaaa"};
+  const char* const unknown_colour[] = {"2 1 1 1", "a c red", "aa"};
+  const char* const unknown_pixel[] = {"2 1 1 1", "a c #000000", "ab"};
+  for (const char* const* xpm : {two_chars, unknown_colour, unknown_pixel})
+    EXPECT_EQ(win32::icon_from_xpm(xpm), nullptr) << xpm[1];
+}
+
+TEST(Win32Resources, VersionAndManifest) {
+  HRSRC version = FindResourceW(nullptr, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));  // RT_VERSION
+  EXPECT_NE(version, nullptr);
+  HRSRC manifest = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(manifest, nullptr);
+  const char* text = static_cast<const char*>(LockResource(LoadResource(nullptr, manifest)));
+  const std::string manifest_text(text, SizeofResource(nullptr, manifest));
+  EXPECT_NE(manifest_text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  EXPECT_NE(manifest_text.find("<dpiAware"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sembrix::app

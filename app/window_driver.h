@@ -1,0 +1,67 @@
+// What the window's tests need from a toolkit backend to act as a user: the
+// application object, mouse clicks and keys on the controls, and what the
+// controls show on the screen. Each backend's tests link their own driver;
+// the tests themselves see the toolkit layer and this file alone.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/toolkit.h"
+
+namespace sembrix::app::testing {
+
+enum Modifier { kNoModifier = 0, kShift = 1, kControl = 2 };
+enum class Key { Down, Up, Backspace, Tab, Enter, Space };
+
+// A message box the program showed; it is confirmed at once.
+struct Box {
+  std::string title, text;
+  bool error = false;  // the error box for what escaped a handler
+};
+
+struct Size {
+  int width = 0, height = 0;
+  bool operator==(const Size& o) const { return width == o.width && height == o.height; }
+};
+
+class WindowDriver {
+ public:
+  virtual ~WindowDriver() = default;
+
+  // A new application object that lays windows out for a screen of that width.
+  virtual std::unique_ptr<toolkit::Application> application(int screen_width) = 0;
+  // Shows the form and lets it settle.
+  virtual void show(toolkit::Form& form) = 0;
+
+  // The user's actions. A row of -1 is the list's empty space below its entries.
+  virtual void click_row(toolkit::ListBox& list, int row, int modifiers = kNoModifier) = 0;
+  virtual void double_click_row(toolkit::ListBox& list, int row) = 0;
+  virtual void press(toolkit::Button& button) = 0;  // a mouse click
+  virtual void key(toolkit::Control& control, Key key, int modifiers = kNoModifier) = 0;
+  virtual void type(toolkit::EditBox& box, const std::string& text) = 0;
+
+  // What the screen shows.
+  virtual std::string shown_item(toolkit::ListBox& list, int row) = 0;
+  virtual std::string shown_text(toolkit::Control& control) = 0;  // a label's, an edit box's or a button's
+  virtual Size client_size(toolkit::Form& form) = 0;
+  virtual std::pair<int, int> outer_position(toolkit::Form& form) = 0;
+  virtual int font_pixels(toolkit::Control& control) = 0;  // the character height
+  virtual bool fixed_pitch(toolkit::Control& control) = 0;
+  virtual bool has_focus(toolkit::Control& control) = 0;
+
+  // Message boxes are recorded and confirmed as they come up. A file-open
+  // dialog gets the next answer: a file name to confirm, or none to cancel;
+  // the full path it offered is kept.
+  std::vector<Box> boxes;
+  std::optional<std::string> file_answer;
+  std::string offered_file;
+  int file_dialogs = 0;
+};
+
+// The driver of the backend these tests are linked with.
+std::unique_ptr<WindowDriver> make_window_driver();
+
+}  // namespace sembrix::app::testing

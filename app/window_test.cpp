@@ -1,0 +1,393 @@
+// The main window driven as a user drives it, through whichever toolkit
+// backend the tests are linked with: clicks and keys as the system gives
+// them, modal boxes answered as they come up.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/tform1.h"
+#include "app/window_driver.h"
+#include "platform/editor/recording_editor_launcher.h"
+#include "platform/fs/file_system.h"
+#include "platform/toolkit/scaling.h"
+#include "tests/support/temp_dir.h"
+
+namespace sembrix::app {
+namespace {
+
+using sembrix::testing::CurrentFolder;
+using sembrix::testing::TempDir;
+using namespace sembrix::app::testing;
+
+const char* const kPanelWithout = "[Window Titles]\r\nWindow00=Main Panel\r\n\r\n[Window00]\r\nfile=main.bmp\r\n";
+const char* const kPanelWith =
+    "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n\r\n"
+    "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\n//Fuel Planner\r\nident=FUEL\r\n";
+const char* const kWindowFile = "//Fuel Planner\r\nident=FUEL\r\n";
+
+// The folder of an aircraft as the list names it.
+std::string folder(const std::string& name) { return std::string(kAircraftFolder) + platform::kPathSeparator + name; }
+
+class SharedWindowTest : public ::testing::Test {
+ protected:
+  // A host folder with one panel that has the window and two that do not.
+  void SetUp() override {
+    host.write("tivak.cfg", kWindowFile);
+    host.write("aircraft/with/panel.cfg", kPanelWith);
+    host.write("aircraft/without/panel.cfg", kPanelWithout);
+    host.write("aircraft/plain/panel.cfg", kPanelWithout);
+  }
+  void TearDown() override {
+    form.reset();
+    app.reset();
+  }
+
+  void open(int screen_width = 800) {
+    form.reset();
+    app = driver->application(screen_width);
+    form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor);
+    driver->show(form->form());
+  }
+
+  toolkit::ListBox& list() { return *form->ListBox1; }
+  int row(const std::string& name) {
+    for (int i = 0; i < list().count(); ++i) {
+      const std::string shown = driver->shown_item(list(), i);
+      if (shown.size() >= 2 && shown.substr(2) == folder(name)) return i;
+    }
+    ADD_FAILURE() << "no entry for " << name;
+    return -1;
+  }
+  std::string entry(const std::string& name) { return driver->shown_item(list(), row(name)); }
+  void click(const std::string& name, int modifiers = kNoModifier) { driver->click_row(list(), row(name), modifiers); }
+  std::string modify_caption() { return driver->shown_text(*form->modifybtn); }
+  std::string title_box() { return driver->shown_text(*form->wintitle_edit); }
+  std::string file_label() { return driver->shown_text(*form->winfilelabel); }
+  int selected_rows() {
+    int n = 0;
+    for (int i = 0; i < list().count(); ++i) n += list().selected(i) ? 1 : 0;
+    EXPECT_EQ(n, list().selected_count());
+    return n;
+  }
+
+  std::unique_ptr<WindowDriver> driver = make_window_driver();
+  TempDir host;
+  CurrentFolder cwd{host.path()};
+  platform::RecordingEditorLauncher editor;
+  std::unique_ptr<toolkit::Application> app;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(SharedWindowTest, StartUpTakesTheTitleFromTheWindowFile) {
+  struct Case {
+    const char* what;
+    const char* window_file;  // nullptr: none
+    std::string title;        // in the box, and marking the panel that has it
+    const char* file_label;
+  };
+  const Case cases[] = {
+      {"no window file", nullptr, "", ""},
+      {"a title", kWindowFile, "Fuel Planner", "tivak.cfg"},
+      {"blanks and tabs around the title", "// \t Fuel Planner \t\r\nident=FUEL\r\n", "Fuel Planner", "tivak.cfg"},
+      {"the prefix alone", "//  \r\nident=FUEL\r\n", "", "tivak.cfg"},
+      {"a blank before the prefix", " //Fuel Planner\r\n", "", "tivak.cfg"},
+      {"an empty file", "", "", "tivak.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("tivak.cfg");
+    if (c.window_file) host.write("tivak.cfg", c.window_file);
+    open();
+    EXPECT_EQ(title_box(), c.title);
+    EXPECT_EQ(file_label(), c.file_label);
+    ASSERT_EQ(list().count(), 3);
+    EXPECT_EQ(entry("with"), (c.title == "Fuel Planner" ? "# " : "  ") + folder("with"));
+    EXPECT_EQ(entry("without"), "  " + folder("without"));
+    EXPECT_EQ(selected_rows(), 0);
+    EXPECT_EQ(modify_caption(), "Modify Panels");
+    EXPECT_FALSE(form->modifybtn->enabled());
+    EXPECT_TRUE(driver->boxes.empty());
+  }
+}
+
+TEST_F(SharedWindowTest, CaptionsTextsAndFonts) {
+  open();
+  EXPECT_EQ(form->form().caption(), "Sembrix");
+  EXPECT_EQ(driver->outer_position(form->form()), std::make_pair(166, 151));
+  const std::pair<toolkit::Control*, const char*> texts[] = {
+      {form->Label2, "Window Title:"},  {form->Label1, "Window File :"}, {form->showbtn, "Show Panels"},
+      {form->changebtn, "Change"},      {form->wineditbtn, "Edit"},       {form->createbtn, "Create File"},
+      {form->modifybtn, "Modify Panels"},
+  };
+  for (const auto& [control, text] : texts) EXPECT_EQ(driver->shown_text(*control), text) << control->name();
+  EXPECT_EQ(form->GroupBox1->caption(), "Window File");
+  EXPECT_TRUE(form->showbtn->enabled());
+  EXPECT_FALSE(form->modifybtn->enabled());
+  EXPECT_TRUE(driver->fixed_pitch(list()));
+  EXPECT_FALSE(driver->fixed_pitch(*form->showbtn));
+  EXPECT_EQ(driver->font_pixels(*form->showbtn), 13);
+  EXPECT_EQ(driver->font_pixels(list()), 13);
+  EXPECT_EQ(driver->font_pixels(*form->Label3), 11);
+  // The labels fit their texts: a longer text, a wider label, the left edge kept.
+  const toolkit::Bounds before = form->winfilelabel->bounds();
+  form->winfilelabel->set_text("tivak.cfg and then some more");
+  const toolkit::Bounds after = form->winfilelabel->bounds();
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_GT(after.width, before.width);
+}
+
+TEST_F(SharedWindowTest, ModifyButtonFollowsTheUsersSelection) {
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* caption;
+    bool enabled;
+    int selected;
+  };
+  auto run = [&](const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+      s.act();
+      EXPECT_EQ(modify_caption(), s.caption) << s.what;
+      EXPECT_EQ(form->modifybtn->enabled(), s.enabled) << s.what;
+      EXPECT_EQ(selected_rows(), s.selected) << s.what;
+    }
+  };
+  auto& d = *driver;
+  open();
+  run({
+      {"click one", [&] { d.click_row(list(), 0); }, "Modify Panel", true, 1},
+      {"ctrl-click a second", [&] { d.click_row(list(), 1, kControl); }, "Modify Panels", true, 2},
+      {"ctrl-click it away", [&] { d.click_row(list(), 1, kControl); }, "Modify Panel", true, 1},
+      {"ctrl-click the last away", [&] { d.click_row(list(), 0, kControl); }, "Modify Panel", true, 0},
+      {"press Modify with nothing selected", [&] { d.press(*form->modifybtn); }, "Modify Panel", true, 0},
+      {"arrow down", [&] { d.key(list(), Key::Down); }, "Modify Panel", true, 1},
+      {"shift arrow up", [&] { d.key(list(), Key::Up, kShift); }, "Modify Panels", true, 2},
+      {"type in the title box", [&] { d.type(*form->wintitle_edit, "x"); }, "Modify Panels", false, 0},
+      {"take the character away", [&] { d.key(*form->wintitle_edit, Key::Backspace); }, "Modify Panels", false, 0},
+      {"show panels", [&] { d.press(*form->showbtn); }, "Modify Panels", false, 0},
+      {"shift-click a range", [&] { d.click_row(list(), 0); d.click_row(list(), 2, kShift); }, "Modify Panels", true, 3},
+      {"show panels again", [&] { d.press(*form->showbtn); }, "Modify Panels", false, 0},
+  });
+  EXPECT_EQ(list().count(), 3);
+  EXPECT_EQ(entry("with"), "# " + folder("with"));
+
+  std::remove("tivak.cfg");
+  open();
+  run({
+      {"without a title: click one", [&] { d.click_row(list(), 0); }, "Modify Panel", false, 1},
+      {"without a title: ctrl-click a second", [&] { d.click_row(list(), 1, kControl); }, "Modify Panels", false, 2},
+  });
+}
+
+TEST_F(SharedWindowTest, TheFirstDownInAFreshListSelectsTheFirstEntry) {
+  open();
+  EXPECT_EQ(list().item_index(), -1);
+  driver->key(list(), Key::Down);
+  EXPECT_TRUE(list().selected(0));
+  EXPECT_EQ(selected_rows(), 1);
+  EXPECT_EQ(list().item_index(), 0);
+  EXPECT_EQ(modify_caption(), "Modify Panel");
+  driver->key(list(), Key::Down);
+  EXPECT_TRUE(list().selected(1));
+  EXPECT_EQ(selected_rows(), 1);
+}
+
+TEST_F(SharedWindowTest, ModifyRemovesAndInstallsAndUnselects) {
+  open();
+  click("with");
+  click("without", kControl);
+  driver->press(*form->modifybtn);
+  EXPECT_TRUE(driver->boxes.empty());
+  EXPECT_EQ(entry("with"), "  " + folder("with"));
+  EXPECT_EQ(entry("without"), "# " + folder("without"));
+  EXPECT_EQ(entry("plain"), "  " + folder("plain"));
+  EXPECT_EQ(selected_rows(), 0);
+  // Replacing the entries is not the user's selection: the button stays as it was.
+  EXPECT_EQ(modify_caption(), "Modify Panels");
+  EXPECT_TRUE(form->modifybtn->enabled());
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), kPanelWithout);
+
+  // The files say the same as the marks.
+  driver->press(*form->showbtn);
+  EXPECT_EQ(entry("with"), "  " + folder("with"));
+  EXPECT_EQ(entry("without"), "# " + folder("without"));
+}
+
+TEST_F(SharedWindowTest, ModifyWithoutWindowFileStopsAtTheFirstInstall) {
+  std::remove("tivak.cfg");
+  host.write("aircraft/with/panel.cfg", kPanelWithout);
+  open();
+  driver->type(*form->wintitle_edit, "Fuel Planner");
+  driver->press(*form->showbtn);
+  // The first entry in list order gets the window, so that the stop comes after it.
+  const std::string first = driver->shown_item(list(), 0).substr(2);
+  host.write(first + "/panel.cfg", kPanelWith);
+  driver->press(*form->showbtn);
+  ASSERT_EQ(driver->shown_item(list(), 0), "# " + first);
+
+  driver->click_row(list(), 0);
+  driver->click_row(list(), 2, kShift);
+  driver->press(*form->modifybtn);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text, "No window file to install !");
+  EXPECT_EQ(driver->boxes[0].title, app->title());
+  EXPECT_FALSE(driver->boxes[0].error);
+  EXPECT_EQ(driver->shown_item(list(), 0), "  " + first);
+  EXPECT_FALSE(list().selected(0));
+  for (int r : {1, 2}) {
+    EXPECT_EQ(driver->shown_item(list(), r).substr(0, 2), "  ") << r;
+    EXPECT_TRUE(list().selected(r)) << r;
+  }
+  EXPECT_EQ(host.read(first + "/panel.cfg").find("Fuel Planner"), std::string::npos);
+}
+
+TEST_F(SharedWindowTest, TitleChangeEmptiesTheListAndBlanksAtItsEndsDoNotCount) {
+  open();
+  driver->type(*form->wintitle_edit, "x");
+  EXPECT_EQ(list().count(), 0);
+  EXPECT_EQ(driver->shown_item(list(), 0), "");
+  EXPECT_FALSE(form->modifybtn->enabled());
+  driver->type(*form->wintitle_edit, "y");
+  EXPECT_EQ(list().count(), 0);
+
+  form->wintitle_edit->set_text("");
+  driver->type(*form->wintitle_edit, "  Fuel Planner ");
+  EXPECT_EQ(title_box(), "  Fuel Planner ");
+  driver->press(*form->showbtn);
+  ASSERT_EQ(list().count(), 3);
+  EXPECT_EQ(entry("with"), "# " + folder("with"));
+
+  click("plain");
+  driver->press(*form->modifybtn);
+  driver->press(*form->showbtn);
+  EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+  EXPECT_NE(host.read("aircraft/plain/panel.cfg").find("=Fuel Planner\r\n"), std::string::npos);
+}
+
+TEST_F(SharedWindowTest, ChangeTakesAnotherWindowFileKeepsTheTitleAndTheCurrentFolder) {
+  host.make_folder("defs");
+  // Does not exist yet.
+  const std::string chosen = platform::with_native_separators(host.at("defs/other.cfg"));
+  const std::filesystem::path folder_before = std::filesystem::current_path();
+  open();
+  driver->file_answer = chosen;
+  driver->press(*form->changebtn);
+  ASSERT_EQ(driver->file_dialogs, 1);
+  EXPECT_EQ(std::filesystem::path(file_label()), std::filesystem::path(chosen));
+  EXPECT_EQ(title_box(), "Fuel Planner");
+  EXPECT_EQ(list().count(), 3);
+  EXPECT_EQ(std::filesystem::current_path(), folder_before);
+
+  // The dialog starts at the file chosen the last time; cancelling changes nothing.
+  driver->file_answer.reset();
+  driver->press(*form->changebtn);
+  ASSERT_EQ(driver->file_dialogs, 2);
+  EXPECT_EQ(std::filesystem::path(driver->offered_file), std::filesystem::path(chosen));
+  EXPECT_EQ(std::filesystem::path(file_label()), std::filesystem::path(chosen));
+
+  driver->press(*form->wineditbtn);
+  ASSERT_EQ(editor.started.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(editor.started[0]), std::filesystem::path(chosen));
+
+  // The next install takes the old title with the new file's lines.
+  host.write("defs/other.cfg", "//Other Window\r\nident=OTHER\r\n");
+  click("plain");
+  driver->press(*form->modifybtn);
+  const std::string panel = host.read("aircraft/plain/panel.cfg");
+  EXPECT_NE(panel.find("=Fuel Planner\r\n"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("ident=OTHER"), std::string::npos) << panel;
+}
+
+TEST_F(SharedWindowTest, EditorStartsOnTheRightFile) {
+  open();
+  driver->double_click_row(list(), row("without"));
+  driver->press(*form->wineditbtn);
+  driver->press(*form->createbtn);
+  const std::string panel = folder("without") + platform::kPathSeparator + "panel.cfg";
+  EXPECT_EQ(editor.started, (std::vector<std::string>{panel, "tivak.cfg", ""}));
+  EXPECT_TRUE(driver->boxes.empty());
+
+  // On an empty list a double-click finds no entry: the error box, and the program goes on.
+  driver->type(*form->wintitle_edit, "x");
+  ASSERT_EQ(list().count(), 0);
+  driver->double_click_row(list(), -1);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text, "List index out of bounds.");
+  EXPECT_EQ(driver->boxes[0].title, app->title());
+  EXPECT_TRUE(driver->boxes[0].error);
+  EXPECT_EQ(editor.started.size(), 3u);
+  driver->press(*form->createbtn);
+  EXPECT_EQ(editor.started.size(), 4u);
+}
+
+TEST_F(SharedWindowTest, AFolderNameOutsideAsciiIsShownAndOpened) {
+  const std::string name = "\xC3\x9C" "bung \xE6\x97\xA5";  // "Übung 日", UTF-8
+  host.write("aircraft/" + name + "/panel.cfg", kPanelWithout);
+  open();
+  ASSERT_EQ(list().count(), 4);
+  EXPECT_EQ(entry(name), "  " + folder(name));
+  driver->double_click_row(list(), row(name));
+  EXPECT_EQ(editor.started, std::vector<std::string>{folder(name) + platform::kPathSeparator + "panel.cfg"});
+  click(name);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry(name), "# " + folder(name));
+  EXPECT_NE(host.read("aircraft/" + name + "/panel.cfg").find("Fuel Planner"), std::string::npos);
+}
+
+TEST_F(SharedWindowTest, EditWithoutWindowFileOpensAnEmptyDocument) {
+  std::remove("tivak.cfg");
+  open();
+  driver->press(*form->wineditbtn);
+  EXPECT_EQ(editor.started, std::vector<std::string>{""});
+}
+
+TEST_F(SharedWindowTest, EnterAndSpacePressTheFocusedButtonAndADisabledButtonTakesNoClick) {
+  open();
+  driver->key(*form->createbtn, Key::Space);
+  EXPECT_EQ(editor.started.size(), 1u);
+  driver->key(*form->createbtn, Key::Enter);
+  EXPECT_EQ(editor.started.size(), 2u);
+
+  click("plain");
+  ASSERT_TRUE(form->modifybtn->enabled());
+  form->modifybtn->set_enabled(false);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry("plain"), "  " + folder("plain"));
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), kPanelWithout);
+}
+
+TEST_F(SharedWindowTest, ScalesToTheScreenWidth) {
+  struct Case {
+    int screen;
+    Size client;
+    toolkit::Bounds list, modify, change;  // change: within the group box
+    int window_points, label3_points;
+  };
+  const Case cases[] = {
+      {800, {620, 331}, {16, 80, 449, 225}, {488, 280, 121, 25}, {24, 24, 75, 25}, 10, 8},
+      {1024, {794, 424}, {20, 102, 575, 288}, {625, 358, 155, 32}, {31, 31, 96, 32}, 13, 10},
+      {640, {496, 265}, {13, 64, 359, 180}, {390, 224, 97, 20}, {19, 19, 60, 20}, 8, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    open(c.screen);
+    EXPECT_EQ(driver->client_size(form->form()), c.client);
+    EXPECT_EQ(driver->outer_position(form->form()), std::make_pair(166, 151));
+    EXPECT_EQ(list().bounds(), c.list);
+    EXPECT_EQ(form->modifybtn->bounds(), c.modify);
+    EXPECT_EQ(form->changebtn->bounds(), c.change);
+    EXPECT_EQ(form->form().font_points(), c.window_points);
+    EXPECT_EQ(list().font_points(), c.window_points);
+    EXPECT_EQ(form->Label3->font_points(), c.label3_points);
+    EXPECT_EQ(driver->font_pixels(list()), toolkit::points_to_pixels(c.window_points));
+    EXPECT_EQ(driver->font_pixels(*form->showbtn), toolkit::points_to_pixels(c.window_points));
+    EXPECT_EQ(driver->font_pixels(*form->Label3), toolkit::points_to_pixels(c.label3_points));
+    EXPECT_TRUE(driver->fixed_pitch(list()));
+  }
+}
+
+}  // namespace
+}  // namespace sembrix::app

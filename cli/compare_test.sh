@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The Windows sembrix-cli.exe and the Linux sembrix-cli, side by side on two
+# copies of each host folder (the bundled demo, and a tree built from the
+# real panel files): each command must give the same exit status, the same
+# output and the same files in both. The Windows program's output differs
+# only in its separator "\" and its CR LF line ends, which are mapped back.
+# Lines are compared sorted: both list the folders in the file system's own
+# order, and Wine, like NTFS, gives names sorted where ext4 does not.
+#
+#   compare_test.sh LINUX_CLI DEMO CORPUS WINDOWS_CLI...   (after its runner)
+set -euo pipefail
+# Wine turns the arguments' bytes into the wide command line by the locale's
+# character set: UTF-8, as the names in the trees are.
+export LC_ALL=C.UTF-8
+linux_cli=$1
+demo=$2
+corpus=$3
+shift 3
+windows_cli=("$@")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Every file below a host folder with its bytes' digest, one line each. Names
+# are compared without regard to case: where a panel file's name changes
+# only in case (PANEL.CFG written back as panel.cfg), Wine keeps the old case
+# while Windows and Linux take the new one.
+files_of() {
+  (cd "$1" && find . -type f ! -name tivak.tmp -print0 | LC_ALL=C sort -z |
+     xargs -0 md5sum | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort)
+}
+
+# Runs one command in both copies and compares everything it gives.
+step() {
+  local name=$1
+  shift
+  local lin_status=0 win_status=0
+  (cd "$work/linux" && "$linux_cli" "$@" >"$work/lin.raw" 2>"$work/lin.rawerr") || lin_status=$?
+  (cd "$work/windows" && "${windows_cli[@]}" "$@" >"$work/win.raw" 2>"$work/win.rawerr") || win_status=$?
+  LC_ALL=C sort "$work/lin.raw" >"$work/lin.out"
+  LC_ALL=C sort "$work/lin.rawerr" >"$work/lin.err"
+  tr -d '\r' <"$work/win.raw" | tr '\\' / | LC_ALL=C sort >"$work/win.out"
+  tr -d '\r' <"$work/win.rawerr" | tr '\\' / | LC_ALL=C sort >"$work/win.err"
+  [ "$lin_status" = "$win_status" ] || fail "$name $*: exit $lin_status on Linux, $win_status on Windows"
+  cmp -s "$work/lin.out" "$work/win.out" ||
+    fail "$name $*: output differs"$'\n'"$(diff "$work/lin.out" "$work/win.out")"
+  cmp -s "$work/lin.err" "$work/win.err" ||
+    fail "$name $*: messages differ"$'\n'"$(diff "$work/lin.err" "$work/win.err")"
+  [ "$(files_of "$work/linux")" = "$(files_of "$work/windows")" ] ||
+    fail "$name $*: the files differ"$'\n'"$(diff <(files_of "$work/linux") <(files_of "$work/windows"))"
+  if grep -q 'aircraft/' "$work/lin.out" && ! grep -q 'aircraft\\' "$work/win.raw"; then
+    fail "$name $*: the Windows program did not write its folders with \\"
+  fi
+}
+
+# Both copies of one host folder, then the same commands on them.
+compare_host() {
+  local name=$1 source=$2
+  rm -rf "$work/linux" "$work/windows"
+  cp -R "$source" "$work/linux"
+  cp -R "$source" "$work/windows"
+  step "$name" list
+  step "$name" list --title ""
+  step "$name" install --all
+  step "$name" list
+  step "$name" remove --all
+  step "$name" install --title "Second Window" --all
+  # Folders as a user gives them, with either separator and one at the end.
+  step "$name" list --title "Second Window"
+  local folders slashed=() backslashed=()
+  mapfile -t folders < <(cut -c3- "$work/lin.out")
+  for folder in "${folders[@]:0:2}"; do backslashed+=("${folder//\//\\}\\"); done
+  for folder in "${folders[@]:2}"; do slashed+=("$folder/"); done
+  step "$name" remove --title "Second Window" "${backslashed[@]}"
+  step "$name" remove --title "Second Window" "${slashed[@]}" aircraft/missing
+  step "$name" list --title "Second Window"
+}
+
+compare_host demo "$demo"
+
+# Each real panel file in an aircraft folder of its own, one of them named
+# in upper case, one two levels deeper, one with letters of three scripts.
+tree="$work/corpus-host"
+mkdir -p "$tree/aircraft"
+cp "$demo/tivak.cfg" "$tree/"
+for file in "$corpus"/*.cfg; do
+  aircraft=$(basename "$file" .cfg)
+  mkdir -p "$tree/aircraft/$aircraft/panel"
+  cp "$file" "$tree/aircraft/$aircraft/panel/panel.cfg"
+done
+mv "$tree/aircraft/real-a/panel/panel.cfg" "$tree/aircraft/real-a/panel/PANEL.CFG"
+# A name that no single ANSI code page holds, given as an argument too.
+mv "$tree/aircraft/real-b" "$tree/aircraft/real-b-Ωμέγα-Café-飛行機"
+mkdir -p "$tree/aircraft/real-c/panel/old/2019"
+cp "$corpus/real-c.cfg" "$tree/aircraft/real-c/panel/old/2019/panel.cfg"
+chmod -R u+w "$tree"
+compare_host corpus "$tree"
+echo "Linux and Windows programs agree"

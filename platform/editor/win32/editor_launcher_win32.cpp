@@ -1,0 +1,80 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "platform/editor/editor_launcher.h"
+#include "platform/editor/win32/editor_launcher_win32.h"
+
+namespace sembrix::platform {
+
+namespace {
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+// The editor through the shell with the operation "open", in the program's
+// current folder (so that it finds a relative path from there) and shown
+// normally. The shell starts it and returns; the program neither waits for
+// it nor watches it.
+class ShellLauncher final : public EditorLauncher {
+ public:
+  explicit ShellLauncher(std::wstring program) : program_(std::move(program)) {}
+  bool start(const std::string& path) override {
+    const std::wstring parameters = quoted_argument(widen(path));
+    const HINSTANCE result = ShellExecuteW(GetActiveWindow(), L"open", program_.c_str(),
+                                           parameters.empty() ? nullptr : parameters.c_str(), L"", SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+  }
+
+ private:
+  std::wstring program_;
+};
+
+std::string narrow_ascii(const wchar_t* text) { return std::string(text, text + std::wcslen(text)); }
+
+}  // namespace
+
+std::wstring quoted_argument(const std::wstring& argument) {
+  if (argument.empty()) return {};
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      quoted.append(2 * backslashes + 1, L'\\');
+    } else {
+      quoted.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  quoted += L'"';
+  return quoted;
+}
+
+// Notepad alone: every Windows has it.
+const std::vector<std::string>& known_editors() {
+  static const std::vector<std::string> editors{narrow_ascii(kNotepad)};
+  return editors;
+}
+
+std::unique_ptr<EditorLauncher> shell_editor_launcher(const std::wstring& program) {
+  return std::make_unique<ShellLauncher>(program);
+}
+
+EditorLauncher& native_editor_launcher() {
+  static ShellLauncher launcher(kNotepad);
+  return launcher;
+}
+
+}  // namespace sembrix::platform

@@ -1,0 +1,506 @@
+// The file system on Windows: the wide-character Win32 calls, with UTF-8
+// strings everywhere above this file. Paths are converted here and only
+// here, so any folder name works, whatever the system's ANSI code page, and
+// paths longer than MAX_PATH are passed in their "\\?\" form.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/fs/file_system.h"
+
+namespace sembrix::platform {
+namespace {
+
+// The attribute of a volume label in a folder listing. Current headers no
+// longer name it, but old file systems still report it.
+constexpr DWORD kVolumeLabelAttribute = 0x8;
+
+// Where the lock of a temporary file lives: one byte far beyond any data the
+// file will ever hold, so the lock never stands in the way of the file's own
+// reads and writes.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+// Below this many characters a path goes to the system as it is; from here
+// on (CreateDirectoryW stops at 248) it is made absolute and given the
+// "\\?\" prefix that lifts the MAX_PATH limit.
+constexpr std::size_t kLongPathFrom = 240;
+
+ErrorCode last_error() {
+  const DWORD code = ::GetLastError();
+  return code == 0 ? ERROR_GEN_FAILURE : static_cast<ErrorCode>(code);
+}
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string narrow(const wchar_t* wide, std::size_t length) {
+  if (length == 0) return {};
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), size, nullptr,
+                        nullptr);
+  return text;
+}
+
+bool valid_utf8(const std::string& text) {
+  return text.empty() || ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                               static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
+// The path as the wide-character calls take it. Empty when the text is no
+// valid UTF-8 (the caller reports ERROR_INVALID_NAME).
+std::wstring system_path(const std::string& path) {
+  if (!valid_utf8(path)) return {};
+  std::wstring wide = widen(path);
+  if (wide.size() < kLongPathFrom || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  // GetFullPathNameW makes the path absolute and turns "/" into "\", which
+  // the prefixed form needs: the system then takes every character as given.
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD written = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (written == 0 || written >= size) return wide;
+  full.resize(written);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
+}
+
+// The path joined with the pattern that lists a folder's entries.
+std::wstring listing_pattern(const std::string& folder) {
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  pattern += '*';
+  return system_path(pattern);
+}
+
+// Owns one handle; closes it silently unless closed with a report first.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  ~Handle() { reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  HANDLE get() const { return handle_; }
+  // Hands the handle to a new owner without closing it.
+  HANDLE release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  void reset() {
+    if (valid()) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+  ErrorCode close() {
+    if (!valid()) return ERROR_INVALID_HANDLE;
+    const BOOL closed = ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed ? 0 : last_error();
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Every open of ours lets other handles read, write and delete: the
+// temporary file is written while its lock is held through another handle,
+// and a file being read may be replaced. Programs that open a file without
+// sharing still keep us away from it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE open_path(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+  const std::wstring wide = system_path(path);
+  if (wide.empty()) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  return ::CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// The attributes of a path, or INVALID_FILE_ATTRIBUTES with the error set.
+DWORD attributes_of(const std::string& path) {
+  const std::wstring wide = system_path(path);
+  if (wide.empty()) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return ::GetFileAttributesW(wide.c_str());
+}
+
+ErrorCode write_all(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(handle, data, chunk, &written, nullptr)) return last_error();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    data += written;
+    size -= written;
+  }
+  return 0;
+}
+
+// Copies `from` to the new file `to` (never an existing one) and flushes it
+// to the disk. On any failure the partial target is removed.
+ErrorCode copy_to_new_file(const std::string& from, const std::string& to) {
+  Handle source(open_path(from, GENERIC_READ, OPEN_EXISTING));
+  if (!source.valid()) return last_error();
+  Handle target(open_path(to, GENERIC_WRITE, CREATE_NEW));
+  if (!target.valid()) return last_error();
+
+  ErrorCode error = 0;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      error = last_error();
+      break;
+    }
+    if (got == 0) break;
+    error = write_all(target.get(), buffer.data(), got);
+    if (error != 0) break;
+  }
+  if (error == 0 && !::FlushFileBuffers(target.get())) error = last_error();
+  const ErrorCode closed = target.close();
+  if (error == 0) error = closed;
+  if (error != 0) {
+    ::DeleteFileW(system_path(to).c_str());
+    return error;
+  }
+  return 0;
+}
+
+bool is_no_hard_link_code(ErrorCode code) {
+  return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
+         code == ERROR_NOT_SAME_DEVICE || code == ERROR_TOO_MANY_LINKS ||
+         code == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+class Win32ReadFile final : public ReadFile {
+ public:
+  explicit Win32ReadFile(HANDLE handle) : handle_(handle) {}
+
+  ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    got = 0;
+    if (!handle_.valid()) return ERROR_INVALID_HANDLE;
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30));
+    if (!::ReadFile(handle_.get(), buffer, chunk, &n, nullptr)) return last_error();
+    got = n;
+    return 0;
+  }
+  ErrorCode close() override { return handle_.close(); }
+
+ private:
+  Handle handle_;
+};
+
+class Win32WriteFile final : public WriteFile {
+ public:
+  explicit Win32WriteFile(HANDLE handle) : handle_(handle) {}
+
+  ErrorCode write(const char* data, std::size_t size) override {
+    if (!handle_.valid()) return ERROR_INVALID_HANDLE;
+    return write_all(handle_.get(), data, size);
+  }
+  ErrorCode close() override {
+    if (!handle_.valid()) return ERROR_INVALID_HANDLE;
+    const ErrorCode flushed = ::FlushFileBuffers(handle_.get()) ? 0 : last_error();
+    const ErrorCode closed = handle_.close();
+    return flushed != 0 ? flushed : closed;
+  }
+
+ private:
+  Handle handle_;
+};
+
+// One file's identity: the volume and the file's number on it.
+struct FileId {
+  DWORD volume = 0;
+  DWORD high = 0;
+  DWORD low = 0;
+  DWORD links = 0;
+  bool operator==(const FileId& other) const {
+    return volume == other.volume && high == other.high && low == other.low;
+  }
+};
+
+bool id_of(HANDLE handle, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return false;
+  id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.nNumberOfLinks};
+  return true;
+}
+
+// True while `path` still names the file open as `handle`, and that file is
+// not on its way out (deleted while other handles keep it open).
+bool path_names(const std::string& path, HANDLE handle, FileId& held) {
+  if (!id_of(handle, held)) return false;
+  FILE_STANDARD_INFO standard{};
+  if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending)
+    return false;
+  Handle named(open_path(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+  FileId now;
+  return named.valid() && id_of(named.get(), now) && now == held;
+}
+
+bool lock_byte(HANDLE handle) {
+  OVERLAPPED where{};
+  where.Offset = 0;
+  where.OffsetHigh = kLockOffsetHigh;
+  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &where) != 0;
+}
+
+void unlock_byte(HANDLE handle) {
+  OVERLAPPED where{};
+  where.Offset = 0;
+  where.OffsetHigh = kLockOffsetHigh;
+  ::UnlockFileEx(handle, 0, 1, 0, &where);
+}
+
+// Gives the lock byte back before the handle is closed: the system frees the
+// locks of a closed handle only when it gets round to it, and a waiting
+// process would meanwhile find the byte still taken.
+class Win32FileLock final : public FileLock {
+ public:
+  explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
+  ~Win32FileLock() override { unlock_byte(handle_.get()); }
+
+ private:
+  Handle handle_;
+};
+
+bool is_not_found_code(ErrorCode code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+bool is_busy_code(ErrorCode code) {
+  // A held lock, or a file deleted by its holder that another waiter still
+  // keeps open: both go away by themselves.
+  return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING || code == ERROR_ACCESS_DENIED ||
+         code == ERROR_SHARING_VIOLATION;
+}
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) override {
+    entries.clear();
+    const std::wstring pattern = listing_pattern(path);
+    if (pattern.empty()) return ERROR_INVALID_NAME;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+      const ErrorCode error = last_error();
+      // An empty folder still lists "." and ".."; a drive root may list
+      // nothing at all.
+      return error == ERROR_FILE_NOT_FOUND && attributes_of(path) != INVALID_FILE_ATTRIBUTES
+                 ? 0
+                 : error;
+    }
+    std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(search, ::FindClose);
+    for (;;) {
+      deliver(found, entries);
+      if (!::FindNextFileW(search, &found)) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_NO_MORE_FILES ? 0 : static_cast<ErrorCode>(error);
+      }
+    }
+  }
+
+  ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override {
+    file.reset();
+    HANDLE handle = open_path(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (handle == INVALID_HANDLE_VALUE) return last_error();
+    file = std::make_unique<Win32ReadFile>(handle);
+    return 0;
+  }
+
+  ErrorCode create_write(const std::string& path, std::unique_ptr<WriteFile>& file) override {
+    file.reset();
+    HANDLE handle = open_path(path, GENERIC_WRITE, CREATE_ALWAYS);
+    if (handle == INVALID_HANDLE_VALUE) return last_error();
+    file = std::make_unique<Win32WriteFile>(handle);
+    return 0;
+  }
+
+  ErrorCode remove(const std::string& path) override {
+    const DWORD attributes = attributes_of(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
+    // Checked here, not left to the system: Windows refuses to delete a
+    // read-only file, but not every implementation of these calls does.
+    if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    return ::DeleteFileW(system_path(path).c_str()) ? 0 : last_error();
+  }
+
+  ErrorCode move(const std::string& from, const std::string& to) override {
+    const std::wstring source = system_path(from), target = system_path(to);
+    if (source.empty() || target.empty()) return ERROR_INVALID_NAME;
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target;
+    // across volumes it copies, then deletes.
+    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED) ? 0 : last_error();
+  }
+
+  ErrorCode link_or_copy(const std::string& from, const std::string& to) override {
+    const std::wstring source = system_path(from), target = system_path(to);
+    if (source.empty() || target.empty()) return ERROR_INVALID_NAME;
+    if (::CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) return 0;
+    const ErrorCode error = last_error();
+    if (!is_no_hard_link_code(error)) return error;
+    return copy_to_new_file(from, to);  // FAT and network folders have no hard links
+  }
+
+  ErrorCode replace(const std::string& from, const std::string& to) override {
+    const std::wstring source = system_path(from), target = system_path(to);
+    if (source.empty() || target.empty()) return ERROR_INVALID_NAME;
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    const DWORD source_attributes = ::GetFileAttributesW(source.c_str());
+    if (source_attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    if (source_attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
+    // One rename within the folder: `to` names the old or the new file at
+    // every instant, a crash included, since the new file's bytes were
+    // flushed before. A file that another program holds open without
+    // sharing its deletion is refused with that program's sharing
+    // violation, and both files stay as they were.
+    return ::MoveFileExW(source.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : last_error();
+  }
+
+  ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
+                 std::unique_ptr<FileLock>& held) override {
+    held.reset();
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
+    // Every waiter polls at the same short pace, and so does a holder that
+    // comes back for its next file: a pause that grew with the wait would
+    // let a process that rewrites file after file take the lock again and
+    // again before the other one looks.
+    constexpr std::chrono::milliseconds kPause(2);
+    auto pause_or_give_up = [&]() {
+      const auto now = Clock::now();
+      if (now >= deadline) return false;
+      std::this_thread::sleep_for(std::min<Clock::duration>(kPause, deadline - now));
+      return true;
+    };
+    // Whoever holds the lock byte of the file that `path` names owns it. A
+    // holder gives it up by deleting or renaming `path`, so a lock on a file
+    // that `path` no longer names is worth nothing: open again.
+    for (;;) {
+      Handle handle(open_path(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+                              FILE_FLAG_OPEN_REPARSE_POINT));
+      if (!handle.valid()) {
+        const ErrorCode error = last_error();
+        // A deleted file that a waiting process still keeps open cannot be
+        // opened until that process lets go of it.
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return error;
+        if (!pause_or_give_up()) return error;
+        continue;
+      }
+      FileId info;
+      bool locked = false;
+      for (;;) {
+        if (lock_byte(handle.get())) {
+          locked = true;
+          break;
+        }
+        const ErrorCode error = last_error();
+        if (!is_busy_code(error)) return error;
+        if (!pause_or_give_up()) return ERROR_LOCK_VIOLATION;
+        // The holder gives the file up by deleting its name, once the file
+        // has become a panel file too (a second name). Where deleting an
+        // open file only takes effect at its last close, the name stays as
+        // long as a waiter keeps its handle: let go, and open again.
+        if (!path_names(path, handle.get(), info) || info.links > 1) break;
+      }
+      if (!locked) continue;
+      if (!path_names(path, handle.get(), info)) {
+        unlock_byte(handle.get());
+        continue;
+      }
+      if (info.links > 1) {
+        // A run was stopped while the file was also linked as a panel file;
+        // drop our name so the panel file is never held or written through.
+        unlock_byte(handle.get());
+        handle.reset();
+        if (!::DeleteFileW(system_path(path).c_str())) {
+          // Gone already: the name was only waiting for the last handle.
+          const ErrorCode error = last_error();
+          if (!is_not_found_code(error)) return error;
+        }
+        continue;
+      }
+      held = std::make_unique<Win32FileLock>(handle.release());
+      return 0;
+    }
+  }
+
+  std::string describe(ErrorCode code) const override {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length > 0 ? narrow(text, length) : std::string();
+    if (text != nullptr) ::LocalFree(text);
+    // The system's texts end with a line end, and often a full stop.
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' ||
+                                message.back() == ' ' || message.back() == '.'))
+      message.pop_back();
+    if (message.empty()) message = "error " + std::to_string(code);
+    return message;
+  }
+
+  bool is_not_found(ErrorCode code) const override { return is_not_found_code(code); }
+
+ private:
+  static void deliver(const WIN32_FIND_DATAW& found, std::vector<FolderEntry>& entries) {
+    const DWORD attributes = found.dwFileAttributes;
+    if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | kVolumeLabelAttribute)) return;
+    const std::string name = narrow(found.cFileName, wcslen(found.cFileName));
+    if (name.empty() || name == "." || name == "..") return;
+    EntryKind kind = EntryKind::File;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // A junction or a folder link is not followed, so a scan cannot loop.
+      kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Other : EntryKind::Folder;
+    } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
+      kind = EntryKind::Other;
+    }
+    entries.push_back({name, kind});
+  }
+};
+
+}  // namespace
+
+FileSystem& native_file_system() {
+  static Win32FileSystem file_system;
+  return file_system;
+}
+
+}  // namespace sembrix::platform

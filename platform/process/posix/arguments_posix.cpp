@@ -1,0 +1,15 @@
+#include "platform/process/arguments.h"
+
+namespace sembrix::platform {
+
+// The bytes as given: file names on POSIX are bytes, and UTF-8 by custom.
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
+
+void write_standard_output_as_bytes() {}
+
+}  // namespace sembrix::platform

@@ -1,0 +1,45 @@
+// The plain Win32 backend of the window toolkit. Only the program entry and
+// the tests see this header; the window itself sees platform/toolkit/toolkit.h
+// alone.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/toolkit/toolkit.h"
+
+namespace sembrix::win32 {
+
+struct Options {
+  // Stands in for the screen's width, so that tests can lay the window out
+  // for any screen.
+  std::optional<int> screen_width;
+  // Stands in for the time long work runs before its progress dialog opens
+  // (toolkit::kProgressDelayMs), in milliseconds.
+  std::optional<int> progress_delay_ms;
+};
+
+// The application object of this process.
+std::unique_ptr<toolkit::Application> make_application(const Options& options = {});
+
+// The window behind a form or a control of this backend; nullptr for one
+// that has none (the file-open dialog).
+HWND window_of(toolkit::Control& control);
+
+// Gives one message to the window the way the backend's event loop does:
+// the keyboard of the main form's dialog navigation (Tab, Enter, Space)
+// first, then the window procedure. Tests deliver user input through here.
+void deliver(const MSG& message);
+
+// An icon of the picture of an XPM image (one character a pixel, colours as
+// #RRGGBB or None); nullptr for lines it cannot read.
+HICON icon_from_xpm(const char* const* xpm);
+
+// Text between UTF-8 inside the program and UTF-16 at the system's calls.
+std::wstring widen(const std::string& text);
+std::string narrow(const std::wstring& text);
+
+}  // namespace sembrix::win32

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Cross-builds the engine, sembrix-cli and their tests for Windows in
+# build-windows/ and runs the tests through CTest under Wine, in a fresh Wine
+# prefix inside that folder. Needs the packages of scripts/setup.sh and, for
+# the kill test's driver, the Linux build in build/ (scripts/setup.sh makes
+# both).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out="$root/build-windows"
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+toolchain="$root/cmake/mingw-w64.cmake"
+
+# GoogleTest from Debian's source package, cross-built once.
+gtest="$out/googletest"
+if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest/install" >/dev/null
+  cmake --build "$gtest/build" -j "$jobs"
+  cmake --install "$gtest/build" >/dev/null
+fi
+
+# Configured on every run (quick once configured), so the tests that need
+# the Linux build's programs appear as soon as those exist.
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$gtest/install" \
+  -DSEMBRIX_HOST_BIN_DIR="$root/build/bin" -DSEMBRIX_BUILD_APP=ON >/dev/null
+cmake --build "$out" -j "$jobs"
+
+# A fresh prefix for every run, so nothing an earlier run left there counts.
+export WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+# A server that an interrupted run left serving the old prefix goes first.
+[ -d "$WINEPREFIX" ] && { wineserver -k >/dev/null 2>&1 || true; }
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+
+# The Wine server and the services that the first program starts live on
+# after it and keep the standard streams they were given. Started here with
+# all three detached, they never hold CTest's output pipes open (which would
+# make each test wait for them, and CTest hang at the end); one persistent
+# server serves every test, and is stopped whatever happens.
+stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+wineserver -p </dev/null >/dev/null 2>&1
+"$wine" wineboot --init </dev/null >/dev/null 2>&1
+
+ctest --test-dir "$out" --output-on-failure -j "${SEMBRIX_TEST_JOBS:-6}"
