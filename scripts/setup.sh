@@ -15,8 +15,8 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64
   # Wine's own fonts, for the caption buttons in scripts/picture-windows.sh;
-  # zip and dpkg-dev for the release files.
-  fonts-wine zip dpkg-dev
+  # zip, unzip and dpkg-dev for the release files and their check.
+  fonts-wine zip unzip dpkg-dev
 )
 
 missing=()
