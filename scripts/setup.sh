@@ -15,8 +15,9 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64
   # Wine's own fonts, for the caption buttons in scripts/picture-windows.sh;
-  # zip, unzip and dpkg-dev for the release files and their check.
-  fonts-wine zip unzip dpkg-dev
+  # zip, unzip, dpkg-dev and file (for the package's library dependencies)
+  # for the release files and their check.
+  fonts-wine zip unzip dpkg-dev file
 )
 
 missing=()
