@@ -174,7 +174,7 @@ class Form : public Control {
 // How long work runs before the progress dialog opens, in milliseconds.
 inline constexpr int kProgressDelayMs = 500;
 
-struct WorkSpec {
+struct WorkProgress {
   int total = 0;             // the number of steps, for a bar; 0: no bar, the text alone
   bool cancellable = false;  // a Cancel button
 };
@@ -217,7 +217,7 @@ class Application {
   virtual std::unique_ptr<Form> create_form(const FormSpec& layout, const HandlerTable& handlers,
                                             const std::function<void(Form&)>& loaded) = 0;
   // Starts long work (see Work).
-  virtual std::unique_ptr<Work> begin_work(const WorkSpec& spec) = 0;
+  virtual std::unique_ptr<Work> begin_work(const WorkProgress& progress) = 0;
   // The application icon, as the lines of an XPM image.
   virtual void set_icon(const char* const* xpm) = 0;
   // Shows the form and dispatches events until it is closed; the exit code.

@@ -5,18 +5,13 @@
 
 #include "platform/editor/editor_launcher.h"
 #include "platform/editor/win32/editor_launcher_win32.h"
+#include "platform/win32/wide_text.h"
 
 namespace sembrix::platform {
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
+using win32::widen;
 
 // The editor through the shell with the operation "open", in the program's
 // current folder (so that it finds a relative path from there) and shown

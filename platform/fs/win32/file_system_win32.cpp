@@ -16,9 +16,13 @@
 #include <vector>
 
 #include "platform/fs/file_system.h"
+#include "platform/win32/wide_text.h"
 
 namespace sembrix::platform {
 namespace {
+
+using win32::narrow;
+using win32::widen;
 
 // The attribute of a volume label in a folder listing. Current headers no
 // longer name it, but old file systems still report it.
@@ -37,27 +41,6 @@ constexpr std::size_t kLongPathFrom = 240;
 ErrorCode last_error() {
   const DWORD code = ::GetLastError();
   return code == 0 ? ERROR_GEN_FAILURE : static_cast<ErrorCode>(code);
-}
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string narrow(const wchar_t* wide, std::size_t length) {
-  if (length == 0) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), size, nullptr,
-                        nullptr);
-  return text;
 }
 
 bool valid_utf8(const std::string& text) {

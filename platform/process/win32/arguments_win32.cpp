@@ -12,20 +12,9 @@
 #include <cstdio>
 
 #include "platform/process/arguments.h"
+#include "platform/win32/wide_text.h"
 
 namespace sembrix::platform {
-namespace {
-
-std::string utf8_of(const wchar_t* wide) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-  text.pop_back();  // the terminating zero
-  return text;
-}
-
-}  // namespace
 
 // Split from the wide command line by the system's own rules, the same that
 // gave `argv`; `argv` is the fallback should that fail.
@@ -34,7 +23,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(utf8_of(wide[i]));
+  for (int i = 1; i < count; ++i) args.push_back(win32::narrow(wide[i]));
   ::LocalFree(wide);
   return args;
 }

@@ -328,7 +328,7 @@ class QtForm final : public Form {
   QtForm(QtApplication& app, const FormSpec& layout);
   ~QtForm() override { delete widget_; }
 
-  std::string name() const override { return spec_.name; }
+  std::string name() const override { return layout_.name; }
   Bounds bounds() const override {
     const QRect r = widget_->frameGeometry();
     return {r.x(), r.y(), r.width(), r.height()};
@@ -364,7 +364,7 @@ class QtForm final : public Form {
                              EventKind kind) const;
 
   QtApplication& app_;
-  FormSpec spec_;
+  FormSpec layout_;
   QWidget* widget_;
   int client_width_;
   int client_height_;
@@ -385,9 +385,9 @@ int QtControl<Interface>::font_points() const {
 // ends.
 class ProgressDialog final : public QDialog {
  public:
-  ProgressDialog(QWidget* parent, const QString& title, const WorkSpec& spec)
+  ProgressDialog(QWidget* parent, const QString& title, const WorkProgress& progress)
       : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            (spec.cancellable ? Qt::WindowCloseButtonHint : Qt::WindowFlags())) {
+                            (progress.cancellable ? Qt::WindowCloseButtonHint : Qt::WindowFlags())) {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
@@ -395,13 +395,13 @@ class ProgressDialog final : public QDialog {
     text_ = new QLabel(this);
     text_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
     column->addWidget(text_);
-    if (spec.total > 0) {
+    if (progress.total > 0) {
       bar_ = new QProgressBar(this);
-      bar_->setRange(0, spec.total);
+      bar_->setRange(0, progress.total);
       bar_->setValue(0);
       column->addWidget(bar_);
     }
-    if (spec.cancellable) {
+    if (progress.cancellable) {
       cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
       cancel_->setObjectName(QStringLiteral("cancel"));
       QObject::connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
@@ -485,9 +485,9 @@ class QtWork final : public Work {
  public:
   using Clock = std::chrono::steady_clock;
 
-  QtWork(int& working, QWidget* main_window, const QString& title, const WorkSpec& spec,
+  QtWork(int& working, QWidget* main_window, const QString& title, const WorkProgress& progress,
          std::chrono::milliseconds delay)
-      : working_(working), main_window_(main_window), title_(title), spec_(spec), delay_(delay),
+      : working_(working), main_window_(main_window), title_(title), progress_(progress), delay_(delay),
         discarder_(main_window), start_(Clock::now()), last_pump_(start_) {
     ++working_;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -507,7 +507,7 @@ class QtWork final : public Work {
         if (now - last_pump_ >= kPumpInterval) pump(now);
         return;
       }
-      dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, spec_);
+      dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_);
       dialog_->show_report(to_q(text), done);
       // The dialog takes the pointer: an arrow that can reach Cancel.
       QApplication::changeOverrideCursor(Qt::BusyCursor);
@@ -532,7 +532,7 @@ class QtWork final : public Work {
   int& working_;
   QWidget* main_window_;
   QString title_;
-  WorkSpec spec_;
+  WorkProgress progress_;
   std::chrono::milliseconds delay_;
   InputDiscarder discarder_;
   Clock::time_point start_;
@@ -564,8 +564,8 @@ class QtApplication final : public Application {
     form->run_create(handlers);
     return form;
   }
-  std::unique_ptr<Work> begin_work(const WorkSpec& spec) override {
-    return std::make_unique<QtWork>(working_, main_form_, to_q(title_), spec, std::chrono::milliseconds(kProgressDelayMs));
+  std::unique_ptr<Work> begin_work(const WorkProgress& progress) override {
+    return std::make_unique<QtWork>(working_, main_form_, to_q(title_), progress, std::chrono::milliseconds(kProgressDelayMs));
   }
   void set_icon(const char* const* xpm) override { QApplication::setWindowIcon(QIcon(QPixmap(xpm))); }
   int run(Form& main_form) override {
@@ -606,7 +606,7 @@ class QtApplication final : public Application {
 };
 
 QtForm::QtForm(QtApplication& app, const FormSpec& layout)
-    : app_(app), spec_(layout), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : app_(app), layout_(layout), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)),
       client_width_(layout.client_width), client_height_(layout.client_height), points_(layout.font.points) {
   widget_->setObjectName(to_q(layout.name));
@@ -701,7 +701,7 @@ void QtForm::add_control(const ControlSpec& layout) {
 }
 
 void QtForm::apply_fonts() {
-  widget_->setFont(make_font(spec_.font, points_));
+  widget_->setFont(make_font(layout_.font, points_));
   for (auto& c : controls_) {
     if (c.state->widget && c.state->own_points) c.state->widget->setFont(make_font(*c.state->layout.font, *c.state->own_points));
   }
@@ -796,7 +796,7 @@ void QtForm::bind(const HandlerTable& handlers) {
 }
 
 void QtForm::run_create(const HandlerTable& handlers) {
-  if (const Handler* h = handler_for(handlers, spec_.events, EventKind::Create)) app_.dispatch(*h, *this);
+  if (const Handler* h = handler_for(handlers, layout_.events, EventKind::Create)) app_.dispatch(*h, *this);
 }
 
 bool QtOpenDialog::execute() {

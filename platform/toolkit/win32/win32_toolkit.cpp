@@ -40,8 +40,8 @@ bool is_window_or_child(HWND window, HWND top) { return window && top && (window
 // resolution, so the system draws the text at that size, sharp, without
 // stretching the window's picture. A font that must be fixed-pitch is
 // checked to be, and common fixed-pitch families stand in where it is not.
-HFONT make_font(const FontSpec& spec, int points) {
-  const bool fixed = spec.fallback == FontFallback::FixedPitch;
+HFONT make_font(const FontSpec& face, int points) {
+  const bool fixed = face.fallback == FontFallback::FixedPitch;
   auto create = [&](const std::wstring& family) {
     LOGFONTW font{};
     font.lfHeight = -std::max(1, points_to_pixels(points));
@@ -54,7 +54,7 @@ HFONT make_font(const FontSpec& spec, int points) {
     lstrcpynW(font.lfFaceName, family.c_str(), LF_FACESIZE);
     return CreateFontIndirectW(&font);
   };
-  HFONT font = create(widen(spec.family));
+  HFONT font = create(widen(face.family));
   if (!fixed) return font;
   auto is_fixed = [](HFONT candidate) {
     HDC dc = GetDC(nullptr);
@@ -293,7 +293,7 @@ class Win32Form final : public Form {
   Win32Form(Win32Application& app, const FormSpec& layout);
   ~Win32Form() override;
 
-  std::string name() const override { return spec_.name; }
+  std::string name() const override { return layout_.name; }
   Bounds bounds() const override {
     RECT r{};
     GetWindowRect(hwnd_, &r);
@@ -336,7 +336,7 @@ class Win32Form final : public Form {
   void command(HWND control, int code);
 
   Win32Application& app_;
-  FormSpec spec_;
+  FormSpec layout_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
   int client_width_;
@@ -354,7 +354,7 @@ class Win32Form final : public Form {
 // the work ends.
 class ProgressDialog {
  public:
-  ProgressDialog(HWND owner, const std::wstring& title, const WorkSpec& spec, HFONT font);
+  ProgressDialog(HWND owner, const std::wstring& title, const WorkProgress& progress, HFONT font);
   ~ProgressDialog() {
     if (owner_) EnableWindow(owner_, TRUE);
     DestroyWindow(hwnd_);
@@ -377,13 +377,13 @@ class ProgressDialog {
   bool cancelled_ = false;
 };
 
-ProgressDialog::ProgressDialog(HWND owner, const std::wstring& title, const WorkSpec& spec, HFONT font)
-    : owner_(owner), total_(spec.total), cancellable_(spec.cancellable) {
+ProgressDialog::ProgressDialog(HWND owner, const std::wstring& title, const WorkProgress& progress, HFONT font)
+    : owner_(owner), total_(progress.total), cancellable_(progress.cancellable) {
   const int width = 360, margin = 12, line = 20, bar = 18, button_w = 80, button_h = 25;
   int height = margin + line + margin;
-  if (spec.total > 0) height += bar + margin;
-  if (spec.cancellable) height += button_h + margin;
-  const DWORD style = WS_POPUP | WS_CAPTION | (spec.cancellable ? WS_SYSMENU : 0);
+  if (progress.total > 0) height += bar + margin;
+  if (progress.cancellable) height += button_h + margin;
+  const DWORD style = WS_POPUP | WS_CAPTION | (progress.cancellable ? WS_SYSMENU : 0);
   const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
   RECT frame{0, 0, width, height};
   AdjustWindowRectEx(&frame, style, FALSE, ex_style);
@@ -403,12 +403,12 @@ ProgressDialog::ProgressDialog(HWND owner, const std::wstring& title, const Work
   int top = margin;
   text_ = child(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, margin, top, width - 2 * margin, line, 0);
   top += line + margin;
-  if (spec.total > 0) {
+  if (progress.total > 0) {
     bar_ = child(PROGRESS_CLASSW, L"", PBS_SMOOTH, margin, top, width - 2 * margin, bar, 0);
-    SendMessageW(bar_, PBM_SETRANGE32, 0, static_cast<LPARAM>(spec.total));
+    SendMessageW(bar_, PBM_SETRANGE32, 0, static_cast<LPARAM>(progress.total));
     top += bar + margin;
   }
-  if (spec.cancellable) {
+  if (progress.cancellable) {
     HWND cancel = child(L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, (width - button_w) / 2, top, button_w,
                         button_h, kCancelId);
     SetFocus(cancel);
@@ -448,9 +448,9 @@ class Win32Work final : public Work {
  public:
   using Clock = std::chrono::steady_clock;
 
-  Win32Work(int& working, HWND main_window, HFONT font, const std::wstring& title, const WorkSpec& spec,
+  Win32Work(int& working, HWND main_window, HFONT font, const std::wstring& title, const WorkProgress& progress,
             std::chrono::milliseconds delay)
-      : working_(working), main_window_(main_window), font_(font), title_(title), spec_(spec), delay_(delay),
+      : working_(working), main_window_(main_window), font_(font), title_(title), progress_(progress), delay_(delay),
         start_(Clock::now()), last_pump_(start_) {
     ++working_;
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -473,7 +473,7 @@ class Win32Work final : public Work {
         if (now - last_pump_ >= kPumpInterval) pump();
         return;
       }
-      dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, spec_, font_);
+      dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_, font_);
       dialog_->show_report(widen(text), done);
       pump();
       return;
@@ -508,7 +508,7 @@ class Win32Work final : public Work {
   HWND main_window_;
   HFONT font_;
   std::wstring title_;
-  WorkSpec spec_;
+  WorkProgress progress_;
   std::chrono::milliseconds delay_;
   Clock::time_point start_;
   Clock::time_point last_pump_;
@@ -555,10 +555,10 @@ class Win32Application final : public Application {
     form->run_create(handlers);
     return form;
   }
-  std::unique_ptr<Work> begin_work(const WorkSpec& spec) override {
+  std::unique_ptr<Work> begin_work(const WorkProgress& progress) override {
     const std::chrono::milliseconds delay(options_.progress_delay_ms.value_or(kProgressDelayMs));
     return std::make_unique<Win32Work>(working_, main_hwnd(), main_form_ ? main_form_->form_font() : nullptr,
-                                       widen(title_), spec, delay);
+                                       widen(title_), progress, delay);
   }
   // The icon is the program's resource "MAINICON" where it has one (the
   // same picture); a program without it takes the picture given here.
@@ -753,7 +753,7 @@ constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
 Win32Form::Win32Form(Win32Application& app, const FormSpec& layout)
-    : app_(app), spec_(layout), client_width_(layout.client_width), client_height_(layout.client_height),
+    : app_(app), layout_(layout), client_width_(layout.client_width), client_height_(layout.client_height),
       points_(layout.font.points) {
   RECT frame{0, 0, client_width_, client_height_};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
@@ -911,7 +911,7 @@ POINT Win32Form::parent_origin(const std::string& parent) const {
 
 void Win32Form::apply_fonts() {
   HFONT old = font_;
-  font_ = make_font(spec_.font, points_);
+  font_ = make_font(layout_.font, points_);
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   for (auto& c : controls_) {
     ControlState& s = *c.state;
@@ -976,7 +976,7 @@ void Win32Form::bind(const HandlerTable& handlers) {
 }
 
 void Win32Form::run_create(const HandlerTable& handlers) {
-  if (const Handler* h = handler_for(handlers, spec_.events, EventKind::Create)) app_.dispatch(*h, *this);
+  if (const Handler* h = handler_for(handlers, layout_.events, EventKind::Create)) app_.dispatch(*h, *this);
 }
 
 Win32Button* Win32Form::button_of(HWND window) {
@@ -1177,23 +1177,6 @@ HICON icon_from_xpm(const char* const* xpm) {
   }
   DeleteObject(colour);
   return icon;
-}
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
-  return bytes;
 }
 
 }  // namespace sembrix::win32

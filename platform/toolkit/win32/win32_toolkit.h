@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/toolkit/toolkit.h"
+#include "platform/win32/wide_text.h"  // widen and narrow, for the backend and its tests
 
 namespace sembrix::win32 {
 
@@ -38,8 +39,5 @@ void deliver(const MSG& message);
 // #RRGGBB or None); nullptr for lines it cannot read.
 HICON icon_from_xpm(const char* const* xpm);
 
-// Text between UTF-8 inside the program and UTF-16 at the system's calls.
-std::wstring widen(const std::string& text);
-std::string narrow(const std::wstring& text);
 
 }  // namespace sembrix::win32
