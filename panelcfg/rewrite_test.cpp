@@ -1,10 +1,5 @@
 // The replace step: a panel file is never lost or damaged, whatever fails.
 #include <gtest/gtest.h>
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <functional>
 #include <random>
 
@@ -13,6 +8,9 @@
 #include "panelcfg/rules.h"
 #include "panelcfg/test_helpers.h"
 #include "platform/fs/testing/fault_file_system.h"
+#if !defined(_WIN32)
+#include "tests/support/child_process.h"
+#endif
 
 namespace sembrix::panelcfg {
 namespace {
@@ -243,14 +241,7 @@ TEST(Rewrite, RunsOfUnchangedLinesWriteWhatLineByLineWritingDoes) {
 }
 
 #if !defined(_WIN32)
-// Runs `body` in a child process and gives its exit status.
-int in_child(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
+using sembrix::testing::in_child;
 
 // A run holds the temporary file from its first rewrite to its end, so no
 // other process's rewrite comes between two of its rewrites; a run that

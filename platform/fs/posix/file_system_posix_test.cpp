@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,11 +9,13 @@
 #include <map>
 
 #include "platform/fs/file_system.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::platform {
 namespace {
 
+using sembrix::testing::in_child;
 using sembrix::testing::TempDir;
 using namespace std::chrono_literals;
 
@@ -30,15 +31,6 @@ struct stat stat_of(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return info;
-}
-
-// Runs `body` in a child process and returns its exit status.
-int in_child(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 TEST(PosixFileSystem, ListsVisibleEntriesWithKindsAndNeverFollowsFolderLinks) {
