@@ -150,7 +150,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     if (!is_unmarked(text)) {
       folder = entry_folder(text);
       outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder));
-      if (outcome.replaced()) text[0] = ' ';
+      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled) text[0] = ' ';
     } else {
       if (winfile.empty()) {
         rewrites.reset();
@@ -161,10 +161,14 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       }
       folder = entry_folder(text);
       outcome = InstallWindow(*rewrites, panelcfg::panel_path(folder));
-      if (outcome.replaced()) text[0] = '#';
+      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled) text[0] = '#';
     }
-    // The mark changes only where the file did.
-    if (!outcome.replaced()) failures.push_back({folder, outcome.reason});
+    // The mark shows what the file holds: changed, or found so already by
+    // the rewrite (another program changed it since the scan). A failure
+    // leaves the mark as it was.
+    const bool as_wanted = outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
+                           outcome.status == panelcfg::RewriteStatus::NotInstalled;
+    if (!as_wanted) failures.push_back({folder, outcome.reason});
     ListBox1->set_item(i, text);
     ++done;
     work->report(modify_progress(done, total), done);

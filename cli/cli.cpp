@@ -181,6 +181,7 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
                            std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
+  std::ostream& report = inv.dry_run ? err : out;
   if (!needs_change) {
     pc::ProbeResult probe = pc::check_panel(fs, path, title);
     if (!probe.has_section) {
@@ -188,7 +189,6 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
       return FolderResult::Failed;
     }
     if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
-    std::ostream& report = inv.dry_run ? err : out;
     if (install && probe.installed) {
       report << "skipped " << folder << ": already installed\n";
       return FolderResult::Skipped;
@@ -205,6 +205,12 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
                       : pc::preview_remove(fs, path, title, out);
   } else {
     outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title);
+  }
+  // The rewrite decides again from what it read: another program may have
+  // changed the file since the scan or the probe.
+  if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled) {
+    report << "skipped " << folder << ": " << outcome.reason << '\n';
+    return FolderResult::Skipped;
   }
   if (!outcome.replaced()) {
     err << "sembrix-cli: " << folder << ": " << outcome.reason << '\n';
@@ -238,13 +244,24 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file);
   const std::string title(pc::trim(inv.title ? *inv.title : from_file.title));
 
+  const std::string window_file_failure =
+      "cannot read the window file '" + inv.window_file + "': " + fs.describe(from_file.error);
+
   if (inv.command == Command::List) {
+    // Listed all the same: without a title, every entry shows as not
+    // installed, and the user is told why.
+    if (title.empty()) {
+      err << "sembrix-cli: "
+          << (from_file.readable ? "the window file '" + inv.window_file + "' gives no title on its first line (//TITLE)"
+                                 : window_file_failure)
+          << "; no window is marked installed\n";
+    }
     for (const std::string& entry : list_entries(fs, title)) out << entry << '\n';
     return kExitDone;
   }
 
-  if (inv.command == Command::Install && !from_file.readable)
-    return usage_error(err, "cannot read the window file '" + inv.window_file + "'");
+  if (!from_file.readable && (inv.command == Command::Install || !inv.title))
+    return usage_error(err, window_file_failure);
   if (title.empty())
     return usage_error(err, "no window title: give --title, or a window file whose first line is //TITLE");
 
@@ -265,7 +282,23 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
   bool any_failed = false;
   std::set<std::string> previewed;
-  for (const std::string& folder : folders) {
+  for (const std::string& named : folders) {
+    std::string folder = named;
+    if (!inv.all) {
+      // Only a folder that the list could show is changed.
+      const pc::NamedFolder checked = pc::check_named_folder(fs, kAircraftFolder, named);
+      if (!checked.below_root) {
+        err << "sembrix-cli: " << named << " is not below " << kAircraftFolder << '\n';
+        any_failed = true;
+        continue;
+      }
+      if (!checked.usable()) {
+        err << "sembrix-cli: " << named << ": " << checked.reason << '\n';
+        any_failed = true;
+        continue;
+      }
+      folder = checked.folder;
+    }
     if (change_folder(inv, title, folder, inv.all, out, err, fs, rewrites, previewed) == FolderResult::Failed)
       any_failed = true;
   }

@@ -117,6 +117,7 @@ TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
     std::vector<std::string> args;
     bool window_file;
     std::vector<std::string> expected;  // sorted
+    const char* err = "";               // why nothing is marked, when no title is in force
   };
   const std::vector<Case> cases = {
       {"title from tivak.cfg", {"list"}, true,
@@ -126,16 +127,26 @@ TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
       {"--title=, installed nowhere", {"list", "--title=Altimeter"}, true,
        {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}},
       {"--window without a title line", {"list", "--window", "aircraft/charlie/panel.cfg"}, true,
-       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}},
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
+       "sembrix-cli: the window file 'aircraft/charlie/panel.cfg' gives no title on its first line (//TITLE); "
+       "no window is marked installed\n"},
       {"no tivak.cfg", {"list"}, false,
-       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}},
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
+       "sembrix-cli: cannot read the window file 'tivak.cfg': "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.window_file) std::remove("tivak.cfg");
     const CliResult r = run(c.args);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, "");
+    if (std::string(c.err).find("no window is marked") != std::string::npos || *c.err == '\0') {
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      // The system's reason, in its own words, then what that means.
+      EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("; no window is marked installed\n"), std::string::npos) << r.err;
+      EXPECT_GT(r.err.size(), std::string(c.err).size() + 33) << r.err;
+    }
     EXPECT_EQ(sorted(lines(r.out)), sorted(c.expected));
   }
 }
@@ -154,7 +165,8 @@ TEST_F(CliTest, NoAircraftFolderListsNothing) {
   const CliResult r = run({"list"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  // Nothing found, and no title to look for: it says the second.
+  EXPECT_EQ(r.err.rfind("sembrix-cli: cannot read the window file 'tivak.cfg': ", 0), 0u) << r.err;
 }
 
 TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
@@ -268,7 +280,7 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   };
   const std::vector<Case> cases = {
       {{"install", "aircraft/charlie"}, "sembrix-cli: aircraft/charlie: ", "no window titles section"},
-      {{"remove", "aircraft/zulu"}, "sembrix-cli: aircraft/zulu: ", "no window titles section"},
+      {{"remove", "aircraft/zulu"}, "sembrix-cli: aircraft/zulu: ", "no such folder"},
       {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
       {{"remove", "--title", "Radio", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
   };

@@ -21,9 +21,10 @@ constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 struct Layout {
   std::size_t insert_after = kNoLine;
   int highest = kNoNumber;
+  bool installed = false;  // the first window titles section holds the title's entry
 };
 
-Layout read_layout(RewriteFiles& files) {
+Layout read_layout(RewriteFiles& files, const std::string& title_upper) {
   LineReader reader(files.fs, files.error);
   open_first_reading(files, reader);
   Layout layout;
@@ -53,6 +54,7 @@ Layout read_layout(RewriteFiles& files) {
     }
     if (where == Where::Before || where == Where::Outside) continue;
     if (where == Where::InFirst && !key.empty()) layout.insert_after = here;
+    if (where == Where::InFirst && is_title_entry(key, title_upper)) layout.installed = true;
     if (is_window_entry(key)) {
       // The number is read from the two characters after WINDOW, as the
       // entries are written, so a one-digit entry such as window5= counts.
@@ -99,7 +101,7 @@ std::optional<int> number_in_use(std::string_view line, std::string_view key, bo
   return std::nullopt;
 }
 
-enum class OnePass { Done, NoTitlesSection, NumberPastLimit, Retry };
+enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, Retry };
 
 // Install in one reading: the new entry is numbered one above every number
 // met before its place, and the lines after it are copied while they are
@@ -109,7 +111,7 @@ enum class OnePass { Done, NoTitlesSection, NumberPastLimit, Retry };
 // after its last other line would take much memory to hold back. The lines
 // written are then exactly those of the two readings.
 OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, std::string_view title,
-                            std::string& number) {
+                            const std::string& title_upper, std::string& number) {
   constexpr std::size_t kMostHeldBack = 64 * 1024;
   enum class Where { Before, InFirst, InOther, Outside } where = Where::Before;
   int highest = kNoNumber;
@@ -155,6 +157,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, std::string_v
       highest = *number_here;
     }
     if (where == Where::InFirst && !starts_section) {
+      if (is_title_entry(key, title_upper)) return OnePass::AlreadyInstalled;
       if (key.empty()) {
         held_bytes += line.size();
         if (held_bytes > kMostHeldBack) return OnePass::Retry;
@@ -181,6 +184,10 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     // A UTF-16 file holds text: the title and the window definition file's
     // lines go in as text too.
     const bool as_text = panel.encoding() == TextEncoding::Utf16Le;
+    // Whether the window is there already is decided from this very reading,
+    // not from an earlier scan: another program may have changed the file
+    // since, and the window must never go in twice.
+    const std::string title_upper = upper(as_text ? text_of(title) : std::string(title));
     auto finish = [&](const std::string& number) {
       out.add("");
       out.add("[Window" + number + "]");
@@ -192,7 +199,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     // Where the output can start again, the file is read once in most cases.
     if (out.can_restart()) {
       std::string number;
-      switch (install_in_one_pass(panel, out, title, number)) {
+      switch (install_in_one_pass(panel, out, title, title_upper, number)) {
         case OnePass::Done:
           panel.close();
           return finish(number);
@@ -202,6 +209,9 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
         case OnePass::NumberPastLimit:
           panel.close();
           return RewriteStatus::NumberPastLimit;
+        case OnePass::AlreadyInstalled:
+          panel.close();
+          return RewriteStatus::AlreadyInstalled;
         case OnePass::Retry:
           out.restart();
           panel.open(files.panel_file);
@@ -209,10 +219,14 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       }
     }
 
-    const Layout layout = read_layout(files);
+    const Layout layout = read_layout(files, title_upper);
     if (layout.insert_after == kNoLine) {
       panel.close();
       return RewriteStatus::NoTitlesSection;
+    }
+    if (layout.installed) {
+      panel.close();
+      return RewriteStatus::AlreadyInstalled;
     }
     const int next = layout.highest + 1;
     if (next > kHighestNumber) {

@@ -54,7 +54,13 @@ Producer remove_producer(std::string_view title) {
     const bool as_text = files.panel.encoding() == TextEncoding::Utf16Le;
     const std::optional<Match> match =
         find_entry(files, upper(as_text ? text_of(title) : std::string(title)));
-    const int removed = match ? match->number : -1;
+    // Decided from this very reading, as install decides: a file that no
+    // longer holds the entry is left as it is.
+    if (!match) {
+      files.panel.close();
+      return RewriteStatus::NotInstalled;
+    }
+    const int removed = match->number;
     auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
 
     enum class State { Outside, InTitles, Skipping } state = State::Outside;

@@ -32,17 +32,18 @@ constexpr platform::ErrorCode kReadOnlyCode = EACCES;
 const Lines kBefore = {"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "",
                        "[Window01]", "//Clock", "k=c"};
 
-TEST(Rewrite, AReadOnlyPanelFileIsRefusedAndTheNewContentKept) {
+// A read-only panel file is refused before anything is written, and the
+// reason names it.
+TEST(Rewrite, AReadOnlyPanelFileIsRefusedBeforeAnythingIsWritten) {
   test::Host host;
   const std::string original = join_lines(kBefore);
   host.dir.write("aircraft/a/panel.cfg", original);
   sembrix::testing::set_read_only(host.panel());
   const RewriteOutcome got = remove_window(native(), host.panel(), "Clock", {host.temp()});
   EXPECT_EQ(got.status, RewriteStatus::FileError);
-  EXPECT_EQ(got.reason, native().describe(kReadOnlyCode));
+  EXPECT_EQ(got.reason, "panel.cfg is read-only");
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
-  EXPECT_EQ(test::split_lines(host.dir.read("tivak.tmp")),
-            (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""}));
+  EXPECT_FALSE(host.dir.exists("tivak.tmp") && !host.dir.read("tivak.tmp").empty());
   EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
 }
 
@@ -64,8 +65,8 @@ TEST(Rewrite, APanelFileHeldByAnotherProgramIsLeftAsItWas) {
   for (const RewriteOutcome& got : outcomes) {
     EXPECT_EQ(got.status, RewriteStatus::FileError);
     constexpr platform::ErrorCode kSharingViolation = 32, kAccessDenied = 5;
-    EXPECT_TRUE(got.reason == native().describe(kSharingViolation) ||
-                got.reason == native().describe(kAccessDenied))
+    EXPECT_TRUE(got.reason == "panel.cfg: " + native().describe(kSharingViolation) ||
+                got.reason == "panel.cfg: " + native().describe(kAccessDenied))
         << got.reason;
     EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
     EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
@@ -252,8 +253,10 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
   host.dir.write("aircraft/b/panel.cfg", join_lines(kBefore));
   host.dir.write("tivak.cfg", join_lines({"//Radio", "k=r"}));
   const auto other_rewrite = [&] {
+    // Only whether it got the temporary file: once Clock is gone, b is left
+    // as it is.
     const RewriteOutcome got = remove_window(native(), host.panel("aircraft/b"), "Clock", {host.temp(), std::chrono::milliseconds(0)});
-    return got.replaced() ? 0 : 1;
+    return got.replaced() || got.status == RewriteStatus::NotInstalled ? 0 : 1;
   };
   {
     RewriteRun run(native(), {host.temp()});

@@ -43,7 +43,9 @@ PanelInFolder panel_in(const std::vector<FolderEntry>& entries) {
   PanelInFolder found;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const FolderEntry& entry = entries[i];
-    if (entry.kind == EntryKind::Folder || !is_panel_name(entry.name)) continue;
+    // Only a regular file (or a link to one) is a panel file: a FIFO or a
+    // device of that name is passed over unopened.
+    if (entry.kind != EntryKind::File || !is_panel_name(entry.name)) continue;
     if (found.position == SIZE_MAX) {
       found.position = i;
       found.name = entry.name;
