@@ -402,7 +402,7 @@ int main(int argc, char** argv) {
     ::Sleep(static_cast<DWORD>(std::atoi(argv[4])));
     if (argc == 6) {
       FileIdentity temp, made;
-      std::unique_ptr<ReadFile> opened;
+      std::unique_ptr<sembrix::platform::ReadFile> opened;
       if (files.open_read(argv[2], opened) != 0 || opened->identity(temp) != 0) return 4;
       opened.reset();
       if (files.link_or_copy(argv[2], temp, argv[5], made) != 0 || files.remove(argv[2]) != 0) return 4;
