@@ -281,8 +281,9 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   const std::vector<Case> cases = {
       {{"install", "aircraft/charlie"}, "sembrix-cli: aircraft/charlie: ", "no window titles section"},
       {{"remove", "aircraft/zulu"}, "sembrix-cli: aircraft/zulu: ", "no such folder"},
-      {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
-      {{"remove", "--title", "Radio", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
+      {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
+      {{"remove", "--title", "Radio", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
+      {{"install", "--dry-run", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
   };
   set_read_only("aircraft/bravo/panel.cfg");
   for (const Case& c : cases) {
