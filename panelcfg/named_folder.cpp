@@ -3,24 +3,15 @@
 #include <vector>
 
 #include "panelcfg/panel_file.h"
+#include "panelcfg/names.h"
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/rewrite.h"
-#include "panelcfg/rules.h"
 
 namespace sembrix::panelcfg {
 namespace {
 
 using platform::EntryKind;
 using platform::FolderEntry;
-
-// Names on Windows are the same whatever the case of their letters.
-bool same_name(std::string_view a, std::string_view b) {
-#if defined(_WIN32)
-  return upper(a) == upper(b);
-#else
-  return a == b;
-#endif
-}
 
 bool is_absolute(const std::string& path) {
   if (!path.empty() && platform::is_path_separator(path[0])) return true;
@@ -56,7 +47,7 @@ std::vector<std::string> resolved_names(const std::string& folder) {
 NamedFolder check_named_folder(FileSystem& fs, std::string_view root, const std::string& folder) {
   NamedFolder result;
   const std::vector<std::string> names = is_absolute(folder) ? std::vector<std::string>() : resolved_names(folder);
-  if (names.size() < 2 || !same_name(names[0], root)) return result;
+  if (names.size() < 2 || !same_name_ignoring_case(names[0], root)) return result;
 
   // Each folder below the root must be a folder of its parent's listing: a
   // link (or a junction) to a folder is not one, as the scan never enters
@@ -69,14 +60,8 @@ NamedFolder check_named_folder(FileSystem& fs, std::string_view root, const std:
       result.reason = fs.describe(code);
       return result;
     }
-    const FolderEntry* found = nullptr;
-    for (const FolderEntry& entry : entries) {
-      if (entry.name == names[i]) {
-        found = &entry;
-        break;
-      }
-      if (found == nullptr && same_name(entry.name, names[i])) found = &entry;
-    }
+    // Found as every name is found: as written, else in another letter case.
+    const FolderEntry* found = find_entry(entries, names[i], [](const FolderEntry&) { return true; });
     if (found != nullptr && found->kind == EntryKind::Other) return result;
     result.below_root = true;
     if (found == nullptr) {

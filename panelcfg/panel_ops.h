@@ -67,8 +67,9 @@ struct NamedFolder {
 };
 
 // Checks a folder that a user named ("aircraft/trainer", either separator)
-// against the scan root it must lie below ("aircraft"): only what a scan
-// could list is rewritten.
+// against the scan root it must lie below ("aircraft", as named on disk):
+// only what a scan could list is rewritten. Each name is found as written,
+// else in another letter case (find_entry).
 NamedFolder check_named_folder(FileSystem& fs, std::string_view root, const std::string& folder);
 
 // --- Rewrites ---------------------------------------------------------------
