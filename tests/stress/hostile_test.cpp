@@ -101,8 +101,9 @@ class Hostile : public ::testing::Test {
 
   // Runs sembrix-cli in the host folder; a run still going after a minute
   // is killed, so that a hang fails the test instead of stopping the suite.
-  CliRun cli(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {SEMBRIX_CLI};
+  CliRun cli(const std::vector<std::string>& args, const std::vector<std::string>& as = {}) const {
+    std::vector<std::string> argv = as;
+    argv.push_back(as.empty() ? SEMBRIX_CLI : nobodys_cli_);
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string out = (work_.path() / "out").string(), err = (work_.path() / "err").string();
     const Child child = start(argv, host_, out, err);
@@ -193,7 +194,18 @@ class Hostile : public ::testing::Test {
       EXPECT_EQ(line.rfind("sembrix-cli: aircraft/a", 0), 0u) << what << ": " << line;
   }
 
+  // Root runs sembrix-cli as nobody, from a copy that nobody can reach (the
+  // build folder may lie below /root).
+  std::vector<std::string> as_nobody() {
+    ::chmod(work_.path().c_str(), 0755);
+    nobodys_cli_ = (work_.path() / "sembrix-cli").string();
+    if (!fs::exists(nobodys_cli_)) fs::copy_file(SEMBRIX_CLI, nobodys_cli_);
+    ::chmod(nobodys_cli_.c_str(), 0755);
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+
   WorkFolder work_;
+  std::string nobodys_cli_;
   fs::path host_, victim_;
   std::string installed_;
   std::vector<fs::path> folders_;
@@ -247,7 +259,7 @@ TEST_F(Hostile, ObjectsPlantedBeforeTheRunAreNeverWrittenThrough) {
 // folders fail, each with its reason; none is written through a planted
 // object, and each panel file holds its old or its new content.
 TEST_F(Hostile, ObjectsPlantedDuringTheRunAreNeverWrittenThrough) {
-  make_aircraft(120);
+  make_aircraft(300);
   const std::string removed = kPanel + "\r\n";
   for (const Site site : {Site::Temp, Site::Staging}) {
     for (const Plant what : {Plant::Symlink, Plant::HardLink, Plant::Fifo, Plant::Folder}) {
@@ -341,6 +353,48 @@ TEST_F(Hostile, SpecialFilesNeverBlockAndAreNotPanelFiles) {
   EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), kPanel + "\r\n");
   EXPECT_TRUE(fs::is_fifo(host_ / "aircraft" / "fifo" / "panel.cfg"));
   EXPECT_TRUE(fs::is_symlink(host_ / "aircraft" / "zero" / "panel.cfg"));
+}
+
+struct stat stat_of(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) fail("cannot stat " + path.string());
+  return info;
+}
+
+// A panel file that the user may not write is refused as read-only before
+// anything is written, even in a folder the user owns; one the user may
+// write keeps its owner, group and mode where the program may set them.
+TEST_F(Hostile, OwnersAndModesAreKeptAndAnotherOwnersFileIsReadOnly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of two owners";
+  make_aircraft(3);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host_))
+    ::lchown(entry.path().c_str(), 65534, 65534);
+  ::lchown(host_.c_str(), 65534, 65534);
+  const fs::path roots = folders_[0] / "panel.cfg", nobodys = folders_[1] / "panel.cfg";
+  ASSERT_EQ(::chown(roots.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(nobodys.c_str(), 0640), 0);
+
+  const CliRun r = cli({"install", "aircraft/a0", "aircraft/a1"}, as_nobody());
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sembrix-cli: aircraft/a0: panel.cfg is read-only\n");
+  EXPECT_EQ(r.out, "installed aircraft/a1\n");
+  EXPECT_EQ(read_bytes(roots), kPanel);
+  EXPECT_EQ(stat_of(roots).st_uid, 0u);
+  EXPECT_EQ(read_bytes(nobodys), installed_);
+  EXPECT_EQ(stat_of(nobodys).st_uid, 65534u);
+  EXPECT_EQ(stat_of(nobodys).st_mode & 07777, 0640u);
+
+  // Root rewrites a file of nobody's: it stays nobody's, with its mode.
+  const fs::path other = folders_[2] / "panel.cfg";
+  ASSERT_EQ(::chmod(other.c_str(), 0604), 0);
+  const CliRun as_root = cli({"install", "aircraft/a2"});
+  EXPECT_EQ(as_root.status, 0) << as_root.err;
+  EXPECT_EQ(read_bytes(other), installed_);
+  EXPECT_EQ(stat_of(other).st_uid, 65534u);
+  EXPECT_EQ(stat_of(other).st_gid, 65534u);
+  EXPECT_EQ(stat_of(other).st_mode & 07777, 0604u);
 }
 
 // Only a folder below "aircraft", reached without leaving it through "..",
