@@ -401,6 +401,8 @@ class PosixFileSystem final : public FileSystem {
       return 0;
     }
     const ErrorCode error = errno;
+    // Gone since the check: taken away by another program.
+    if (error == ENOENT && !names_file(from, from_id)) return kChangedByOther;
     if (!is_no_hard_link_code(error)) return error;
     return copy_to_new_file(from, to, &from_id, &made);
   }

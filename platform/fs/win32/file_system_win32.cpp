@@ -451,6 +451,8 @@ class Win32FileSystem final : public FileSystem {
       return 0;
     }
     const ErrorCode error = last_error();
+    // Gone since the check: taken away by another program.
+    if (is_not_found_code(error) && !names_file(from, from_id)) return kChangedByOther;
     if (!is_no_hard_link_code(error)) return error;
     return copy_to_new_file(from, to, &from_id, &made);  // FAT and network folders have no hard links
   }
