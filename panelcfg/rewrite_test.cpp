@@ -128,18 +128,20 @@ TEST(Rewrite, AFileChangedDuringItsRewriteIsLeftAsTheOtherProgramMadeIt) {
       {"appended to while the new content was written", FsOp::LinkOrCopy,
        [](test::Host& host) { host.dir.write("aircraft/a/panel.cfg", host.dir.read("aircraft/a/panel.cfg") + "k=appended\r\n"); },
        appended, "panel.cfg: " + changed},
-      {"replaced by a copy after it was opened", FsOp::MayWrite,
+      {"replaced by a copy after it was read", FsOp::LinkOrCopy,
        [&](test::Host& host) {
          host.dir.write("aircraft/a/copy", copy);
          ASSERT_TRUE(rename(host.dir.at("aircraft/a/copy"), host.panel()));
        },
        copy, "panel.cfg: " + changed},
+#if !defined(_WIN32)  // there the hold keeps the temporary file open, and no other file takes its name
       {"the temporary file replaced after it was written", FsOp::LinkOrCopy,
        [](test::Host& host) {
          host.dir.write("planted", "planted\r\n");
          ASSERT_TRUE(rename(host.dir.at("planted"), host.temp()));
        },
        before, "tivak.tmp: " + changed},
+#endif
       {"the staging file replaced before the replace", FsOp::Replace,
        [](test::Host& host) {
          host.dir.write("planted", "planted\r\n");
