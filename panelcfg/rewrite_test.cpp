@@ -134,20 +134,22 @@ TEST(Rewrite, AFileChangedDuringItsRewriteIsLeftAsTheOtherProgramMadeIt) {
          ASSERT_TRUE(rename(host.dir.at("aircraft/a/copy"), host.panel()));
        },
        copy, "panel.cfg: " + changed},
-#if !defined(_WIN32)  // there the hold keeps the temporary file open, and no other file takes its name
+#if !defined(_WIN32)
+      // On Windows the hold keeps the temporary file open, and so its other
+      // name: no other file can take either name.
       {"the temporary file replaced after it was written", FsOp::LinkOrCopy,
        [](test::Host& host) {
          host.dir.write("planted", "planted\r\n");
          ASSERT_TRUE(rename(host.dir.at("planted"), host.temp()));
        },
        before, "tivak.tmp: " + changed},
-#endif
       {"the staging file replaced before the replace", FsOp::Replace,
        [](test::Host& host) {
          host.dir.write("planted", "planted\r\n");
          ASSERT_TRUE(rename(host.dir.at("planted"), host.dir.at("aircraft/a/.panel.cfg.new")));
        },
        before, "panel.cfg: " + changed},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
