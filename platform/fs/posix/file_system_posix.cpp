@@ -125,7 +125,7 @@ void take_owner_and_mode(int fd, const FileIdentity& like) {
   if (now.st_uid != like.owner || now.st_gid != like.group) {
     if (::fchown(fd, like.owner, like.group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), like.group);
   }
-  (void)::fchmod(fd, like.mode & 07777);
+  if ((now.st_mode & 07777) != (like.mode & 07777)) (void)::fchmod(fd, like.mode & 07777);
 }
 
 bool is_no_hard_link_code(ErrorCode code) {
