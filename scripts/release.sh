@@ -7,6 +7,7 @@
 # under Wine, and the package holds its files.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/utf8-locale.sh"   # Wine needs a UTF-8 locale
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 bash "$root/scripts/setup.sh" >/dev/null   # the packages this needs
 
