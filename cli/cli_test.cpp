@@ -491,5 +491,21 @@ TEST_F(CliTest, HelpPrintsUsage) {
   }
 }
 
+// --version answers alone, wherever it stands, and runs no command.
+TEST_F(CliTest, VersionPrintsOneLineAndChangesNothing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"install", "--all", "--version"}}) {
+    const CliResult r = run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(lines(r.out).size(), 1u) << r.out;
+    const std::string version = lines(r.out)[0].substr(std::string("sembrix-cli ").size());
+    EXPECT_EQ(r.out.rfind("sembrix-cli ", 0), 0u) << r.out;
+    EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << r.out;
+  }
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+  EXPECT_FALSE(host_.exists("tivak.tmp"));
+}
+
 }  // namespace
 }  // namespace sembrix::cli
