@@ -155,7 +155,7 @@ TEST(PathInAnyCase, FindsEachNameWhateverItsCase) {
   }
   // An absolute path: the folders above the host are looked up too.
 #if defined(_WIN32)
-  const std::string absolute = host.dir.at("AIRCRAFT/TRAINER");
+  const std::string absolute = native_path(host.dir.at("AIRCRAFT/TRAINER"));
 #else
   const std::string absolute = host.dir.at("Aircraft/Trainer");
 #endif
