@@ -3,10 +3,10 @@
 # PATH is the release file, or a folder that holds one of that kind. With
 # --make, CPack first makes it into FOLDER from a build's CONFIG.
 # check_release.sh zip VERSION PATH [EMULATOR...]: the Windows release file
-# is Sembrix-VERSION-win64.zip and holds Sembrix.exe, sembrix-cli.exe and
-# README.txt (CR LF) and nothing else; both programs need no DLL beyond
-# Windows' own, carry the stack protector and keep ASLR, DEP and
-# high-entropy addresses; sembrix-cli.exe answers --help and --version
+# is Sembrix-VERSION-win64.zip and holds Sembrix.exe (whose version
+# resource is VERSION), sembrix-cli.exe and README.txt (CR LF) and nothing
+# else; both programs need no DLL beyond Windows' own, carry the stack
+# protector and keep ASLR, DEP and high-entropy addresses; sembrix-cli.exe answers --help and --version
 # (run through EMULATOR, Wine with its prefix, when one is given).
 # check_release.sh deb VERSION PATH: the Debian package is of VERSION and
 # holds the programs, the .desktop entry (which desktop-file-validate
@@ -56,6 +56,9 @@ case "$kind" in
       # The stack protector's failure handler, linked static from libssp.
       grep -q "stack smashing detected" "$check/$program" || fail "$program has no stack protector"
     done
+    # The version resource's strings are UTF-16 LE.
+    resource=$(strings -el "$check/Sembrix.exe" | grep -A1 -x ProductVersion | tail -n 1)
+    [ "$resource" = "$version" ] || fail "Sembrix.exe's version resource says $resource, not $version"
     grep -q $'\r$' "$check/README.txt" && ! grep -q $'[^\r]$' "$check/README.txt" ||
       fail "README.txt does not have CR LF line ends throughout"
     help=$("$@" "$check/sembrix-cli.exe" --help </dev/null 2>&1) || fail "sembrix-cli.exe --help failed: $help"
