@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/form_layout.h"
+#include "panelcfg/names.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan_root.h"
 #include "platform/toolkit/scaling.h"
@@ -105,7 +106,8 @@ toolkit::HandlerTable TForm1::handlers() {
 void TForm1::FormCreate(toolkit::Control&) {
   window_->scale_by(app_.screen_width(), toolkit::kDesignScreenWidth);
   wintitle.clear();
-  winfile = panelcfg::kDefaultWindowFile;
+  // Found whatever its letter case, as Windows finds it (TIVAK.CFG).
+  winfile = panelcfg::path_in_any_case(fs_, panelcfg::kDefaultWindowFile);
   const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile);
   if (!read.readable) {
     winfile.clear();

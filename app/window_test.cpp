@@ -248,6 +248,26 @@ TEST_F(SharedWindowTest, ListsEveryScanRootInWindowsOrder) {
   }
 }
 
+// A host copied from Windows, where names ignore letter case, works as it
+// did there: TIVAK.CFG gives the title, Aircraft and Panel.CFG are found.
+TEST_F(SharedWindowTest, FindsTheHostsFilesWhateverTheirCase) {
+  std::remove("tivak.cfg");
+  std::filesystem::remove_all("aircraft");
+  host.write("TIVAK.CFG", kWindowFile);
+  host.write("Aircraft/Trainer/Panel.CFG", kPanelWithout);
+  open();
+  EXPECT_EQ(title_box(), "Fuel Planner");
+  EXPECT_EQ(file_label(), "TIVAK.CFG");
+  ASSERT_EQ(list().count(), 1);
+  const std::string trainer = std::string("Aircraft") + platform::kPathSeparator + "Trainer";
+  EXPECT_EQ(driver->shown_item(list(), 0), "  " + trainer);
+  driver->click_row(list(), 0);
+  driver->press(*form->modifybtn);
+  EXPECT_TRUE(driver->boxes.empty());
+  EXPECT_EQ(driver->shown_item(list(), 0), "# " + trainer);
+  EXPECT_NE(host.read("Aircraft/Trainer/panel.cfg").find("\r\n[Window01]\r\n//Fuel Planner\r\n"), std::string::npos);
+}
+
 // Where a panel takes the window under a number the host may not show (after
 // a gap, or past 63), the window says so once, after Modify, for all of them.
 TEST_F(SharedWindowTest, ModifySaysWhereTheHostMayNotShowTheWindow) {

@@ -190,7 +190,9 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
                            std::ostream& err, platform::FileSystem& fs, pc::RewriteRun& rewrites,
                            std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
-  const std::string path = pc::panel_path(folder);
+  // A folder the user named is found whatever its letter case, as on
+  // Windows, and named in the answer as the user wrote it, on every system.
+  const std::string path = pc::panel_path(needs_change ? folder : pc::path_in_any_case(fs, folder));
   if (!needs_change) {
     pc::ProbeResult probe = pc::check_panel(fs, path, title);
     if (!probe.has_section) {
@@ -249,7 +251,6 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // Names are found whatever their letter case, as on Windows, where the
   // exact one does not exist: the window definition file and the folders.
   inv.window_file = pc::path_in_any_case(fs, inv.window_file);
-  for (std::string& folder : inv.folders) folder = pc::path_in_any_case(fs, folder);
   const std::vector<std::string> roots = pc::scan_roots(fs);
   if (roots.empty() && (inv.command == Command::List || inv.all)) say_no_scan_root(err);
 

@@ -230,16 +230,17 @@ TEST_F(CliTest, FindsTheHostsNamesWhateverTheirCase) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer")}));
 
+  // Named as the user wrote them, on every system.
   r = run({"install", "aircraft/trainer"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, native_path("installed Aircraft/Trainer\n"));
+  EXPECT_EQ(r.out, native_path("installed aircraft/trainer\n"));
   EXPECT_EQ(host.read("Aircraft/Trainer/panel.cfg"), kInstalled);
 
   r = run({"install", "--window", "gauges/compass.CFG", "AIRCRAFT/JET"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, native_path("installed Aircraft/Jet\n"));
+  EXPECT_EQ(r.out, native_path("installed AIRCRAFT/JET\n"));
   EXPECT_NE(host.read("Aircraft/Jet/panel.cfg").find("window03=Compass\r\n"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace sembrix::panelcfg {
 namespace {
@@ -130,6 +131,11 @@ void sort_entries(std::vector<platform::FolderEntry>& entries) {
 std::string path_in_any_case(platform::FileSystem& fs, const std::string& path) {
   std::vector<platform::FolderEntry> entries;
   if (path.empty() || fs.list_folder(path, entries) == 0) return path;
+  std::unique_ptr<platform::ReadFile> file;
+  if (fs.open_read(path, file) == 0) {
+    file->close();
+    return path;
+  }
   std::string found;  // the path so far, as it exists
   std::size_t at = 0;
   bool first = true;
