@@ -266,7 +266,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
 
   if (inv.command == Command::Install && !from_file.readable)
-    return usage_error(err, "cannot read the window file '" + inv.window_file + "'");
+    return usage_error(err, "window file " + inv.window_file + ": " + fs.describe(from_file.error));
   if (title.empty())
     return usage_error(err, "no window title: give --title, or a window file whose first line is //TITLE");
 

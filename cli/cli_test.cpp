@@ -454,6 +454,12 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
   }
   EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+
+  // A window definition file that cannot be read is named as such, with the
+  // system's reason.
+  const CliResult r = run({"install", "--window", "missing.cfg", "aircraft/bravo"});
+  EXPECT_EQ(r.err.rfind("sembrix-cli: window file missing.cfg: ", 0), 0u) << r.err;
+  EXPECT_GT(r.err.size(), std::string("sembrix-cli: window file missing.cfg: (see sembrix-cli --help)\n").size());
 }
 
 // A dry run writes nothing, and its output is a patch: applied by patch to a

@@ -156,6 +156,7 @@ RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::stri
 struct WindowFileTitle {
   bool readable = false;  // the file was opened, its first line read, and closed
   std::string title;      // empty when the first line gives none
+  platform::ErrorCode error = 0;  // why it is not readable
 };
 
 // Reads the first line of a window definition file and takes its title.
