@@ -1,12 +1,14 @@
 // Panel files of the project's own making, real ones (optional) and
 // generated ones: installing and then removing the window gives back the
-// same lines followed by one empty line.
+// same bytes, followed by one empty line where the file did not already end
+// with one; more such cycles change nothing more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/test_helpers.h"
@@ -29,6 +31,23 @@ struct RoundTrip {
   std::string installed;
   std::string removed;
 };
+
+std::string with_final_end(const std::string& text, const std::string& end) {
+  const bool ends = text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  return ends ? text : text + end;
+}
+
+// The file's bytes as one install and remove give them back: a missing line
+// end after the last line added, and an empty line where its last line is
+// not blank, in the file's line end.
+std::string after_one_cycle(const std::string& original, const std::string& end) {
+  const Lines lines = split_lines(text_of_file(original));
+  const bool ends_blank =
+      !lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos;
+  std::string text = with_final_end(text_of_file(original), end);
+  if (!ends_blank) text += end;
+  return test::is_utf16_file(original) ? test::utf16_file_of(text) : text;
+}
 
 RoundTrip install_then_remove(const std::string& bytes) {
   test::Host host;
@@ -77,15 +96,11 @@ struct NumberCase {
   const char* entry;  // the new window's entry, as install writes it
 };
 
-std::string with_final_end(const std::string& text, const std::string& end) {
-  const bool ends = text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-  return ends ? text : text + end;
-}
-
 // Install numbers the window above every number in use, entries and window
-// sections alike; removing it gives back the file's bytes and one empty line,
-// with LF or CR LF ends and in UTF-16 too. The files of `as_published` come
-// back byte for byte as they stand, a missing end after the last line added.
+// sections alike; removing it gives back the file's bytes (and an empty line
+// where it did not end with one), with LF or CR LF ends and in UTF-16 too; a
+// second cycle gives back the bytes of the first. The files of
+// `as_published` come back so as they stand.
 void expect_round_trips(ReadPanel read, std::initializer_list<NumberCase> cases,
                         std::initializer_list<const char*> as_published) {
   for (const auto& c : cases) {
@@ -98,17 +113,14 @@ void expect_round_trips(ReadPanel read, std::initializer_list<NumberCase> cases,
       const std::string header = "[Window" + std::string(c.entry).substr(6, 2) + "]";
       EXPECT_NE(installed.find(end + header + end + "//" + kTitle + end), std::string::npos) << what;
       EXPECT_EQ(installed.find(header), installed.rfind(header)) << what;
-      const bool utf16 = test::is_utf16_file(original);
-      EXPECT_EQ(trip.removed, utf16 ? test::utf16_file_of(text_of_file(original) + end) : original + end) << what;
+      EXPECT_EQ(trip.removed, after_one_cycle(original, end)) << what;
+      EXPECT_EQ(install_then_remove(trip.removed).removed, trip.removed) << what << ", second cycle";
     }
   }
   for (const char* file : as_published) {
     const std::string original = read(file);
-    const std::string text = text_of_file(original);
-    const std::string end = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    const std::string expected = with_final_end(text, end) + end;
-    const std::string removed = install_then_remove(original).removed;
-    EXPECT_EQ(removed, test::is_utf16_file(original) ? test::utf16_file_of(expected) : expected) << file;
+    const std::string end = text_of_file(original).find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    EXPECT_EQ(install_then_remove(original).removed, after_one_cycle(original, end)) << file;
   }
 }
 
@@ -259,13 +271,16 @@ std::string generated_panel(std::mt19937& random) {
   return join_lines(lines);
 }
 
-TEST(Generated, InstallThenRemoveGivesTheSameBytesAndOneEmptyLine) {
+TEST(Generated, InstallThenRemoveGivesTheSameBytesAndAtMostOneEmptyLine) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 40; ++round) {
     const std::string crlf = generated_panel(random);
-    EXPECT_EQ(install_then_remove(crlf).removed, crlf + "\r\n") << crlf;
     const std::string lf = with_line_ends(crlf, "\n");
-    EXPECT_EQ(install_then_remove(lf).removed, lf + "\n") << lf;
+    for (const auto& [original, end] : {std::pair{crlf, "\r\n"}, std::pair{lf, "\n"}}) {
+      const std::string once = install_then_remove(original).removed;
+      EXPECT_EQ(once, after_one_cycle(original, end)) << original;
+      EXPECT_EQ(install_then_remove(once).removed, once) << original;
+    }
   }
 }
 

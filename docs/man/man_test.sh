@@ -14,9 +14,9 @@ while (($# > 0)); do
   template=$1 page=$2
   shift 2
   name=$(basename "$page" .1.gz)
-  warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1) || fail "$name: groff failed: $warnings"
+  warnings=$(zcat "$page" | groff -k -Kutf8 -man -Tutf8 -ww -z 2>&1) || fail "$name: groff failed: $warnings"
   [ -z "$warnings" ] || fail "$name: groff warns: $warnings"
-  shown=$(zcat "$page" | groff -man -Tutf8 -rHY=0 -P-cbou 2>/dev/null | plain)
+  shown=$(zcat "$page" | groff -k -Kutf8 -man -Tutf8 -rHY=0 -P-cbou 2>/dev/null | plain)
   sections=$(sed -n 's/^@README \(.*\)@$/\1/p' "$template")
   [ -n "$sections" ] || fail "$template takes in no README section"
   while IFS= read -r section; do
