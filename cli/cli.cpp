@@ -4,24 +4,26 @@
 #include <set>
 #include <string_view>
 
+#include "panelcfg/names.h"
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/rules.h"
+#include "panelcfg/scan_root.h"
 
 namespace sembrix::cli {
 namespace {
 
 namespace pc = sembrix::panelcfg;
 
-constexpr const char* kAircraftFolder = "aircraft";
 constexpr const char* kNoSection = "no window titles section";
 
 constexpr const char* kUsage =
     "usage: sembrix-cli list    [--title TITLE] [--window FILE]\n"
     "       sembrix-cli install [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
     "       sembrix-cli remove  [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
-    "       sembrix-cli --help\n"
+    "       sembrix-cli --help | --version\n"
     "\n"
-    "Run it from the host's main folder: panel files are searched below \"aircraft\".\n"
+    "Run it from the host's main folder: panel files are searched below its\n"
+    "\"aircraft\" folder, its \"SimObjects\" folder, or both, whatever their case.\n"
     "\n"
     "  list     one line per usable panel file: \"# \" where the window is installed,\n"
     "           two blanks where not, then the folder\n"
@@ -29,6 +31,7 @@ constexpr const char* kUsage =
     "  remove   takes the window out of each FOLDER's panel file\n"
     "\n"
     "  FOLDER         a folder as the list shows it, for example aircraft/trainer\n"
+    "                 or SimObjects/Airplanes/C172/panel\n"
     "                 (\"/\" and \"\\\" both separate folders)\n"
     "  --all          every listed folder that needs the change\n"
     "  --window FILE  the window definition file (default tivak.cfg)\n"
@@ -54,6 +57,7 @@ struct Invocation {
 
 struct Parsed {
   bool help = false;
+  bool version = false;
   std::string error;  // a usage error when not empty
   Invocation invocation;
 };
@@ -72,6 +76,10 @@ Parsed parse(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       parsed.help = true;
+      return parsed;
+    }
+    if (arg == "--version") {
+      parsed.version = true;
       return parsed;
     }
   }
@@ -154,11 +162,36 @@ int usage_error(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-std::vector<std::string> list_entries(platform::FileSystem& fs, const std::string& title) {
+std::vector<std::string> list_entries(platform::FileSystem& fs, const std::vector<std::string>& roots,
+                                      const std::string& title) {
   std::vector<std::string> entries;
-  pc::find_panels(fs, kAircraftFolder, title,
-                  [&entries](std::string entry) { entries.push_back(std::move(entry)); });
+  for (const std::string& root : roots) {
+    pc::find_panels(fs, root, title, [&entries](std::string entry) { entries.push_back(std::move(entry)); });
+  }
   return entries;
+}
+
+void say_no_scan_root(std::ostream& err) {
+  err << "sembrix-cli: no \"" << pc::kAircraftRoot << "\" or \"" << pc::kSimObjectsRoot
+      << "\" folder here; run it from the host's main folder\n";
+}
+
+// The folder checked against the scan root it names.
+pc::NamedFolder check_named_folder(platform::FileSystem& fs, const std::vector<std::string>& roots,
+                                   const std::string& folder) {
+  for (const std::string& root : roots) {
+    pc::NamedFolder checked = pc::check_named_folder(fs, root, folder);
+    if (checked.below_root) return checked;
+  }
+  return {};
+}
+
+// The scan roots as a refusal names them: "aircraft", "aircraft or SimObjects".
+std::string roots_text(const std::vector<std::string>& roots) {
+  if (roots.empty()) return pc::kAircraftRoot;
+  std::string text;
+  for (const std::string& root : roots) text += (text.empty() ? "" : " or ") + root;
+  return text;
 }
 
 bool entry_installed(const std::string& entry) { return !entry.empty() && entry[0] == '#'; }
@@ -171,16 +204,18 @@ enum class FolderResult { Changed, Skipped, Failed };
 
 // Installs or removes the window in one folder's panel file where that
 // changes something, probing the file first unless the scan just did (and
-// found that it does); says on `out` or `err` what happened. A dry run
+// found that it does); says on `out` or `err` what happened, naming the
+// folder as `folder` (as the user or the list wrote it); `where` is the
+// folder itself, as found on disk. A dry run
 // prints the change as a diff on `out` instead and says on `err` what it
 // skips, so that `out` is a patch. A folder that a dry run has already
 // shown changed is skipped, as the real run skips it the second time.
-FolderResult change_folder(const Invocation& inv, const std::string& title,
-                           const std::string& folder, bool needs_change, std::ostream& out,
+FolderResult change_folder(const Invocation& inv, const std::string& title, const std::string& folder,
+                           const std::string& where, bool needs_change, std::ostream& out,
                            std::ostream& err, platform::FileSystem& fs, pc::RewriteRun& rewrites,
                            std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
-  const std::string path = pc::panel_path(folder);
+  const std::string path = pc::panel_path(where);
   std::ostream& report = inv.dry_run ? err : out;
   if (!needs_change) {
     pc::ProbeResult probe = pc::check_panel(fs, path, title);
@@ -217,7 +252,12 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
     return FolderResult::Failed;
   }
   if (inv.dry_run) previewed.insert(folder);
-  if (!inv.dry_run) out << (install ? "installed " : "removed ") << folder << '\n';
+  if (!inv.dry_run) {
+    out << (install ? "installed " : "removed ") << folder;
+    // Written all the same; the host may not show it.
+    if (const std::string notice = pc::hidden_window_notice(outcome); !notice.empty()) out << " (" << notice << ')';
+    out << '\n';
+  }
   return FolderResult::Changed;
 }
 
@@ -225,7 +265,7 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
 
 bool prints_patch(const std::vector<std::string>& args) {
   const Parsed parsed = parse(args);
-  return !parsed.help && parsed.error.empty() && parsed.invocation.dry_run;
+  return !parsed.help && !parsed.version && parsed.error.empty() && parsed.invocation.dry_run;
 }
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -235,8 +275,17 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << kUsage;
     return kExitDone;
   }
+  if (parsed.version) {
+    out << "sembrix-cli " << SEMBRIX_VERSION << "\n";
+    return kExitDone;
+  }
   if (!parsed.error.empty()) return usage_error(err, parsed.error);
-  const Invocation& inv = parsed.invocation;
+  Invocation inv = parsed.invocation;
+  // Names are found whatever their letter case, as on Windows, where the
+  // exact one does not exist: the window definition file and the folders.
+  inv.window_file = pc::path_in_any_case(fs, inv.window_file);
+  const std::vector<std::string> roots = pc::scan_roots(fs);
+  if (roots.empty() && (inv.command == Command::List || inv.all)) say_no_scan_root(err);
 
   // The window title: --title, else the first line of the window definition
   // file in use. Blanks and control codes at its ends are dropped, as the
@@ -244,22 +293,22 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file);
   const std::string title(pc::trim(inv.title ? *inv.title : from_file.title));
 
-  const std::string window_file_failure =
-      "cannot read the window file '" + inv.window_file + "': " + fs.describe(from_file.error);
+  const std::string window_file_failure = "window file " + inv.window_file + ": " + fs.describe(from_file.error);
 
   if (inv.command == Command::List) {
     // Listed all the same: without a title, every entry shows as not
     // installed, and the user is told why.
     if (title.empty()) {
       err << "sembrix-cli: "
-          << (from_file.readable ? "the window file '" + inv.window_file + "' gives no title on its first line (//TITLE)"
+          << (from_file.readable ? "window file " + inv.window_file + ": no title on its first line (//TITLE)"
                                  : window_file_failure)
           << "; no window is marked installed\n";
     }
-    for (const std::string& entry : list_entries(fs, title)) out << entry << '\n';
+    for (const std::string& entry : list_entries(fs, roots, title)) out << entry << '\n';
     return kExitDone;
   }
 
+  // Install needs the file; remove, only where it gives the title.
   if (!from_file.readable && (inv.command == Command::Install || !inv.title))
     return usage_error(err, window_file_failure);
   if (title.empty())
@@ -275,31 +324,34 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::vector<std::string> folders = inv.folders;
   if (inv.all) {
     const bool want_installed = inv.command == Command::Remove;
-    for (const std::string& entry : list_entries(fs, title)) {
+    for (const std::string& entry : list_entries(fs, roots, title)) {
       if (entry_installed(entry) == want_installed) folders.push_back(entry_folder(entry));
     }
   }
 
-  bool any_failed = false;
+  // --all with nothing to search has done nothing that was asked.
+  bool any_failed = inv.all && roots.empty();
   std::set<std::string> previewed;
-  for (const std::string& named : folders) {
-    std::string folder = named;
+  for (const std::string& folder : folders) {
+    std::string where = folder;
     if (!inv.all) {
-      // Only a folder that the list could show is changed.
-      const pc::NamedFolder checked = pc::check_named_folder(fs, kAircraftFolder, named);
+      // Only a folder that the list could show is changed: below a scan
+      // root, reached through no link. It is found whatever its letter
+      // case, as on Windows, and named in the answer as the user wrote it.
+      const pc::NamedFolder checked = check_named_folder(fs, roots, folder);
       if (!checked.below_root) {
-        err << "sembrix-cli: " << named << " is not below " << kAircraftFolder << '\n';
+        err << "sembrix-cli: " << folder << " is not below " << roots_text(roots) << '\n';
         any_failed = true;
         continue;
       }
       if (!checked.usable()) {
-        err << "sembrix-cli: " << named << ": " << checked.reason << '\n';
+        err << "sembrix-cli: " << folder << ": " << checked.reason << '\n';
         any_failed = true;
         continue;
       }
-      folder = checked.folder;
+      where = checked.folder;
     }
-    if (change_folder(inv, title, folder, inv.all, out, err, fs, rewrites, previewed) == FolderResult::Failed)
+    if (change_folder(inv, title, folder, where, inv.all, out, err, fs, rewrites, previewed) == FolderResult::Failed)
       any_failed = true;
   }
   return any_failed ? kExitFailed : kExitDone;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "panelcfg/panel_ops.h"
+#include "panelcfg/rules.h"
 #include "panelcfg/test_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -117,35 +119,35 @@ TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
     std::vector<std::string> args;
     bool window_file;
     std::vector<std::string> expected;  // sorted
-    const char* err = "";               // why nothing is marked, when no title is in force
+    std::string err;                    // why nothing is marked, when no title is in force
   };
   const std::vector<Case> cases = {
       {"title from tivak.cfg", {"list"}, true,
-       {"  aircraft/bravo", "  aircraft/bravo/old", "# aircraft/alpha"}},
+       {"  aircraft/bravo", "  aircraft/bravo/old", "# aircraft/alpha"}, ""},
       {"--title, a prefix of Radio Stack", {"list", "--title", "radio"}, true,
-       {"# aircraft/alpha", "# aircraft/bravo", "# aircraft/bravo/old"}},
+       {"# aircraft/alpha", "# aircraft/bravo", "# aircraft/bravo/old"}, ""},
       {"--title=, installed nowhere", {"list", "--title=Altimeter"}, true,
-       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}},
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}, ""},
       {"--window without a title line", {"list", "--window", "aircraft/charlie/panel.cfg"}, true,
        {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
-       "sembrix-cli: the window file 'aircraft/charlie/panel.cfg' gives no title on its first line (//TITLE); "
-       "no window is marked installed\n"},
+       "sembrix-cli: window file " + native_path("aircraft/charlie/panel.cfg") +
+           ": no title on its first line (//TITLE); no window is marked installed\n"},
       {"no tivak.cfg", {"list"}, false,
        {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
-       "sembrix-cli: cannot read the window file 'tivak.cfg': "},
+       "sembrix-cli: window file tivak.cfg: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.window_file) std::remove("tivak.cfg");
     const CliResult r = run(c.args);
     EXPECT_EQ(r.code, 0);
-    if (std::string(c.err).find("no window is marked") != std::string::npos || *c.err == '\0') {
+    if (c.err.find("no window is marked") != std::string::npos || c.err.empty()) {
       EXPECT_EQ(r.err, c.err);
     } else {
       // The system's reason, in its own words, then what that means.
       EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
       EXPECT_NE(r.err.find("; no window is marked installed\n"), std::string::npos) << r.err;
-      EXPECT_GT(r.err.size(), std::string(c.err).size() + 33) << r.err;
+      EXPECT_GT(r.err.size(), c.err.size() + 33) << r.err;
     }
     EXPECT_EQ(sorted(lines(r.out)), sorted(c.expected));
   }
@@ -159,14 +161,122 @@ TEST_F(CliTest, ListKeepsTheScanOrder) {
   EXPECT_EQ(lines(run({"list"}).out), scanned);
 }
 
-TEST_F(CliTest, NoAircraftFolderListsNothing) {
+// Outside a host there is nothing to search: said on standard error; a list
+// is still a list (empty), a change of --all has done nothing asked of it.
+TEST_F(CliTest, NoScanRootSaysSo) {
   const TempDir empty;
+  empty.write("tivak.cfg", kWindowFile);
+  empty.write("Airplanes/c172/panel.cfg", kPanel);
   const CurrentFolder there(empty.path());
-  const CliResult r = run({"list"});
+  const std::string said =
+      "sembrix-cli: no \"aircraft\" or \"SimObjects\" folder here; run it from the host's main folder\n";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {{{"list"}, 0}, {{"install", "--all"}, 1}, {{"remove", "--all"}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, said);
+  }
+  EXPECT_EQ(empty.read("Airplanes/c172/panel.cfg"), kPanel);
+}
+
+// A host whose aircraft live below SimObjects (its Airplanes and Rotorcraft
+// folders), or below both roots: every one is listed, aircraft's first, each
+// folder's entries in Windows' order whatever the order on disk, and
+// sembrix-cli takes folders below either root.
+TEST_F(CliTest, ListsAndChangesBelowEveryScanRoot) {
+  const std::vector<std::string> simobjects = {
+      "  SimObjects/Airplanes/beech Baron/panel", "  SimObjects/Airplanes/C172/panel",
+      "  SimObjects/Airplanes/c208/panel",       "  SimObjects/Airplanes/C_310/panel",
+      "  SimObjects/Airplanes/Extra/panel",      "  SimObjects/Rotorcraft/r22/panel",
+      "  SimObjects/Rotorcraft/R44/panel"};
+  for (const bool with_aircraft : {false, true}) {
+    SCOPED_TRACE(with_aircraft ? "both roots" : "SimObjects alone");
+    const TempDir host;
+    host.write("tivak.cfg", kWindowFile);
+    // Written out of order: the file system's own order does not count.
+    for (auto it = simobjects.rbegin(); it != simobjects.rend(); ++it) host.write(it->substr(2) + "/panel.cfg", kPanel);
+    host.write("SimObjects/Airplanes/C172/model/model.cfg", "x");
+    if (with_aircraft) host.write("aircraft/trainer/panel.cfg", kPanel);
+    const CurrentFolder there(host.path());
+
+    std::vector<std::string> expected;
+    if (with_aircraft) expected.push_back("  aircraft/trainer");
+    expected.insert(expected.end(), simobjects.begin(), simobjects.end());
+    for (std::string& entry : expected) entry = native_path(entry);
+    CliResult r = run({"list"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(lines(r.out), expected);
+
+    r = run({"install", "SimObjects/Rotorcraft/R44/panel"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, native_path("installed SimObjects/Rotorcraft/R44/panel\n"));
+    EXPECT_EQ(host.read("SimObjects/Rotorcraft/R44/panel/panel.cfg"), kInstalled);
+    r = run({"install", "--all"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(lines(r.out).size(), expected.size() - 1);
+    r = run({"remove", "--all"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(lines(r.out).size(), expected.size());
+    EXPECT_EQ(host.read("SimObjects/Airplanes/beech Baron/panel/panel.cfg"), kRemoved);
+  }
+}
+
+// A host copied from Windows, where names ignore letter case: its Aircraft
+// folder, TIVAK.CFG and Panel.CFG are found, and so are the folders and the
+// window file the user names in another case.
+TEST_F(CliTest, FindsTheHostsNamesWhateverTheirCase) {
+  const TempDir host;
+  host.write("TIVAK.CFG", kWindowFile);
+  host.write("Aircraft/Trainer/Panel.CFG", kPanel);
+  host.write("Aircraft/Jet/panel.cfg", kInstalled);
+  host.write("Gauges/Compass.cfg", "//Compass\r\nk=c\r\n");
+  const CurrentFolder there(host.path());
+
+  CliResult r = run({"list"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer")}));
+
+  // Named as the user wrote them, on every system.
+  r = run({"install", "aircraft/trainer"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "");
-  // Nothing found, and no title to look for: it says the second.
-  EXPECT_EQ(r.err.rfind("sembrix-cli: cannot read the window file 'tivak.cfg': ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, native_path("installed aircraft/trainer\n"));
+  EXPECT_EQ(host.read("Aircraft/Trainer/panel.cfg"), kInstalled);
+
+  r = run({"install", "--window", "gauges/compass.CFG", "AIRCRAFT/JET"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, native_path("installed AIRCRAFT/JET\n"));
+  EXPECT_NE(host.read("Aircraft/Jet/panel.cfg").find("window03=Compass\r\n"), std::string::npos);
+}
+
+// The hosts show windows from 00 upwards up to 63 and up to the first missing
+// number: the window is installed all the same, and the line says why it may
+// not show.
+TEST_F(CliTest, InstallSaysWhereTheHostMayNotShowTheWindow) {
+  auto panel = [](const std::vector<int>& numbers) {
+    std::string text = "[Window Titles]\r\n";
+    for (int n : numbers) text += "window" + panelcfg::two_digits(n) + "=W\r\n";
+    return text;
+  };
+  std::vector<int> to_63;
+  for (int n = 0; n <= 63; ++n) to_63.push_back(n);
+  host_.write("aircraft/gap/panel.cfg", panel({0, 1, 2, 3, 4, 19, 20}));
+  host_.write("aircraft/full/panel.cfg", panel(to_63));
+  host_.write("aircraft/fine/panel.cfg", panel({0, 1}));
+  const CliResult r = run({"install", "aircraft/gap", "aircraft/full", "aircraft/fine"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, native_path("installed aircraft/gap (window21: after a gap at 05, the host may not show it)\n"
+                               "installed aircraft/full (window64: past 63, the host may not show it)\n"
+                               "installed aircraft/fine\n"));
+  EXPECT_NE(read("aircraft/gap/panel.cfg").find("window21=Clock\r\n"), std::string::npos);
 }
 
 TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
@@ -357,10 +467,17 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
   }
   EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+
+  // A window definition file that cannot be read is named as such, with the
+  // system's reason.
+  const CliResult r = run({"install", "--window", "missing.cfg", "aircraft/bravo"});
+  EXPECT_EQ(r.err.rfind("sembrix-cli: window file missing.cfg: ", 0), 0u) << r.err;
+  EXPECT_GT(r.err.size(), std::string("sembrix-cli: window file missing.cfg: (see sembrix-cli --help)\n").size());
 }
 
 // A dry run writes nothing, and its output is a patch: applied by patch to a
-// copy of each real file (with CR LF and with LF ends), it gives exactly the
+// copy of each panel file (the project's own, and the real ones when
+// SEMBRIX_CORPUS_DIR names them; with CR LF and with LF ends), it gives exactly the
 // file that the real run then writes, for install and for remove. A UTF-16
 // file's diff is on its text; the file is found under the case it has, and
 // in a folder whose name holds blanks, quotes or a tab.
@@ -379,20 +496,37 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
     const char* remove_title;  // a window of the file, not its last
   };
   std::vector<Case> cases;
-  const struct { const char* file; const char* folder; const char* name; const char* remove_title; } corpus[] = {
+  struct Panel { const char* file; const char* folder; const char* name; const char* remove_title; };
+  auto add_both_line_ends = [&](const Panel& c, const std::string& bytes) {
+    for (const std::string end : {"\r\n", "\n"}) {
+      cases.push_back({c.file + std::string(end == "\n" ? " LF" : " CR LF"), pt::with_line_ends(bytes, end), c.folder,
+                       c.name, c.remove_title});
+    }
+  };
+  // The project's own panel files, and the real ones when they are there.
+  const Panel own[] = {
+      {"gaps-crlf.cfg", "aircraft/delta", "panel.cfg", "Default GPS"},
+      {"entry-without-section-lf.cfg", "aircraft/delta", "panel.cfg", "GPS"},
+      {"section-without-entry-lf.cfg", "aircraft/Delta 172", "panel.cfg", "GPS"},
+      {"utf16-crlf.cfg", "aircraft/delta", "PANEL.CFG", "Radio"},
+  };
+  for (const Panel& c : own) add_both_line_ends(c, sembrix::testing::fixture_file(std::string("panels/") + c.file));
+  const Panel real[] = {
       {"real-a.cfg", "aircraft/delta", "panel.cfg", "Default GPS"},
       {"real-b.cfg", "aircraft/delta", "panel.cfg", "GPS"},
       {"real-c.cfg", "aircraft/delta", "panel.cfg", "GPS"},
       {"real-g.cfg", "aircraft/Delta 172", "panel.cfg", "GPS"},
       {"real-h.cfg", "aircraft/delta", "PANEL.CFG", "MFD"},
   };
-  for (const auto& c : corpus) {
-    for (const std::string end : {"\r\n", "\n"}) {
-      cases.push_back({c.file + std::string(end == "\n" ? " LF" : " CR LF"),
-                       pt::with_line_ends(sembrix::testing::corpus_file(c.file), end), c.folder, c.name,
-                       c.remove_title});
-    }
+  const std::string no_real_files = sembrix::testing::corpus_missing();
+  if (no_real_files.empty()) {
+    for (const Panel& c : real) add_both_line_ends(c, sembrix::testing::corpus_file(c.file));
+  } else {
+    std::cout << "[ NOTE     ] the real panel files' cases are left out: " << no_real_files << "\n";
   }
+  // As the file stands: no line end after the last line.
+  cases.push_back({"no final line end", sembrix::testing::fixture_file("panels/no-final-line-end-crlf.cfg"),
+                   "aircraft/delta", "panel.cfg", "Main Panel"});
   // Lines ending with a lone CR run on into the next line for patch; the
   // last line has no end.
   cases.push_back({"lone CRs", "[Window Titles]\r\nwindow00=Main\rwindow01=GPS\r\nx\r\r\n\r[Window00]\r\n"
@@ -483,6 +617,22 @@ TEST_F(CliTest, HelpPrintsUsage) {
     EXPECT_EQ(r.out.rfind("usage: sembrix-cli", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
   }
+}
+
+// --version answers alone, wherever it stands, and runs no command.
+TEST_F(CliTest, VersionPrintsOneLineAndChangesNothing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"install", "--all", "--version"}}) {
+    const CliResult r = run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(lines(r.out).size(), 1u) << r.out;
+    const std::string version = lines(r.out)[0].substr(std::string("sembrix-cli ").size());
+    EXPECT_EQ(r.out.rfind("sembrix-cli ", 0), 0u) << r.out;
+    EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << r.out;
+  }
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+  EXPECT_FALSE(host_.exists("tivak.tmp"));
 }
 
 }  // namespace

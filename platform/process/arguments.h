@@ -23,7 +23,7 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
-  unsigned previous_code_page_ = 0;  // 0: nothing to put back
+  [[maybe_unused]] unsigned previous_code_page_ = 0;  // 0: nothing to put back (used on Windows only)
 };
 
 // From now on standard output passes the program's bytes as written. On

@@ -138,15 +138,17 @@ class Hostile : public ::testing::Test {
     }
   }
 
-  // Puts the object at `path`, in place of whatever is there.
-  void plant(Plant what, const fs::path& path) const {
+  // Puts the object at `path`, in place of whatever is there; false when
+  // something else came first (as it may while a run works on the name).
+  bool plant(Plant what, const fs::path& path) const {
     clear(path);
     switch (what) {
-      case Plant::Symlink: (void)::symlink(victim_.c_str(), path.c_str()); break;
-      case Plant::HardLink: (void)::link(victim_.c_str(), path.c_str()); break;
-      case Plant::Fifo: (void)::mkfifo(path.c_str(), 0666); break;
-      case Plant::Folder: (void)::mkdir(path.c_str(), 0777); break;
+      case Plant::Symlink: return ::symlink(victim_.c_str(), path.c_str()) == 0;
+      case Plant::HardLink: return ::link(victim_.c_str(), path.c_str()) == 0;
+      case Plant::Fifo: return ::mkfifo(path.c_str(), 0666) == 0;
+      case Plant::Folder: return ::mkdir(path.c_str(), 0777) == 0;
     }
+    return false;
   }
 
   std::vector<fs::path> sites(Site site) const {
@@ -223,7 +225,7 @@ TEST_F(Hostile, ObjectsPlantedBeforeTheRunAreNeverWrittenThrough) {
       const std::string trace = std::string(plant_name(what)) + " at " + name;
       SCOPED_TRACE(trace);
       for (const fs::path& folder : folders_) write_bytes(folder / "panel.cfg", kPanel);
-      for (const fs::path& path : sites(site)) plant(what, path);
+      for (const fs::path& path : sites(site)) ASSERT_TRUE(plant(what, path)) << path;
       const auto before = everything_else(work_.path());
 
       const CliRun installed = cli({"install", "--all"});
@@ -338,9 +340,9 @@ TEST_F(Hostile, SpecialFilesNeverBlockAndAreNotPanelFiles) {
       {{"install", "aircraft/zero"}, "sembrix-cli: aircraft/zero: panel.cfg: not a regular file\n"},
       {{"remove", "aircraft/fifo"}, "sembrix-cli: aircraft/fifo: panel.cfg: not a regular file\n"},
       {{"install", "--window", "window.fifo", "aircraft/a0"},
-       "sembrix-cli: cannot read the window file 'window.fifo': not a regular file (see sembrix-cli --help)\n"},
+       "sembrix-cli: window file window.fifo: not a regular file (see sembrix-cli --help)\n"},
       {{"list", "--window", "window.fifo"},
-       "sembrix-cli: cannot read the window file 'window.fifo': not a regular file; no window is marked installed\n"},
+       "sembrix-cli: window file window.fifo: not a regular file; no window is marked installed\n"},
       {{"install", "--all"}, ""},
       {{"remove", "--all"}, ""},
   };
@@ -368,8 +370,8 @@ TEST_F(Hostile, OwnersAndModesAreKeptAndAnotherOwnersFileIsReadOnly) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of two owners";
   make_aircraft(3);
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host_))
-    ::lchown(entry.path().c_str(), 65534, 65534);
-  ::lchown(host_.c_str(), 65534, 65534);
+    ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::lchown(host_.c_str(), 65534, 65534), 0);
   const fs::path roots = folders_[0] / "panel.cfg", nobodys = folders_[1] / "panel.cfg";
   ASSERT_EQ(::chown(roots.c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
@@ -443,10 +445,10 @@ TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
   EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), kPanel);
 
   // "." and ".." that stay below aircraft are resolved, a name is found in
-  // any letter case, and the folder is named as the list names it.
+  // any letter case, and the folder is named as the user wrote it.
   const CliRun r = cli({"install", "aircraft/./nopanel/../A0"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "installed aircraft/a0\n");
+  EXPECT_EQ(r.out, "installed aircraft/./nopanel/../A0\n");
   EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), installed_);
 }
 

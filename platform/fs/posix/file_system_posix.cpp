@@ -122,10 +122,13 @@ bool names_file(const std::string& path, const FileIdentity& id) {
 void take_owner_and_mode(int fd, const FileIdentity& like) {
   struct stat now {};
   if (::fstat(fd, &now) != 0) return;
+  bool set = true;
   if (now.st_uid != like.owner || now.st_gid != like.group) {
-    if (::fchown(fd, like.owner, like.group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), like.group);
+    // Failing both, the file stays the user's, in the user's group.
+    set = ::fchown(fd, like.owner, like.group) == 0 || ::fchown(fd, static_cast<uid_t>(-1), like.group) == 0;
   }
-  if ((now.st_mode & 07777) != (like.mode & 07777)) (void)::fchmod(fd, like.mode & 07777);
+  if ((now.st_mode & 07777) != (like.mode & 07777)) set = ::fchmod(fd, like.mode & 07777) == 0 && set;
+  (void)set;
 }
 
 bool is_no_hard_link_code(ErrorCode code) {
