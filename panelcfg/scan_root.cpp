@@ -1,33 +1,22 @@
 #include "panelcfg/scan_root.h"
 
-#include <string_view>
+#include "panelcfg/names.h"
 
 namespace sembrix::panelcfg {
-
-namespace {
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 std::vector<std::string> scan_roots(platform::FileSystem& fs) {
   std::vector<platform::FolderEntry> entries;
   fs.list_folder(".", entries);
+  // A folder, or a link that leads to one (the scan starts there all the
+  // same, as it would at a root named by its path).
+  auto is_folder = [&fs](const platform::FolderEntry& entry) {
+    if (entry.kind == platform::EntryKind::Folder) return true;
+    std::vector<platform::FolderEntry> inside;
+    return entry.kind == platform::EntryKind::Other && fs.list_folder(entry.name, inside) == 0;
+  };
   std::vector<std::string> roots;
-  for (const char* wanted : {"aircraft", "SimObjects"}) {
-    // The name itself where it is stored so, else its first case variant.
-    std::string found;
-    for (const platform::FolderEntry& entry : entries) {
-      if (entry.kind != platform::EntryKind::Folder || !same_ignoring_case(entry.name, wanted)) continue;
-      if (found.empty() || entry.name == wanted) found = entry.name;
-    }
-    if (!found.empty()) roots.push_back(found);
+  for (const char* name : {kAircraftRoot, kSimObjectsRoot}) {
+    if (const platform::FolderEntry* root = find_entry(entries, name, is_folder)) roots.push_back(root->name);
   }
   return roots;
 }

@@ -1,5 +1,5 @@
-// Where a host keeps its aircraft: the folders of the current folder that
-// the scan starts from.
+// The folders of the current folder below which a host keeps its aircraft:
+// where the scan starts.
 #pragma once
 
 #include <string>
@@ -9,10 +9,13 @@
 
 namespace sembrix::panelcfg {
 
-// The host's folder "aircraft" where it has one, and its folder
-// "SimObjects" where it has one, in that order, each found whatever its
-// letter case and named as the folder is stored; empty when the current
-// folder holds neither.
+// The two names a scan root has, in the order they are scanned.
+inline constexpr const char* kAircraftRoot = "aircraft";
+inline constexpr const char* kSimObjectsRoot = "SimObjects";
+
+// The host's scan roots in the current folder, named as they are on disk:
+// its `aircraft` folder, its `SimObjects` folder, or both (`aircraft`
+// first), each found whatever its letter case; empty when it has neither.
 std::vector<std::string> scan_roots(platform::FileSystem& fs);
 
 }  // namespace sembrix::panelcfg
