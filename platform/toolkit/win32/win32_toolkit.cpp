@@ -824,7 +824,10 @@ std::optional<std::string> Win32Application::choose_folder(const std::string& pr
   std::wstring start(MAX_PATH * 4, L'\0');
   start.resize(GetCurrentDirectoryW(static_cast<DWORD>(start.size()), start.data()));
   BROWSEINFOW info{};
-  info.hwndOwner = main_hwnd();
+  // Asked before the window shows, the dialog stands alone, with its own
+  // button on the task bar.
+  HWND owner = main_hwnd();
+  info.hwndOwner = owner && IsWindowVisible(owner) ? owner : nullptr;
   info.lpszTitle = title.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   info.lpfn = folder_dialog_proc;
