@@ -61,6 +61,10 @@ struct RewriteFiles {
   RewriteOutput& out;
   const std::string& panel_file;  // the file actually opened (a case variant, maybe)
   OtherFileError other;           // the first failure of another file the producer read
+  // Install: the new window's number, and the lowest number below it that no
+  // window entry or window section carries (-1 when there is none).
+  int window_number = -1;
+  int first_gap = -1;
 };
 
 // Opens `reader` for a reading of the panel file ahead of the rewrite's own:
