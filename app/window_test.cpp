@@ -473,7 +473,9 @@ TEST_F(SharedWindowTest, ScalesToTheScreenWidth) {
     open(c.screen);
     EXPECT_EQ(driver->client_size(form->form()), c.client);
     // At 640 the corner moves left to keep the window on the screen (below).
-    if (c.screen != 640) EXPECT_EQ(driver->outer_position(form->form()), std::make_pair(166, 151));
+    if (c.screen != 640) {
+      EXPECT_EQ(driver->outer_position(form->form()), std::make_pair(166, 151));
+    }
     EXPECT_EQ(list().bounds(), c.list);
     EXPECT_EQ(form->modifybtn->bounds(), c.modify);
     EXPECT_EQ(form->changebtn->bounds(), c.change);
@@ -499,8 +501,11 @@ TEST_F(SharedWindowTest, OnAScreenTooSmallForItsCornerTheWindowMovesJustEnoughTo
     EXPECT_EQ(top, 151);
     // At 640 the corner at 166 would put the right edge off the screen:
     // the window moves left until it touches the edge, no further.
-    if (screen == 640) EXPECT_EQ(left + outer.width, 640);
-    else EXPECT_EQ(left, 166);
+    if (screen == 640) {
+      EXPECT_EQ(left + outer.width, 640);
+    } else {
+      EXPECT_EQ(left, 166);
+    }
   }
 }
 
@@ -611,7 +616,9 @@ TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
     open(800, c.argument());
     EXPECT_EQ(driver->folder_dialogs, 1);
     ASSERT_EQ(static_cast<int>(driver->boxes.size()), c.boxes);
-    if (c.boxes > 0) EXPECT_NE(driver->boxes[0].text.find("no such folder"), std::string::npos) << driver->boxes[0].text;
+    if (c.boxes > 0) {
+      EXPECT_NE(driver->boxes[0].text.find("no such folder"), std::string::npos) << driver->boxes[0].text;
+    }
     if (c.in_host) {
       EXPECT_TRUE(working_in(host.path()));
       EXPECT_TRUE(same_folder(caption_folder(), host.path())) << caption();
