@@ -77,8 +77,21 @@ WindowBody read_window_body(FileSystem& fs, const std::string& file) {
   body.file = file;
   PendingError error;
   LineReader reader(fs, error);
+  reader.hold_lines_up_to(kMostWindowFileBytes);
   reader.open(file);
-  while (!reader.at_end()) body.lines.emplace_back(reader.next_line());
+  std::size_t text = 0;  // the lines and their ends so far
+  while (!reader.at_end()) {
+    const std::string_view line = reader.next_line();
+    text += line.size() + line_end_bytes(reader.last_line_end()).size();
+    if (reader.line_is_long() || text > kMostWindowFileBytes) {
+      body.too_large = true;
+      body.lines.clear();
+      body.lines.shrink_to_fit();
+      break;
+    }
+    body.lines.append(line);
+    body.lines += '\n';
+  }
   reader.close();
   body.error = error.take();
   return body;
@@ -156,8 +169,9 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, std::string_v
     }
     if (where == Where::InFirst && !starts_section) {
       if (key.empty()) {
+        // A long line is not held (its stand-in is not its bytes).
         held_bytes += line.size();
-        if (held_bytes > kMostHeldBack) return OnePass::Retry;
+        if (held_bytes > kMostHeldBack || panel.line_is_long()) return OnePass::Retry;
         held_back.emplace_back(line);
         continue;
       }
@@ -184,8 +198,13 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     auto finish = [&](const std::string& number) {
       out.add("");
       out.add("[Window" + number + "]");
-      for (const std::string& line : body.lines) out.add(as_text ? text_of(line) : line);
-      if (body.error != 0) files.other = {body.file, body.error};
+      std::string_view lines = body.lines;
+      for (std::size_t end; (end = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(end + 1)) {
+        const std::string_view line = lines.substr(0, end);
+        out.add(as_text ? text_of(line) : line);
+      }
+      if (body.error != 0) files.other = {body.file, body.error, {}};
+      if (body.too_large) files.other = {body.file, 0, "more than 1 MiB of text, the most a window definition file may hold"};
       return RewriteStatus::Replaced;
     };
 

@@ -17,15 +17,36 @@ RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCo
   return {RewriteStatus::FileError, file + ": " + fs.describe(code)};
 }
 
+}  // namespace
+
+RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& other) {
+  if (!other.text.empty()) return {RewriteStatus::FileError, other.file + ": " + other.text};
+  return file_error(fs, other.file, other.code);
+}
+
+namespace {
+
 // Writes every line the rewrite keeps, changes or adds to the temporary
 // file, each with the line end that ends the panel file's first line.
 class TempFileOutput : public RewriteOutput {
  public:
   TempFileOutput(LineWriter& temp, const LineReader& panel, const std::string& path)
       : temp_(temp), panel_(panel), path_(path) {}
-  void keep(std::string_view line) override { write(line); }
+  void keep(std::string_view line) override {
+    if (panel_.line_is_long()) {
+      write_long_line({});
+    } else {
+      write(line);
+    }
+  }
   void drop(std::string_view) override {}
-  void change(std::string_view, std::string_view written) override { write(written); }
+  void change(std::string_view, std::string_view written) override {
+    if (panel_.line_is_long()) {
+      write_long_line(written);
+    } else {
+      write(written);
+    }
+  }
   void add(std::string_view line) override { write(line); }
   // Known once the panel file's first line is read; a file whose first
   // line has no end has no other line.
@@ -54,8 +75,16 @@ class TempFileOutput : public RewriteOutput {
     set_line_end();
     temp_.write_line(line);
   }
+  // A line the reader did not hold goes from the panel file to the
+  // temporary file in pieces.
+  void write_long_line(std::string_view edited) {
+    set_line_end();
+    panel_.copy_long_line(replay_, edited, [this](std::string_view piece) { temp_.write_piece(piece); });
+    temp_.end_line();
+  }
   LineWriter& temp_;
   const LineReader& panel_;
+  TextReplay replay_{panel_};
   const std::string& path_;
   bool line_end_set_ = false;
 };
@@ -149,7 +178,7 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
 
   // The panel file's own failure first; then the other files, by name.
   if (ErrorCode code = error.take()) return file_error(fs, code);
-  if (files.other.code != 0) return file_error(fs, files.other.file, files.other.code);
+  if (files.other.failed()) return other_file_error(fs, files.other);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
   bool left = false;

@@ -127,6 +127,8 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
     if (!title.empty()) {
       // A UTF-16 file's entries are text: the title is compared as text too.
       const std::string title_upper = upper(as_text ? text_of(title) : std::string(title));
+      // The title rule reads the key up to the title's end.
+      reader.set_key_reach(title_upper.size() + 10);
       for (;;) {
         reader.read_line(line);
         const std::string_view key = line_key(line);
