@@ -218,9 +218,9 @@ std::string_view LineReader::next_line() {
   for (;;) {
     length += find_line_stop(buffer_.get() + pos_ + length, end_ - pos_ - length);
     // A buffer that this line fills cannot take the byte after it.
-    const bool full = pos_ == 0 && end_ == capacity_ && capacity_ >= most_capacity_;
+    const auto full = [this] { return pos_ == 0 && end_ == capacity_ && capacity_ >= most_capacity_; };
     if (pos_ + length == end_) {
-      if (full) return read_long_line();
+      if (full()) return read_long_line();
       if (read_more()) continue;  // the line goes on in the bytes not read yet
       line_start_ = passed_ + pos_;
       line_size_ = length;
@@ -231,7 +231,7 @@ std::string_view LineReader::next_line() {
     }
     const char stop = buffer_[pos_ + length];
     if (stop == kCR && pos_ + length + 1 == end_) {  // is a LF next?
-      if (full) return read_long_line();
+      if (full()) return read_long_line();
       if (read_more()) continue;
     }
     line_start_ = passed_ + pos_;

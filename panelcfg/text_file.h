@@ -150,6 +150,10 @@ class LineReader {
   // Makes at least one unread byte available, if the file has one.
   bool fill() { return pos_ < end_ || read_more(); }
   // Reads the long line that starts at pos_ to its end, making its stand-in.
+  // Kept out of line: next_line()'s loop stays small for the usual lines.
+#if defined(__GNUC__)
+  __attribute__((noinline, cold))
+#endif
   std::string_view read_long_line();
   // Sets the line end of the line just read from the stop byte at pos_.
   void take_line_end();
