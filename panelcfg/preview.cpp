@@ -189,18 +189,18 @@ class DiffOutput : public RewriteOutput {
       : diff_(diff), panel_(panel), old_replay_(panel), new_replay_(panel) {}
   void keep(std::string_view line) override {
     if (!run_on_ && read_end() == write_end()) {
-      const TextSource source = long_line_source(old_replay_, {});
+      const TextSource source = long_line_source(line, old_replay_, {});
       diff_.same(text(line, source), read_end());
       return;
     }
     old_piece(line);
-    const TextSource source = long_line_source(new_replay_, {});
+    const TextSource source = long_line_source(line, new_replay_, {});
     diff_.new_only(text(line, source), write_end());
   }
   void drop(std::string_view line) override { old_piece(line); }
   void change(std::string_view line, std::string_view written) override {
     old_piece(line);
-    const TextSource source = long_line_source(new_replay_, written);
+    const TextSource source = long_line_source(line, new_replay_, written);
     diff_.new_only(text(written, source), write_end());
   }
   void add(std::string_view line) override { diff_.new_only({line}, write_end()); }
@@ -228,9 +228,10 @@ class DiffOutput : public RewriteOutput {
   }
 
  private:
-  // The long line just read, through `replay`, as `edited` changes it.
-  TextSource long_line_source(TextReplay& replay, std::string_view edited) {
-    if (!panel_.line_is_long()) return {};
+  // Where `line` stands in for the long line just read: that line, through
+  // `replay`, as `edited` changes it.
+  TextSource long_line_source(std::string_view line, TextReplay& replay, std::string_view edited) {
+    if (!panel_.is_stand_in(line)) return {};
     return [this, &replay, edited](const PieceSink& piece) { panel_.copy_long_line(replay, edited, piece); };
   }
   static DiffText text(std::string_view bytes, const TextSource& source) {
@@ -244,7 +245,7 @@ class DiffOutput : public RewriteOutput {
   void old_piece(std::string_view line) {
     const std::string_view end = read_end();
     if (!run_on_ && ends_with_lf(end)) {
-      const TextSource source = long_line_source(old_replay_, {});
+      const TextSource source = long_line_source(line, old_replay_, {});
       diff_.old_only(text(line, source), end);
       return;
     }

@@ -33,15 +33,15 @@ class TempFileOutput : public RewriteOutput {
   TempFileOutput(LineWriter& temp, const LineReader& panel, const std::string& path)
       : temp_(temp), panel_(panel), path_(path) {}
   void keep(std::string_view line) override {
-    if (panel_.line_is_long()) {
+    if (panel_.is_stand_in(line)) {
       write_long_line({});
     } else {
       write(line);
     }
   }
   void drop(std::string_view) override {}
-  void change(std::string_view, std::string_view written) override {
-    if (panel_.line_is_long()) {
+  void change(std::string_view line, std::string_view written) override {
+    if (panel_.is_stand_in(line)) {
       write_long_line(written);
     } else {
       write(written);
@@ -57,6 +57,7 @@ class TempFileOutput : public RewriteOutput {
     set_line_end();
     temp_.write_bytes(bytes);
   }
+  void close_replay() { replay_.close(); }
   // The temporary file is made again, empty.
   bool can_restart() const override { return true; }
   void restart() override {
@@ -174,6 +175,9 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   TempFileOutput out(temp, panel, options.temp_path);
   RewriteFiles files{fs, error, panel, out, panel_file, {}};
   const RewriteStatus status = produce(files);
+  // The panel file is no longer open anywhere (on Windows an open file
+  // cannot be replaced).
+  out.close_replay();
   temp.close();
 
   // The panel file's own failure first; then the other files, by name.

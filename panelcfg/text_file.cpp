@@ -469,16 +469,18 @@ void LineReader::close() {
 
 TextReplay::TextReplay(const LineReader& reader) : fs_(reader.fs_), error_(reader.error_), reader_(reader) {}
 
-TextReplay::~TextReplay() {
+TextReplay::~TextReplay() { close(); }
+
+void TextReplay::close() {
   if (file_) file_->close();
+  file_.reset();
+  pos_ = end_ = 0;
+  at_ = 0;
 }
 
 bool TextReplay::open_at_start() {
-  if (file_) file_->close();
-  file_.reset();
+  close();
   path_ = reader_.path_;
-  pos_ = end_ = 0;
-  at_ = 0;
   failed_ = false;
   TextEncoding encoding;
   if (ErrorCode code = open_text_file(fs_, path_, file_, encoding)) {

@@ -124,6 +124,11 @@ class LineReader {
   // True when the line last read by next_line() or read_line() is a long
   // line: what they handed out is its stand-in.
   bool line_is_long() const { return long_; }
+  // True when `line` is the stand-in that was handed out for the long line
+  // last read (not, say, a copy of an earlier line held by the caller).
+  bool is_stand_in(std::string_view line) const {
+    return long_ && line.data() == stand_in_.data() && line.size() == stand_in_.size();
+  }
   // Where the line last read starts in the file's text (its UTF-8 for a
   // UTF-16 file), and how many bytes it holds, its line end aside.
   std::uint64_t line_start() const { return line_start_; }
@@ -198,6 +203,8 @@ class TextReplay {
   // Hands bytes [from, from + size) of the text to `piece`, in pieces. Text
   // missing there (the file shrank since) is a failure of the reading.
   void copy(std::uint64_t from, std::uint64_t size, const PieceSink& piece);
+  // Closes the file, if open; a later copy opens it again.
+  void close();
 
  private:
   bool open_at_start();
