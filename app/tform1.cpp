@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "app/form_layout.h"
+#include "panelcfg/names.h"
 #include "panelcfg/rules.h"
+#include "panelcfg/scan_root.h"
 #include "platform/toolkit/scaling.h"
 
 namespace sembrix::app {
@@ -29,6 +31,19 @@ std::string failures_message(const std::vector<Failure>& failures) {
   std::string text = failures.size() == 1 ? "This panel file could not be changed:\n"
                                           : "These panel files could not be changed:\n";
   for (const Failure& f : failures) text += "\n" + f.folder + ": " + f.reason;
+  return text;
+}
+
+// The panels that took the window under a number the host may not show.
+struct Notice {
+  std::string folder;
+  std::string notice;  // panelcfg::hidden_window_notice
+};
+
+std::string notices_message(const std::vector<Notice>& notices) {
+  std::string text = notices.size() == 1 ? "The window went into this panel file, but may not show:\n"
+                                         : "The window went into these panel files, but may not show:\n";
+  for (const Notice& n : notices) text += "\n" + n.folder + " (" + n.notice + ")";
   return text;
 }
 
@@ -91,7 +106,8 @@ toolkit::HandlerTable TForm1::handlers() {
 void TForm1::FormCreate(toolkit::Control&) {
   window_->scale_by(app_.screen_width(), toolkit::kDesignScreenWidth);
   wintitle.clear();
-  winfile = panelcfg::kDefaultWindowFile;
+  // Found whatever its letter case, as Windows finds it (TIVAK.CFG).
+  winfile = panelcfg::path_in_any_case(fs_, panelcfg::kDefaultWindowFile);
   const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile);
   if (!read.readable) {
     winfile.clear();
@@ -102,12 +118,12 @@ void TForm1::FormCreate(toolkit::Control&) {
     // the title once more; an empty title leaves the empty box alone.
     if (!wintitle.empty()) wintitle_edit->set_text(wintitle);
   }
-  FindPanels(kAircraftFolder);
+  FindPanels(panelcfg::scan_roots(fs_));
 }
 
 void TForm1::showbtnClick(toolkit::Control&) {
   ListBox1->clear();
-  FindPanels(kAircraftFolder);
+  FindPanels(panelcfg::scan_roots(fs_));
   modifybtn->set_enabled(false);
 }
 
@@ -126,6 +142,7 @@ void TForm1::ListBox1Click(toolkit::Control&) {
 
 void TForm1::modifybtnClick(toolkit::Control&) {
   std::vector<Failure> failures;
+  std::vector<Notice> notices;
   const int total = ListBox1->selected_count();
   int done = 0;
   // Cancel stops the loop after the file in hand: the entries not reached
@@ -135,11 +152,15 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   // rewrite to the last, and the window definition file read once. It is
   // let go before any message waits for the user.
   std::optional<panelcfg::RewriteRun> rewrites(std::in_place, fs_);
-  // The messages come once the work has ended and its dialog is gone.
+  // The messages come once the work has ended and its dialog is gone, in
+  // one box.
   auto report_failures = [&] {
     rewrites.reset();
     work.reset();
-    if (!failures.empty()) app_.show_message(failures_message(failures));
+    std::string text;
+    if (!failures.empty()) text = failures_message(failures);
+    if (!notices.empty()) text += (text.empty() ? "" : "\n\n") + notices_message(notices);
+    if (!text.empty()) app_.show_message(text);
   };
   const int count = ListBox1->count();
   for (int i = 0; i < count && !work->cancelled(); ++i) {
@@ -162,6 +183,9 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       folder = entry_folder(text);
       outcome = InstallWindow(*rewrites, panelcfg::panel_path(folder));
       if (outcome.replaced()) text[0] = '#';
+      // Written all the same; the user hears of it once the work ends.
+      if (std::string notice = panelcfg::hidden_window_notice(outcome); !notice.empty())
+        notices.push_back({folder, std::move(notice)});
     }
     // The mark changes only where the file did.
     if (!outcome.replaced()) failures.push_back({folder, outcome.reason});
@@ -191,14 +215,16 @@ void TForm1::StartEditor(const std::string& path) {
   if (!editor_.start(path)) app_.show_message(no_editor_message());
 }
 
-void TForm1::FindPanels(const std::string& folder) {
+void TForm1::FindPanels(const std::vector<std::string>& roots) {
   int found = 0;
   const auto work = app_.begin_work({0, false});
-  panelcfg::find_panels(fs_, folder, wintitle, [&](std::string entry) {
-    ListBox1->append(entry);
-    ++found;
-    work->report(scan_progress(found), found);
-  });
+  for (const std::string& root : roots) {
+    panelcfg::find_panels(fs_, root, wintitle, [&](std::string entry) {
+      ListBox1->append(entry);
+      ++found;
+      work->report(scan_progress(found), found);
+    });
+  }
 }
 
 bool TForm1::CheckPanel(const std::string& path, bool& installed) {

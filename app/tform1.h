@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "panelcfg/panel_ops.h"
 #include "platform/editor/editor_launcher.h"
@@ -46,7 +47,8 @@ class TForm1 {
   void createbtnClick(toolkit::Control& Sender);
 
  private:
-  void FindPanels(const std::string& folder);
+  // Scans each of the host's scan roots in turn (panelcfg::scan_roots).
+  void FindPanels(const std::vector<std::string>& roots);
   // True when the file has a usable window titles section; `installed`
   // tells whether it holds an entry of the title in force.
   bool CheckPanel(const std::string& path, bool& installed);
@@ -74,7 +76,8 @@ class TForm1 {
 // The one main window of the program.
 extern TForm1* Form1;
 
-// The folder "aircraft", relative to the current folder: where the scan starts.
+// The folder "aircraft", relative to the current folder: where the scan
+// starts in most hosts (panelcfg::scan_roots names them all).
 inline constexpr const char* kAircraftFolder = "aircraft";
 inline constexpr const char* kNoWindowFileMessage = "No window file to install !";
 

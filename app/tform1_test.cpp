@@ -429,7 +429,7 @@ TEST_F(WindowTest, ChangeTakesAnotherWindowFileAndKeepsTheTitle) {
   click("plain");
   press("modifybtn");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find("aircraft/plain: " + chosen + ": " + std::strerror(ENOENT)), std::string::npos)
+  EXPECT_NE(boxes[0].text.find("aircraft/plain: window file " + chosen + ": " + std::strerror(ENOENT)), std::string::npos)
       << boxes[0].text;
   EXPECT_EQ(entry("plain"), "  aircraft/plain");
   EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), before);

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/tform1.h"
 #include "app/window_driver.h"
+#include "panelcfg/names.h"
 #include "platform/editor/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/toolkit/scaling.h"
@@ -214,6 +217,96 @@ TEST_F(SharedWindowTest, ModifyRemovesAndInstallsAndUnselects) {
   driver->press(*form->showbtn);
   EXPECT_EQ(entry("with"), "  " + folder("with"));
   EXPECT_EQ(entry("without"), "# " + folder("without"));
+}
+
+// A host whose aircraft live below SimObjects, or one with both roots,
+// in any letter case: all are listed, aircraft's first, each folder in
+// Windows' order whatever order the disk gives.
+TEST_F(SharedWindowTest, ListsEveryScanRootInWindowsOrder) {
+  const char sep = platform::kPathSeparator;
+  const std::vector<std::string> simobjects = {"SimObjects/Airplanes/b58/panel", "SimObjects/Airplanes/C172/panel",
+                                               "SimObjects/Airplanes/c208/panel", "SimObjects/Rotorcraft/R22/panel"};
+  for (const bool both : {false, true}) {
+    SCOPED_TRACE(both ? "both roots" : "SimObjects alone");
+    std::filesystem::remove_all("aircraft");
+    std::filesystem::remove_all("SimObjects");
+    for (auto it = simobjects.rbegin(); it != simobjects.rend(); ++it) host.write(*it + "/panel.cfg", kPanelWithout);
+    if (both) host.write("Aircraft/trainer/panel.cfg", kPanelWith);
+    open();
+    std::vector<std::string> expected;
+    if (both) expected.push_back(std::string("# Aircraft") + sep + "trainer");
+    for (const std::string& path : simobjects) expected.push_back("  " + sembrix::testing::native_path(path));
+    std::vector<std::string> shown;
+    for (int i = 0; i < list().count(); ++i) shown.push_back(driver->shown_item(list(), i));
+    EXPECT_EQ(shown, expected);
+
+    // Modify works below either root.
+    driver->click_row(list(), list().count() - 1);
+    driver->press(*form->modifybtn);
+    EXPECT_TRUE(driver->boxes.empty());
+    EXPECT_EQ(driver->shown_item(list(), list().count() - 1), "# " + expected.back().substr(2));
+    EXPECT_NE(host.read(simobjects.back() + "/panel.cfg").find("\r\nwindow01=Fuel Planner\r\n"), std::string::npos);
+  }
+}
+
+// A host copied from Windows, where names ignore letter case, works as it
+// did there: TIVAK.CFG gives the title, Aircraft and Panel.CFG are found.
+TEST_F(SharedWindowTest, FindsTheHostsFilesWhateverTheirCase) {
+  std::remove("tivak.cfg");
+  std::filesystem::remove_all("aircraft");
+  host.write("TIVAK.CFG", kWindowFile);
+  host.write("Aircraft/Trainer/Panel.CFG", kPanelWithout);
+  open();
+  EXPECT_EQ(title_box(), "Fuel Planner");
+  // Named as the disk has it where names tell case apart, as given where not.
+  EXPECT_TRUE(panelcfg::same_name_ignoring_case(file_label(), "tivak.cfg")) << file_label();
+  ASSERT_EQ(list().count(), 1);
+  const std::string trainer = std::string("Aircraft") + platform::kPathSeparator + "Trainer";
+  EXPECT_EQ(driver->shown_item(list(), 0), "  " + trainer);
+  driver->click_row(list(), 0);
+  driver->press(*form->modifybtn);
+  EXPECT_TRUE(driver->boxes.empty());
+  EXPECT_EQ(driver->shown_item(list(), 0), "# " + trainer);
+  EXPECT_NE(host.read("Aircraft/Trainer/panel.cfg").find("\r\n[Window01]\r\n//Fuel Planner\r\n"), std::string::npos);
+}
+
+// Where a panel takes the window under a number the host may not show (after
+// a gap, or past 63), the window says so once, after Modify, for all of them.
+TEST_F(SharedWindowTest, ModifySaysWhereTheHostMayNotShowTheWindow) {
+  host.write("aircraft/without/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\nWindow05=Map\r\n");
+  host.write("aircraft/plain/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\nWindow02=Map\r\n");
+  open();
+  click("without");
+  click("plain", kControl);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry("without"), "# " + folder("without"));
+  EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  const std::string first = row("plain") < row("without") ? "plain" : "without";
+  const std::string second = first == "plain" ? "without" : "plain";
+  auto line = [](const std::string& name) {
+    return folder(name) + (name == "plain" ? " (window03: after a gap at 01, the host may not show it)"
+                                           : " (window06: after a gap at 01, the host may not show it)");
+  };
+  EXPECT_EQ(driver->boxes[0].text,
+            "The window went into these panel files, but may not show:\n\n" + line(first) + "\n" + line(second));
+  EXPECT_FALSE(driver->boxes[0].error);
+  EXPECT_NE(host.read("aircraft/without/panel.cfg").find("Window05=Map\r\nwindow06=Fuel Planner\r\n"), std::string::npos);
+}
+
+// A window definition file gone since the start is named as the file that
+// failed, not taken for a fault of the panel file.
+TEST_F(SharedWindowTest, AWindowFileThatCannotBeReadIsNamedInTheMessage) {
+  open();
+  std::remove("tivak.cfg");
+  click("without");
+  driver->press(*form->modifybtn);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  const std::string expected = "This panel file could not be changed:\n\n" + folder("without") + ": window file tivak.cfg: ";
+  EXPECT_EQ(driver->boxes[0].text.substr(0, expected.size()), expected);
+  EXPECT_GT(driver->boxes[0].text.size(), expected.size());  // and the system's reason
+  EXPECT_EQ(entry("without"), "  " + folder("without"));
+  EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWithout);
 }
 
 TEST_F(SharedWindowTest, ModifyWithoutWindowFileStopsAtTheFirstInstall) {

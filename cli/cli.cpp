@@ -4,15 +4,16 @@
 #include <set>
 #include <string_view>
 
+#include "panelcfg/names.h"
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/rules.h"
+#include "panelcfg/scan_root.h"
 
 namespace sembrix::cli {
 namespace {
 
 namespace pc = sembrix::panelcfg;
 
-constexpr const char* kAircraftFolder = "aircraft";
 constexpr const char* kNoSection = "no window titles section";
 
 constexpr const char* kUsage =
@@ -21,7 +22,8 @@ constexpr const char* kUsage =
     "       sembrix-cli remove  [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
     "       sembrix-cli --help\n"
     "\n"
-    "Run it from the host's main folder: panel files are searched below \"aircraft\".\n"
+    "Run it from the host's main folder: panel files are searched below its\n"
+    "\"aircraft\" folder, its \"SimObjects\" folder, or both, whatever their case.\n"
     "\n"
     "  list     one line per usable panel file: \"# \" where the window is installed,\n"
     "           two blanks where not, then the folder\n"
@@ -29,6 +31,7 @@ constexpr const char* kUsage =
     "  remove   takes the window out of each FOLDER's panel file\n"
     "\n"
     "  FOLDER         a folder as the list shows it, for example aircraft/trainer\n"
+    "                 or SimObjects/Airplanes/C172/panel\n"
     "                 (\"/\" and \"\\\" both separate folders)\n"
     "  --all          every listed folder that needs the change\n"
     "  --window FILE  the window definition file (default tivak.cfg)\n"
@@ -154,11 +157,18 @@ int usage_error(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-std::vector<std::string> list_entries(platform::FileSystem& fs, const std::string& title) {
+std::vector<std::string> list_entries(platform::FileSystem& fs, const std::vector<std::string>& roots,
+                                      const std::string& title) {
   std::vector<std::string> entries;
-  pc::find_panels(fs, kAircraftFolder, title,
-                  [&entries](std::string entry) { entries.push_back(std::move(entry)); });
+  for (const std::string& root : roots) {
+    pc::find_panels(fs, root, title, [&entries](std::string entry) { entries.push_back(std::move(entry)); });
+  }
   return entries;
+}
+
+void say_no_scan_root(std::ostream& err) {
+  err << "sembrix-cli: no \"" << pc::kAircraftRoot << "\" or \"" << pc::kSimObjectsRoot
+      << "\" folder here; run it from the host's main folder\n";
 }
 
 bool entry_installed(const std::string& entry) { return !entry.empty() && entry[0] == '#'; }
@@ -180,7 +190,9 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
                            std::ostream& err, platform::FileSystem& fs, pc::RewriteRun& rewrites,
                            std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
-  const std::string path = pc::panel_path(folder);
+  // A folder the user named is found whatever its letter case, as on
+  // Windows, and named in the answer as the user wrote it, on every system.
+  const std::string path = pc::panel_path(needs_change ? folder : pc::path_in_any_case(fs, folder));
   if (!needs_change) {
     pc::ProbeResult probe = pc::check_panel(fs, path, title);
     if (!probe.has_section) {
@@ -211,7 +223,12 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
     return FolderResult::Failed;
   }
   if (inv.dry_run) previewed.insert(folder);
-  if (!inv.dry_run) out << (install ? "installed " : "removed ") << folder << '\n';
+  if (!inv.dry_run) {
+    out << (install ? "installed " : "removed ") << folder;
+    // Written all the same; the host may not show it.
+    if (const std::string notice = pc::hidden_window_notice(outcome); !notice.empty()) out << " (" << notice << ')';
+    out << '\n';
+  }
   return FolderResult::Changed;
 }
 
@@ -230,7 +247,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kExitDone;
   }
   if (!parsed.error.empty()) return usage_error(err, parsed.error);
-  const Invocation& inv = parsed.invocation;
+  Invocation inv = parsed.invocation;
+  // Names are found whatever their letter case, as on Windows, where the
+  // exact one does not exist: the window definition file and the folders.
+  inv.window_file = pc::path_in_any_case(fs, inv.window_file);
+  const std::vector<std::string> roots = pc::scan_roots(fs);
+  if (roots.empty() && (inv.command == Command::List || inv.all)) say_no_scan_root(err);
 
   // The window title: --title, else the first line of the window definition
   // file in use. Blanks and control codes at its ends are dropped, as the
@@ -239,12 +261,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::string title(pc::trim(inv.title ? *inv.title : from_file.title));
 
   if (inv.command == Command::List) {
-    for (const std::string& entry : list_entries(fs, title)) out << entry << '\n';
+    for (const std::string& entry : list_entries(fs, roots, title)) out << entry << '\n';
     return kExitDone;
   }
 
   if (inv.command == Command::Install && !from_file.readable)
-    return usage_error(err, "cannot read the window file '" + inv.window_file + "'");
+    return usage_error(err, "window file " + inv.window_file + ": " + fs.describe(from_file.error));
   if (title.empty())
     return usage_error(err, "no window title: give --title, or a window file whose first line is //TITLE");
 
@@ -258,12 +280,13 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::vector<std::string> folders = inv.folders;
   if (inv.all) {
     const bool want_installed = inv.command == Command::Remove;
-    for (const std::string& entry : list_entries(fs, title)) {
+    for (const std::string& entry : list_entries(fs, roots, title)) {
       if (entry_installed(entry) == want_installed) folders.push_back(entry_folder(entry));
     }
   }
 
-  bool any_failed = false;
+  // --all with nothing to search has done nothing that was asked.
+  bool any_failed = inv.all && roots.empty();
   std::set<std::string> previewed;
   for (const std::string& folder : folders) {
     if (change_folder(inv, title, folder, inv.all, out, err, fs, rewrites, previewed) == FolderResult::Failed)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "panelcfg/panel_ops.h"
+#include "panelcfg/rules.h"
 #include "panelcfg/test_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -148,13 +149,122 @@ TEST_F(CliTest, ListKeepsTheScanOrder) {
   EXPECT_EQ(lines(run({"list"}).out), scanned);
 }
 
-TEST_F(CliTest, NoAircraftFolderListsNothing) {
+// Outside a host there is nothing to search: said on standard error; a list
+// is still a list (empty), a change of --all has done nothing asked of it.
+TEST_F(CliTest, NoScanRootSaysSo) {
   const TempDir empty;
+  empty.write("tivak.cfg", kWindowFile);
+  empty.write("Airplanes/c172/panel.cfg", kPanel);
   const CurrentFolder there(empty.path());
-  const CliResult r = run({"list"});
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "");
+  const std::string said =
+      "sembrix-cli: no \"aircraft\" or \"SimObjects\" folder here; run it from the host's main folder\n";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {{{"list"}, 0}, {{"install", "--all"}, 1}, {{"remove", "--all"}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, said);
+  }
+  EXPECT_EQ(empty.read("Airplanes/c172/panel.cfg"), kPanel);
+}
+
+// A host whose aircraft live below SimObjects (its Airplanes and Rotorcraft
+// folders), or below both roots: every one is listed, aircraft's first, each
+// folder's entries in Windows' order whatever the order on disk, and
+// sembrix-cli takes folders below either root.
+TEST_F(CliTest, ListsAndChangesBelowEveryScanRoot) {
+  const std::vector<std::string> simobjects = {
+      "  SimObjects/Airplanes/beech Baron/panel", "  SimObjects/Airplanes/C172/panel",
+      "  SimObjects/Airplanes/c208/panel",       "  SimObjects/Airplanes/C_310/panel",
+      "  SimObjects/Airplanes/Extra/panel",      "  SimObjects/Rotorcraft/r22/panel",
+      "  SimObjects/Rotorcraft/R44/panel"};
+  for (const bool with_aircraft : {false, true}) {
+    SCOPED_TRACE(with_aircraft ? "both roots" : "SimObjects alone");
+    const TempDir host;
+    host.write("tivak.cfg", kWindowFile);
+    // Written out of order: the file system's own order does not count.
+    for (auto it = simobjects.rbegin(); it != simobjects.rend(); ++it) host.write(it->substr(2) + "/panel.cfg", kPanel);
+    host.write("SimObjects/Airplanes/C172/model/model.cfg", "x");
+    if (with_aircraft) host.write("aircraft/trainer/panel.cfg", kPanel);
+    const CurrentFolder there(host.path());
+
+    std::vector<std::string> expected;
+    if (with_aircraft) expected.push_back("  aircraft/trainer");
+    expected.insert(expected.end(), simobjects.begin(), simobjects.end());
+    for (std::string& entry : expected) entry = native_path(entry);
+    CliResult r = run({"list"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(lines(r.out), expected);
+
+    r = run({"install", "SimObjects/Rotorcraft/R44/panel"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, native_path("installed SimObjects/Rotorcraft/R44/panel\n"));
+    EXPECT_EQ(host.read("SimObjects/Rotorcraft/R44/panel/panel.cfg"), kInstalled);
+    r = run({"install", "--all"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(lines(r.out).size(), expected.size() - 1);
+    r = run({"remove", "--all"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(lines(r.out).size(), expected.size());
+    EXPECT_EQ(host.read("SimObjects/Airplanes/beech Baron/panel/panel.cfg"), kRemoved);
+  }
+}
+
+// A host copied from Windows, where names ignore letter case: its Aircraft
+// folder, TIVAK.CFG and Panel.CFG are found, and so are the folders and the
+// window file the user names in another case.
+TEST_F(CliTest, FindsTheHostsNamesWhateverTheirCase) {
+  const TempDir host;
+  host.write("TIVAK.CFG", kWindowFile);
+  host.write("Aircraft/Trainer/Panel.CFG", kPanel);
+  host.write("Aircraft/Jet/panel.cfg", kInstalled);
+  host.write("Gauges/Compass.cfg", "//Compass\r\nk=c\r\n");
+  const CurrentFolder there(host.path());
+
+  CliResult r = run({"list"});
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer")}));
+
+  // Named as the user wrote them, on every system.
+  r = run({"install", "aircraft/trainer"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, native_path("installed aircraft/trainer\n"));
+  EXPECT_EQ(host.read("Aircraft/Trainer/panel.cfg"), kInstalled);
+
+  r = run({"install", "--window", "gauges/compass.CFG", "AIRCRAFT/JET"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, native_path("installed AIRCRAFT/JET\n"));
+  EXPECT_NE(host.read("Aircraft/Jet/panel.cfg").find("window03=Compass\r\n"), std::string::npos);
+}
+
+// The hosts show windows from 00 upwards up to 63 and up to the first missing
+// number: the window is installed all the same, and the line says why it may
+// not show.
+TEST_F(CliTest, InstallSaysWhereTheHostMayNotShowTheWindow) {
+  auto panel = [](const std::vector<int>& numbers) {
+    std::string text = "[Window Titles]\r\n";
+    for (int n : numbers) text += "window" + panelcfg::two_digits(n) + "=W\r\n";
+    return text;
+  };
+  std::vector<int> to_63;
+  for (int n = 0; n <= 63; ++n) to_63.push_back(n);
+  host_.write("aircraft/gap/panel.cfg", panel({0, 1, 2, 3, 4, 19, 20}));
+  host_.write("aircraft/full/panel.cfg", panel(to_63));
+  host_.write("aircraft/fine/panel.cfg", panel({0, 1}));
+  const CliResult r = run({"install", "aircraft/gap", "aircraft/full", "aircraft/fine"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, native_path("installed aircraft/gap (window21: after a gap at 05, the host may not show it)\n"
+                               "installed aircraft/full (window64: past 63, the host may not show it)\n"
+                               "installed aircraft/fine\n"));
+  EXPECT_NE(read("aircraft/gap/panel.cfg").find("window21=Clock\r\n"), std::string::npos);
 }
 
 TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
@@ -344,6 +454,12 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
   }
   EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+
+  // A window definition file that cannot be read is named as such, with the
+  // system's reason.
+  const CliResult r = run({"install", "--window", "missing.cfg", "aircraft/bravo"});
+  EXPECT_EQ(r.err.rfind("sembrix-cli: window file missing.cfg: ", 0), 0u) << r.err;
+  EXPECT_GT(r.err.size(), std::string("sembrix-cli: window file missing.cfg: (see sembrix-cli --help)\n").size());
 }
 
 // A dry run writes nothing, and its output is a patch: applied by patch to a

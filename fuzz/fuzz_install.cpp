@@ -1,10 +1,13 @@
 // Installing the window over arbitrary bytes. A refused install leaves the
 // file as it was. A done one holds every input line in order plus exactly
 // the new entry, placed after the last non-blank line of the first window
-// titles section and numbered above every entry there, then one empty
-// line, the new header and the window definition file's lines. Where the
-// input has the layout that installing builds, removing the window again
-// gives back the input's lines followed by one empty line.
+// titles section and numbered above every entry there, then one empty line
+// unless the lines so far end with a blank one, the new header and the
+// window definition file's lines (without a UTF-8 mark at its start). The
+// entry's title is in Windows-1252 in a byte file that holds no UTF-8 text,
+// where it can be. Where the input has the layout that installing builds,
+// removing the window again gives back the input's lines, followed by one
+// empty line where they did not end with a blank one.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +25,25 @@ bool starts_section(std::string_view line) {
 }
 
 bool blank(std::string_view line) { return trimmed(line).empty(); }
+
+// The title as a byte panel file takes it: as it is when ASCII; else in
+// Windows-1252 where it can be, unless the file's lines (the window
+// section's among them) hold UTF-8 text: some valid multibyte sequence and
+// no line that is not UTF-8.
+std::string title_in_file(const std::string& title, const Lines& before, const Lines& window) {
+  if (is_ascii(title)) return title;
+  bool multibyte = false, invalid = false;
+  for (const Lines* lines : {&before, &window}) {
+    for (const std::string& line : *lines) {
+      if (is_ascii(line)) continue;
+      (valid_utf8(line) ? multibyte : invalid) = true;
+    }
+  }
+  const std::string text = as_text(title);
+  std::string bytes;
+  if ((multibyte && !invalid) || !as_windows_1252(text, bytes)) return text;
+  return bytes;
+}
 
 // Removing the installed window undoes the install exactly when no other
 // line can be taken for it: no entry of the title already, no window
@@ -68,17 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const FileText text = text_of_file(input.panel);
   const Lines before = lines_of(text.text);
-  const Lines window = lines_of(text_of_file(input.window_file).text);
+  Lines window = lines_of(text_of_file(input.window_file).text);
+  if (!window.empty() && window[0].compare(0, 3, "\xEF\xBB\xBF") == 0) window[0].erase(0, 3);
   const Lines after = lines_of(text_of_file(out).text);
   check_written(text, out, after);
   // Into a UTF-16 file, bytes go in as text: other than ASCII, the title and
   // the body are converted, which these checks do not model.
   const bool as_written = !text.utf16 || (is_ascii(input.title) && is_ascii(input.window_file));
-  check(after.size() == before.size() + 3 + window.size(), "install wrote other than input + entry + 2 + body lines");
+  check(after.size() >= before.size() + 2 + window.size(), "install wrote fewer than input + entry + header + body lines");
+  // The lines before the new section: the input's and the entry.
+  const std::size_t head = before.size() + 1;
+  const bool empty_line = after.size() == head + 2 + window.size();
+  check(empty_line || after.size() == head + 1 + window.size(), "install wrote other than input + entry + (empty line) + header + body");
+  check(empty_line != blank(after[head - 1]), "an empty line before the new section where the file already ends with a blank one, or none where not");
 
-  // The tail: one empty line, the header, the body.
-  const std::size_t tail = before.size() + 1;
-  check(after[tail].empty(), "no empty line before the new window section");
+  // The tail: the empty line where there is one, the header, the body.
+  const std::size_t tail = empty_line ? head : head - 1;
+  if (empty_line) check(after[head].empty(), "the line before the new window section is not empty");
   const std::string& header = after[tail + 1];
   check(header.size() == 10 && header.compare(0, 7, "[Window") == 0 && is_digit(header[7]) && is_digit(header[8]) &&
             header[9] == ']',
@@ -91,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The head: the input's lines with exactly the new entry inserted.
   std::size_t k = 0;
   while (k < before.size() && after[k] == before[k]) ++k;
-  check(!as_written || after[k] == "window" + digits + "=" + input.title, "the inserted line is not the new window entry");
+  check(!as_written || after[k] == "window" + digits + "=" + (text.utf16 ? input.title : title_in_file(input.title, before, window)),
+        "the inserted line is not the new window entry");
   for (std::size_t j = k; j < before.size(); ++j)
     check(after[j + 1] == before[j], "an input line is missing or changed after the new entry");
 
@@ -116,8 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const pc::RewriteOutcome removed = pc::remove_window(fs, panel, input.title, options);
     check(removed.replaced(), "removing the window just installed failed");
     Lines expected = before;
-    expected.emplace_back();
-    check(lines_of(text_of_file(read_file(panel)).text) == expected, "install then remove does not give back the lines and one empty line");
+    if (empty_line) expected.emplace_back();
+    check(lines_of(text_of_file(read_file(panel)).text) == expected,
+          "install then remove does not give back the lines and at most one empty line");
   }
   return 0;
 }

@@ -244,14 +244,95 @@ inline int number_after(std::string_view line, std::string_view word, bool first
   return (a - '0') * 10 + (b - '0');
 }
 
-// The title rule: a window entry whose title, from the key's tenth
-// character on, begins with the title (a to z case folded).
+// --- Text as the hosts read it ------------------------------------------------
+
+// The code point of the UTF-8 sequence at `at` and its length, or 0 where no
+// valid sequence (shortest form, no surrogate, at most 10FFFF) starts there.
+inline std::size_t utf8_at(std::string_view bytes, std::size_t at, std::uint32_t& cp) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[at + k]); };
+  std::size_t n = b(0) < 0x80 ? 1 : (b(0) & 0xE0) == 0xC0 ? 2 : (b(0) & 0xF0) == 0xE0 ? 3 : (b(0) & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || at + n > bytes.size()) return 0;
+  cp = n == 1 ? b(0) : b(0) & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(k) & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (b(k) & 0x3F);
+  }
+  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+inline bool valid_utf8(std::string_view bytes) {
+  std::uint32_t cp;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t n = utf8_at(bytes, at, cp);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+// Windows-1252's characters for 80 to 9F (the five it leaves out stand for
+// themselves).
+inline constexpr std::uint32_t kCp1252[32] = {
+    0x20AC, 0x81, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030, 0x160, 0x2039, 0x152, 0x8D, 0x17D, 0x8F,
+    0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0x9D, 0x17E, 0x178};
+
+inline void put_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Bytes as the text they stand for, in UTF-8: UTF-8 where they are valid
+// UTF-8, else each byte a Windows-1252 character.
+inline std::string as_text(std::string_view bytes) {
+  if (valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    put_utf8(out, byte >= 0x80 && byte < 0xA0 ? kCp1252[byte - 0x80] : byte);
+  }
+  return out;
+}
+
+// UTF-8 text in Windows-1252 bytes; false where a character has no byte.
+inline bool as_windows_1252(std::string_view text, std::string& out) {
+  out.clear();
+  std::uint32_t cp;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = utf8_at(text, at, cp);
+    if (n == 0) return false;
+    at += n;
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    std::size_t i = 0;
+    while (i < 32 && kCp1252[i] != cp) ++i;
+    if (i == 32) return false;
+    out += static_cast<char>(0x80 + i);
+  }
+  return true;
+}
+
+// The title rule on text: a window entry whose title, from the key's tenth
+// character on, begins with the title (a to z case folded), both read as
+// text.
 inline bool entry_matches(std::string_view line, const std::string& title, bool first_line) {
   if (title.empty() || trimmed(title) != title) return false;
   if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
-  const std::string key = upper_cased(trimmed(line));
+  const std::string key = upper_cased(as_text(trimmed(line)));
+  const std::string title_text = upper_cased(as_text(title));
   if (key.compare(0, 6, "WINDOW") != 0 || key.size() < 9) return false;
-  return trimmed(std::string_view(key).substr(9, title.size())) == upper_cased(title);
+  return trimmed(std::string_view(key).substr(9, title_text.size())) == title_text;
 }
 
 }  // namespace sembrix::fuzz

@@ -1,5 +1,6 @@
 // Real panel files and generated ones: installing and then removing the
-// window gives back the same lines followed by one empty line.
+// window gives back the same bytes, followed by one empty line where the file
+// did not already end with one; more such cycles change nothing more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,17 @@ struct RoundTrip {
   std::string installed;
   std::string removed;
 };
+
+// The file's bytes as one install and remove give them back: with an empty
+// line added where its last line is not blank, in the file's line end.
+std::string after_one_cycle(const std::string& original, const std::string& end) {
+  const Lines lines = split_lines(text_of_file(original));
+  const bool ends_blank =
+      !lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos;
+  if (ends_blank) return original;
+  const bool utf16 = original.rfind("\xFF\xFE", 0) == 0;
+  return utf16 ? test::utf16_file_of(text_of_file(original) + end) : original + end;
+}
 
 RoundTrip install_then_remove(const std::string& bytes) {
   test::Host host;
@@ -58,8 +70,9 @@ TEST(Corpus, TheProbeFindsTheSectionsThatTheFilesHold) {
 
 // Install numbers the window above every number in use, entries and window
 // sections alike (real-g has a [Window18] that no entry names); removing it
-// gives back the file's bytes and one empty line, with LF or CR LF ends and
-// in UTF-16 too.
+// gives back the file's bytes (and an empty line where it did not end with
+// one), with LF or CR LF ends and in UTF-16 too; a second cycle gives back
+// the bytes of the first.
 TEST(Corpus, InstallNumbersClearOfEveryWindowAndRemoveGivesTheBytesBack) {
   const struct { const char* file; const char* entry; } cases[] = {
       {"real-a.cfg", "window21="}, {"real-b.cfg", "window18="}, {"real-c.cfg", "window17="},
@@ -75,15 +88,15 @@ TEST(Corpus, InstallNumbersClearOfEveryWindowAndRemoveGivesTheBytesBack) {
       const std::string header = "[Window" + std::string(c.entry).substr(6, 2) + "]";
       EXPECT_NE(installed.find(end + header + end + "//" + kTitle + end), std::string::npos) << what;
       EXPECT_EQ(installed.find(header), installed.rfind(header)) << what;
-      const bool utf16 = original.rfind("\xFF\xFE", 0) == 0;
-      EXPECT_EQ(trip.removed, utf16 ? test::utf16_file_of(text_of_file(original) + end) : original + end) << what;
+      EXPECT_EQ(trip.removed, after_one_cycle(original, end)) << what;
+      EXPECT_EQ(install_then_remove(trip.removed).removed, trip.removed) << what << ", second cycle";
     }
   }
   // The corpus files as published come back byte for byte too.
   for (const char* file : {"real-a.cfg", "real-b.cfg", "real-g.cfg"}) {
     const std::string original = sembrix::testing::corpus_file(file);
     const std::string end = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    EXPECT_EQ(install_then_remove(original).removed, original + end) << file;
+    EXPECT_EQ(install_then_remove(original).removed, after_one_cycle(original, end)) << file;
   }
 }
 
@@ -159,13 +172,16 @@ std::string generated_panel(std::mt19937& random) {
   return join_lines(lines);
 }
 
-TEST(Generated, InstallThenRemoveGivesTheSameBytesAndOneEmptyLine) {
+TEST(Generated, InstallThenRemoveGivesTheSameBytesAndAtMostOneEmptyLine) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 40; ++round) {
     const std::string crlf = generated_panel(random);
-    EXPECT_EQ(install_then_remove(crlf).removed, crlf + "\r\n") << crlf;
     const std::string lf = with_line_ends(crlf, "\n");
-    EXPECT_EQ(install_then_remove(lf).removed, lf + "\n") << lf;
+    for (const auto& [original, end] : {std::pair{crlf, "\r\n"}, std::pair{lf, "\n"}}) {
+      const std::string once = install_then_remove(original).removed;
+      EXPECT_EQ(once, after_one_cycle(original, end)) << original;
+      EXPECT_EQ(install_then_remove(once).removed, once) << original;
+    }
   }
 }
 

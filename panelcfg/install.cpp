@@ -1,6 +1,7 @@
 // Installing the window: a new window entry in the window titles section and
 // a new window section at the end of the file.
 #include <algorithm>
+#include <bitset>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,13 @@ constexpr int kNoNumber = -1;
 constexpr int kHighestNumber = 99;
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
+// The window numbers that a window entry or a window section header carries.
+using NumbersInUse = std::bitset<kHighestNumber + 1>;
+
+void note_in_use(NumbersInUse& in_use, int number) {
+  if (number >= 0 && number <= kHighestNumber) in_use.set(static_cast<std::size_t>(number));
+}
+
 // What install must know before it writes the new entry: where the first
 // window titles section's last non-blank line stands (the header at the
 // latest), and the highest window number in use anywhere in the file: every
@@ -21,6 +29,7 @@ constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 struct Layout {
   std::size_t insert_after = kNoLine;
   int highest = kNoNumber;
+  NumbersInUse in_use;
 };
 
 Layout read_layout(RewriteFiles& files) {
@@ -47,6 +56,7 @@ Layout read_layout(RewriteFiles& files) {
         if (where != Where::Before) where = Where::Outside;
         if (const std::optional<int> number = window_header_number(key)) {
           layout.highest = std::max(layout.highest, *number);
+          note_in_use(layout.in_use, *number);
         }
       }
       continue;
@@ -56,7 +66,9 @@ Layout read_layout(RewriteFiles& files) {
     if (is_window_entry(key)) {
       // The number is read from the two characters after WINDOW, as the
       // entries are written, so a one-digit entry such as window5= counts.
-      layout.highest = std::max(layout.highest, number_value(trim(line).substr(6, 2)));
+      const int number = number_value(trim(line).substr(6, 2));
+      layout.highest = std::max(layout.highest, number);
+      note_in_use(layout.in_use, number);
     }
   }
   reader.close();
@@ -81,7 +93,7 @@ WindowBody read_window_body(FileSystem& fs, const std::string& file) {
   reader.open(file);
   std::size_t text = 0;  // the lines and their ends so far
   while (!reader.at_end()) {
-    const std::string_view line = reader.next_line();
+    std::string_view line = reader.next_line();
     text += line.size() + line_end_bytes(reader.last_line_end()).size();
     if (reader.line_is_long() || text > kMostWindowFileBytes) {
       body.too_large = true;
@@ -89,6 +101,9 @@ WindowBody read_window_body(FileSystem& fs, const std::string& file) {
       body.lines.shrink_to_fit();
       break;
     }
+    // An editor's UTF-8 mark is no part of the first line: written into a
+    // panel file, it would hide the "//" of the title line.
+    if (reader.on_first_line() && line.rfind(kUtf8Mark, 0) == 0) line.remove_prefix(kUtf8Mark.size());
     body.lines.append(line);
     body.lines += '\n';
   }
@@ -99,10 +114,90 @@ WindowBody read_window_body(FileSystem& fs, const std::string& file) {
 
 namespace {
 
-// The new window entry's line.
-std::string entry_line(const std::string& number, std::string_view title, bool as_text) {
-  return "window" + number + "=" + (as_text ? text_of(title) : std::string(title));
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
+
+// The title as it goes into the panel file. A UTF-16 file takes it as text.
+// A byte file is read by the hosts in the system's ANSI code page: it takes
+// the title in Windows-1252 where each character has a byte there, unless
+// it holds UTF-8 text (with the window definition file's lines it gets);
+// else in UTF-8.
+std::string title_for_file(std::string_view title, bool file_is_text, bool file_holds_utf8) {
+  std::string text = text_of(title);
+  if (file_is_text || file_holds_utf8) return text;
+  if (std::optional<std::string> bytes = windows_1252_of(text)) return *bytes;
+  return text;
+}
+
+// Whether a byte panel file, with the window section's lines, holds UTF-8
+// text (Utf8Evidence); the file is read ahead of the rewrite.
+bool holds_utf8_text(RewriteFiles& files, const WindowBody& body) {
+  Utf8Evidence evidence;
+  body.each_line([&evidence](std::string_view line) { evidence.see(line); });
+  LineReader reader(files.fs, files.error);
+  open_first_reading(files, reader);
+  while (!reader.at_end() && !evidence.settled()) evidence.see(reader.next_line());
+  reader.close();
+  return evidence.holds_utf8_text();
+}
+
+// The new window entry's line.
+std::string entry_line(const std::string& number, const std::string& title) {
+  return "window" + number + "=" + title;
+}
+
+// The lowest number below `number` that no window entry or section carries:
+// the hosts make windows from 00 upwards and stop at the first missing one.
+int first_gap_below(const NumbersInUse& in_use, int number) {
+  for (int n = 0; n < number && n <= kHighestNumber; ++n) {
+    if (!in_use.test(static_cast<std::size_t>(n))) return n;
+  }
+  return -1;
+}
+
+// Passes every line on to the rewrite's output and remembers whether the
+// last line written so far trims to the empty text, so that the new window
+// section gets an empty line before it only where the file does not already
+// end with one: installs and removes repeated then leave no trail of empty
+// lines.
+class LastLineWatch : public RewriteOutput {
+ public:
+  explicit LastLineWatch(RewriteOutput& out) : out_(out) {}
+  void keep(std::string_view line) override {
+    out_.keep(line);
+    note(line);
+  }
+  void drop(std::string_view line) override { out_.drop(line); }
+  void change(std::string_view line, std::string_view written) override {
+    out_.change(line, written);
+    note(written);
+  }
+  void add(std::string_view line) override {
+    out_.add(line);
+    note(line);
+  }
+  std::string_view run_line_end() const override { return out_.run_line_end(); }
+  void keep_run(std::string_view bytes) override {
+    out_.keep_run(bytes);
+    // Whole lines, each ending with the run's line end.
+    std::string_view lines = bytes.substr(0, bytes.size() - run_line_end().size());
+    const std::size_t end = lines.rfind(run_line_end());
+    note(end == std::string_view::npos ? lines : lines.substr(end + run_line_end().size()));
+  }
+  void drop_run(std::string_view bytes) override { out_.drop_run(bytes); }
+  bool can_restart() const override { return out_.can_restart(); }
+  void restart() override {
+    out_.restart();
+    last_blank_ = false;
+  }
+  bool ends_with_blank_line() const { return last_blank_; }
+
+ private:
+  void note(std::string_view line) { last_blank_ = trim(line).empty(); }
+  RewriteOutput& out_;
+  bool last_blank_ = false;
+};
 
 // The number that a window entry or a section header of `where` puts in
 // use, as read_layout() counts them.
@@ -121,8 +216,8 @@ enum class OnePass { Done, NoTitlesSection, NumberPastLimit, Retry };
 // again, reading the file first. So does a titles section whose blank lines
 // after its last other line would take much memory to hold back. The lines
 // written are then exactly those of the two readings.
-OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, std::string_view title,
-                            std::string& number) {
+OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title,
+                            std::string& number, NumbersInUse& in_use) {
   constexpr std::size_t kMostHeldBack = 64 * 1024;
   enum class Where { Before, InFirst, InOther, Outside } where = Where::Before;
   int highest = kNoNumber;
@@ -134,7 +229,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, std::string_v
   auto write_entry = [&] {
     if (highest + 1 > kHighestNumber) return false;
     number = two_digits(highest + 1);
-    out.add(entry_line(number, title, panel.encoding() == TextEncoding::Utf16Le));
+    out.add(entry_line(number, title));
     for (const std::string& line : held_back) out.keep(line);
     held_back.clear();
     entry_written = true;
@@ -167,6 +262,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, std::string_v
       if (entry_written) return OnePass::Retry;  // the new entry's number is in use
       highest = *number_here;
     }
+    if (number_here) note_in_use(in_use, *number_here);
     if (where == Where::InFirst && !starts_section) {
       if (key.empty()) {
         // A long line is not held (its stand-in is not its bytes).
@@ -191,30 +287,33 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, std::string_v
 Producer install_producer(std::string_view title, const WindowBody& body) {
   return [title, &body](RewriteFiles& files) {
     LineReader& panel = files.panel;
-    RewriteOutput& out = files.out;
+    LastLineWatch out(files.out);
     // A UTF-16 file holds text: the title and the window definition file's
     // lines go in as text too.
     const bool as_text = panel.encoding() == TextEncoding::Utf16Le;
-    auto finish = [&](const std::string& number) {
-      out.add("");
+    const std::string entry_title =
+        title_for_file(title, as_text, !as_text && !is_ascii(title) && holds_utf8_text(files, body));
+    auto finish = [&](const std::string& number, const NumbersInUse& in_use) {
+      if (!out.ends_with_blank_line()) out.add("");
       out.add("[Window" + number + "]");
-      std::string_view lines = body.lines;
-      for (std::size_t end; (end = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(end + 1)) {
-        const std::string_view line = lines.substr(0, end);
-        out.add(as_text ? text_of(line) : line);
+      body.each_line([&](std::string_view line) { out.add(as_text ? text_of(line) : line); });
+      if (body.error != 0) files.other = {"window file " + body.file, body.error, {}};
+      if (body.too_large) {
+        files.other = {"window file " + body.file, 0, "more than 1 MiB of text, the most a window definition file may hold"};
       }
-      if (body.error != 0) files.other = {body.file, body.error, {}};
-      if (body.too_large) files.other = {body.file, 0, "more than 1 MiB of text, the most a window definition file may hold"};
+      files.window_number = number_value(number);
+      files.first_gap = first_gap_below(in_use, files.window_number);
       return RewriteStatus::Replaced;
     };
 
     // Where the output can start again, the file is read once in most cases.
     if (out.can_restart()) {
       std::string number;
-      switch (install_in_one_pass(panel, out, title, number)) {
+      NumbersInUse in_use;
+      switch (install_in_one_pass(panel, out, entry_title, number, in_use)) {
         case OnePass::Done:
           panel.close();
-          return finish(number);
+          return finish(number, in_use);
         case OnePass::NoTitlesSection:
           panel.close();
           return RewriteStatus::NoTitlesSection;
@@ -239,7 +338,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       return RewriteStatus::NumberPastLimit;
     }
     const std::string number = two_digits(next);
-    const std::string entry = entry_line(number, title, as_text);
+    const std::string entry = entry_line(number, entry_title);
 
     // Every line is kept; the new entry goes in after the line numbered
     // insert_after. Lines that the output can take as they are go in runs
@@ -266,7 +365,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     panel.close();
     // The file no longer holds the section the first reading found.
     if (!entry_written) return RewriteStatus::NoTitlesSection;
-    return finish(number);
+    return finish(number, layout.in_use);
   };
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "panelcfg/panel_ops.h"
+#include "panelcfg/rules.h"
 #include "panelcfg/test_helpers.h"
 
 namespace sembrix::panelcfg {
@@ -176,11 +179,121 @@ TEST(InstallWindow, AMissingWindowFileLeavesThePanelFileAlone) {
   host.dir.write("aircraft/a/panel.cfg", original);
   const RewriteOutcome got = install_window(fs(), host.panel(), "Clock", host.dir.at("nowhere.cfg"), {host.temp()});
   EXPECT_EQ(got.status, RewriteStatus::FileError);
-  EXPECT_EQ(got.reason, host.dir.at("nowhere.cfg") + ": " + fs().describe(ENOENT));
+  EXPECT_EQ(got.reason, "window file " + host.dir.at("nowhere.cfg") + ": " + fs().describe(ENOENT));
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
   // What was written stays in the temporary file.
   EXPECT_EQ(split_lines(host.dir.read("tivak.tmp")),
             (Lines{"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window01]"}));
+}
+
+// The new section follows one empty line: the one the file already ends
+// with, else one that install writes.
+TEST(InstallWindow, WritesAnEmptyLineBeforeTheSectionOnlyWhereTheFileLacksOne) {
+  const InstallCase cases[] = {
+      {"ends with a line", {"[Window Titles]", "window00=A", "[Window00]", "k=a"},
+       with_section({"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "k=a"}, "01")},
+      {"ends with an empty line", {"[Window Titles]", "window00=A", "[Window00]", "k=a", ""},
+       {"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "k=a", "", "[Window01]", "//Clock", "k=c"}},
+      {"ends with a blank line", {"[Window Titles]", "window00=A", "[Window00]", "k=a", " \t"},
+       {"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "k=a", " \t", "[Window01]", "//Clock",
+        "k=c"}},
+      {"ends with two empty lines", {"[Window Titles]", "window00=A", "[Window00]", "k=a", "", ""},
+       {"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "k=a", "", "", "[Window01]", "//Clock",
+        "k=c"}},
+      {"the titles section ends the file, blank lines last", {"x=1", "[Window Titles]", "window00=A", ""},
+       {"x=1", "[Window Titles]", "window00=A", "window01=Clock", "", "[Window01]", "//Clock", "k=c"}},
+  };
+  for (const InstallCase& c : cases) {
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", join_lines(c.before));
+    host.dir.write("tivak.cfg", join_lines(kBody));
+    ASSERT_TRUE(install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()}).replaced()) << c.what;
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), join_lines(c.after)) << c.what;
+  }
+}
+
+// Repeated installs and removes leave the file as the first cycle did.
+TEST(InstallWindow, CyclesWithRemoveLeaveNoTrailOfEmptyLines) {
+  test::Host host;
+  const std::string original = join_lines({"[Window Titles]", "window00=A", "[Window00]", "k=a"});
+  host.dir.write("aircraft/a/panel.cfg", original);
+  host.dir.write("tivak.cfg", join_lines(kBody));
+  std::string after_first;
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    ASSERT_TRUE(install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()}).replaced());
+    ASSERT_TRUE(remove_window(fs(), host.panel(), "Clock", {host.temp()}).replaced());
+    if (cycle == 0) after_first = host.dir.read("aircraft/a/panel.cfg");
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), after_first) << "cycle " << cycle;
+  }
+  EXPECT_EQ(after_first, original + "\r\n");
+}
+
+// An editor's UTF-8 mark before the first line of the window definition file
+// is no part of the body: the "//" line stays a comment.
+TEST(InstallWindow, LeavesTheWindowFilesUtf8MarkOut) {
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", join_lines({"[Window Titles]", "window00=A"}));
+  host.dir.write("tivak.cfg", "\xEF\xBB\xBF//Clock\r\n\xEF\xBB\xBFk=c\r\n");
+  EXPECT_EQ(read_window_title(fs(), host.window_file()).title, "Clock");
+  ASSERT_TRUE(install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()}).replaced());
+  // Only the mark at the start of the file goes.
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"),
+            join_lines({"[Window Titles]", "window00=A", "window01=Clock", "", "[Window01]", "//Clock",
+                        "\xEF\xBB\xBFk=c"}));
+}
+
+// The hosts make windows from Window00 upwards and stop at Window63 or at the
+// first missing number: install still writes the window, and says so.
+TEST(InstallWindow, SaysWhereTheHostMayNotShowTheNewWindow) {
+  auto numbered = [](std::initializer_list<std::pair<int, int>> ranges) {
+    Lines lines = {"[Window Titles]"};
+    for (const auto& [first, last] : ranges) {
+      for (int n = first; n <= last; ++n) lines.push_back("window" + two_digits(n) + "=W" + std::to_string(n));
+    }
+    return lines;
+  };
+  auto plus = [](Lines lines, const Lines& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  const struct {
+    const char* what;
+    Lines before;
+    int number;
+    int gap;
+    const char* notice;
+  } cases[] = {
+      {"a real file's gap", numbered({{0, 4}, {19, 20}}), 21, 5, "window21: after a gap at 05, the host may not show it"},
+      {"in sequence", numbered({{0, 2}}), 3, -1, ""},
+      {"no entry yet", {"[Window Titles]"}, 0, -1, ""},
+      {"up to 62", numbered({{0, 62}}), 63, -1, ""},
+      {"past 63", numbered({{0, 63}}), 64, -1, "window64: past 63, the host may not show it"},
+      {"both", numbered({{0, 0}, {2, 70}}), 71, 1, "window71: after a gap at 01 and past 63, the host may not show it"},
+      {"gap at 00", numbered({{1, 3}}), 4, 0, "window04: after a gap at 00, the host may not show it"},
+      {"a section fills the gap", plus(numbered({{0, 1}, {3, 3}}), {"[Window02]"}), 4, -1, ""},
+      {"a one-digit entry fills it", plus(numbered({{0, 1}}), {"window2=Old", "window03=W3"}), 4, -1, ""},
+      {"numbers out of order", plus(numbered({{3, 3}}), {"window01=B", "window00=A", "window02=C"}), 4, -1, ""},
+  };
+  for (const auto& c : cases) {
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", join_lines(c.before));
+    host.dir.write("tivak.cfg", join_lines(kBody));
+    // The dry run foresees the same.
+    std::ostringstream diff;
+    const RewriteOutcome preview = preview_install(fs(), host.panel(), "Clock", host.window_file(), diff);
+    EXPECT_EQ(hidden_window_notice(preview), c.notice) << c.what << ", dry run";
+    const RewriteOutcome got = install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()});
+    ASSERT_TRUE(got.replaced()) << c.what;
+    EXPECT_EQ(got.window_number, c.number) << c.what;
+    EXPECT_EQ(got.first_gap, c.gap) << c.what;
+    EXPECT_EQ(hidden_window_notice(got), c.notice) << c.what;
+    EXPECT_NE(host.dir.read("aircraft/a/panel.cfg").find("window" + two_digits(c.number) + "=Clock\r\n"),
+              std::string::npos)
+        << c.what;
+  }
+  // A removal or a refusal says nothing of the kind.
+  EXPECT_EQ(hidden_window_notice({RewriteStatus::Replaced, {}}), "");
+  EXPECT_EQ(hidden_window_notice({RewriteStatus::NumberPastLimit, "x", 99, 5}), "");
 }
 
 }  // namespace

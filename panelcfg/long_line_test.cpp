@@ -294,7 +294,7 @@ TEST(LongLines, AWindowFileOfMoreThanOneMebibyteIsRefusedWithItsName) {
     const RewriteOutcome got = install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()});
     if (c.refused) {
       EXPECT_EQ(got.status, RewriteStatus::FileError);
-      EXPECT_EQ(got.reason, host.window_file() + ": more than 1 MiB of text, the most a window definition file may hold");
+      EXPECT_EQ(got.reason, "window file " + host.window_file() + ": more than 1 MiB of text, the most a window definition file may hold");
       EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), panel);
     } else {
       ASSERT_TRUE(got.replaced()) << got.reason;

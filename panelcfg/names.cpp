@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace sembrix::panelcfg {
 namespace {
@@ -129,7 +130,11 @@ void sort_entries(std::vector<platform::FolderEntry>& entries) {
 
 std::string path_in_any_case(platform::FileSystem& fs, const std::string& path) {
   std::vector<platform::FolderEntry> entries;
-  if (path.empty() || fs.list_folder(path, entries) == 0) return path;
+  if (path.empty()) return path;
+  // A path that can be listed or opened as given is taken as it is, with
+  // this system's separators, as every other path this gives.
+  std::unique_ptr<platform::ReadFile> file;
+  if (fs.list_folder(path, entries) == 0 || fs.open_read(path, file) == 0) return platform::with_native_separators(path);
   std::string found;  // the path so far, as it exists
   std::size_t at = 0;
   bool first = true;

@@ -46,12 +46,12 @@ const platform::FolderEntry* find_entry(const std::vector<platform::FolderEntry>
   return found;
 }
 
-// A path as the user or the program wrote it, with each name that does not
-// exist as written replaced by the one of its folder that differs only in
-// letter case (find_entry), and its separators made this system's. Nothing is looked up where the path itself can be
-// opened (a file) or listed (a folder), so a system whose names ignore case
-// pays nothing; the path stays as given from the first name found in no
-// case.
+// A path as the user or the program wrote it, with this system's
+// separators: as it is where it exists so (a file that opens, a folder that
+// lists: on a system whose names ignore case, always); else with each name
+// that does not exist as written replaced by the one of its folder that
+// differs only in letter case (find_entry), the rest as given from the
+// first name found in no case.
 std::string path_in_any_case(platform::FileSystem& fs, const std::string& path);
 
 }  // namespace sembrix::panelcfg

@@ -146,7 +146,7 @@ TEST(PathInAnyCase, FindsEachNameWhateverItsCase) {
 #if defined(_WIN32)
     // Windows opens every name whatever its case: a path that exists in any
     // case is kept as given; only a missing one is looked up.
-    if (c.given.find("missing") == std::string::npos) {
+    if (c.given.find("missing") == std::string::npos && c.given.find("nowhere") == std::string::npos) {
       EXPECT_EQ(path_in_any_case(fs(), c.given), native_path(c.given)) << c.given;
       continue;
     }
@@ -155,7 +155,7 @@ TEST(PathInAnyCase, FindsEachNameWhateverItsCase) {
   }
   // An absolute path: the folders above the host are looked up too.
 #if defined(_WIN32)
-  const std::string absolute = host.dir.at("AIRCRAFT/TRAINER");
+  const std::string absolute = native_path(host.dir.at("AIRCRAFT/TRAINER"));
 #else
   const std::string absolute = host.dir.at("Aircraft/Trainer");
 #endif

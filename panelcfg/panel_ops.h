@@ -45,9 +45,11 @@ struct ProbeResult {
 // name exists, a case variant in the same folder is read.
 ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_view title);
 
-// Searches the folder and every folder below it, depth first in the
-// platform's order, and hands each usable panel file's list entry to
-// `append` as it is found: "# " or two blanks, then the folder path.
+// Searches the folder and every folder below it, depth first, each folder's
+// entries in the order of Windows' own file system (names compared without
+// regard to case, names.h) on every system, and hands each usable panel
+// file's list entry to `append` as it is found: "# " or two blanks, then the
+// folder path.
 void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
                  const std::function<void(std::string entry)>& append);
 
@@ -65,8 +67,23 @@ enum class RewriteStatus {
 struct RewriteOutcome {
   RewriteStatus status = RewriteStatus::FileError;
   std::string reason;  // empty when replaced
+  // Install, replaced: the new window's number, and the lowest number below
+  // it that no window entry or window section of the file carries (-1 when
+  // there is none).
+  int window_number = -1;
+  int first_gap = -1;
   bool replaced() const { return status == RewriteStatus::Replaced; }
 };
+
+// The highest window number that the hosts show: they make panel windows
+// from Window00 upwards until Window63 or the first missing number.
+inline constexpr int kHighestShownNumber = 63;
+
+// Where an install's new window may not show in the host, why:
+// "window21: after a gap at 05, the host may not show it",
+// "window64: past 63, the host may not show it", or both reasons joined by
+// "and"; empty where nothing stands in its way (or nothing was installed).
+std::string hidden_window_notice(const RewriteOutcome& outcome);
 
 struct RewriteOptions {
   // The temporary file; relative paths are taken against the current folder.
@@ -139,6 +156,7 @@ RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::stri
 struct WindowFileTitle {
   bool readable = false;  // the file was opened, its first line read, and closed
   std::string title;      // empty when the first line gives none
+  platform::ErrorCode error = 0;  // why it is not readable
 };
 
 // Reads the first line of a window definition file and takes its title.

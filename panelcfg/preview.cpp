@@ -376,7 +376,7 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     plan.counted.clear();
     UnifiedDiff unified(plan, printing ? &diff : nullptr);
     DiffOutput out(unified, panel);
-    RewriteFiles files{fs, error, panel, out, panel_file, {}};
+    RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1};
     const RewriteStatus status = produce(files);
     if (has_unread_text) has_unread_text = pass_unread_text(fs, error, panel_file, out);
     out.finish();
@@ -390,12 +390,13 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     } else if (plan.seen != hunks || plan.differs) {
       return {RewriteStatus::FileError, "the file changed while it was read"};
     }
-    if (plan.count_from() >= hunks) break;  // every hunk printed (or none to print)
+    if (plan.count_from() >= hunks) {  // every hunk printed (or none to print)
+      return {RewriteStatus::Replaced, {}, files.window_number, files.first_gap};
+    }
     plan.print_from = plan.count_from();
     plan.print = std::move(plan.counted);
     plan.counted = {};
   }
-  return {RewriteStatus::Replaced, {}};
 }
 
 }  // namespace sembrix::panelcfg

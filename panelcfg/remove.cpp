@@ -16,10 +16,10 @@ struct Match {
   int number = 0;
 };
 
-std::optional<Match> find_entry(RewriteFiles& files, const std::string& title_upper) {
+std::optional<Match> find_entry(RewriteFiles& files, TitleRule& rule) {
   LineReader reader(files.fs, files.error);
   // The title rule reads the key up to the title's end and one byte on.
-  reader.set_key_reach(title_upper.size() + 10);
+  reader.set_key_reach(rule.reach());
   open_first_reading(files, reader);
   std::optional<Match> first, exact;
   std::size_t index = 0;
@@ -39,10 +39,10 @@ std::optional<Match> find_entry(RewriteFiles& files, const std::string& title_up
       continue;
     }
     if (is_section_start(key)) break;  // only the first window titles section is searched
-    if (!is_title_entry(key, title_upper)) continue;
+    if (!rule.is_title_entry(key)) continue;
     const Match match{here, *entry_number(key)};
     if (!first) first = match;
-    if (entry_title_equals(key, title_upper)) exact = match;
+    if (rule.entry_title_equals(key)) exact = match;
   }
   reader.close();
   return exact ? exact : first;
@@ -52,10 +52,8 @@ std::optional<Match> find_entry(RewriteFiles& files, const std::string& title_up
 
 Producer remove_producer(std::string_view title) {
   return [title](RewriteFiles& files) {
-    // A UTF-16 file's entries are text: the title is compared as text too.
-    const bool as_text = files.panel.encoding() == TextEncoding::Utf16Le;
-    const std::optional<Match> match =
-        find_entry(files, upper(as_text ? text_of(title) : std::string(title)));
+    TitleRule rule(title);
+    const std::optional<Match> match = find_entry(files, rule);
     const int removed = match ? match->number : -1;
     auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
 

@@ -1,6 +1,7 @@
 #include "panelcfg/rewrite.h"
 
 #include "panelcfg/panel_file.h"
+#include "panelcfg/rules.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -122,6 +123,17 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const std::
 
 }  // namespace
 
+std::string hidden_window_notice(const RewriteOutcome& outcome) {
+  if (!outcome.replaced() || outcome.window_number < 0) return {};
+  std::string why;
+  if (outcome.first_gap >= 0) why = "after a gap at " + two_digits(outcome.first_gap);
+  if (outcome.window_number > kHighestShownNumber) {
+    why += (why.empty() ? "past " : " and past ") + std::to_string(kHighestShownNumber);
+  }
+  if (why.empty()) return {};
+  return "window" + two_digits(outcome.window_number) + ": " + why + ", the host may not show it";
+}
+
 std::string refusal_text(RewriteStatus status) {
   switch (status) {
     case RewriteStatus::NoTitlesSection: return "no window titles section";
@@ -173,7 +185,7 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   temp.create(options.temp_path, panel.encoding());
 
   TempFileOutput out(temp, panel, options.temp_path);
-  RewriteFiles files{fs, error, panel, out, panel_file, {}};
+  RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1};
   const RewriteStatus status = produce(files);
   // The panel file is no longer open anywhere (on Windows an open file
   // cannot be replaced).
@@ -188,6 +200,10 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   bool left = false;
   RewriteOutcome outcome = put_in_place(fs, options.temp_path, panel_file, path, left);
   if (temp_left != nullptr) *temp_left = left;
+  if (outcome.replaced()) {
+    outcome.window_number = files.window_number;
+    outcome.first_gap = files.first_gap;
+  }
   return outcome;
 }
 

@@ -66,6 +66,10 @@ struct RewriteFiles {
   RewriteOutput& out;
   const std::string& panel_file;  // the file actually opened (a case variant, maybe)
   OtherFileError other;           // the first failure of another file the producer read
+  // Install: the new window's number, and the lowest number below it that no
+  // window entry or window section carries (-1 when there is none).
+  int window_number = -1;
+  int first_gap = -1;
 };
 
 // Opens `reader` for a reading of the panel file ahead of the rewrite's own:
@@ -108,6 +112,14 @@ struct WindowBody {
   std::string lines;
   ErrorCode error = 0;     // the first failure reading it
   bool too_large = false;  // it holds more than kMostWindowFileBytes; no line kept
+
+  template <class Take>
+  void each_line(Take take) const {
+    std::string_view rest = lines;
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+      take(rest.substr(0, end));
+    }
+  }
 };
 WindowBody read_window_body(FileSystem& fs, const std::string& file);
 

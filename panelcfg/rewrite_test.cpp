@@ -264,7 +264,7 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
     ASSERT_TRUE(run.install(host.panel("aircraft/b"), "Radio", host.window_file()).replaced());
     EXPECT_EQ(in_child(other_rewrite), 1) << "not held after the third rewrite";
     EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")),
-              (Lines{"[Window Titles]", "window00=Main", "window01=Radio", "", "[Window00]", "a", "", "",
+              (Lines{"[Window Titles]", "window00=Main", "window01=Radio", "", "[Window00]", "a", "",
                      "[Window01]", "//Radio", "k=r"}));
   }
   EXPECT_EQ(in_child(other_rewrite), 0) << "still held after the run ended";

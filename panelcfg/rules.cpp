@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "panelcfg/utf16.h"
+
 namespace sembrix::panelcfg {
 namespace {
 
@@ -25,8 +27,6 @@ bool equals_folded(std::string_view text, std::string_view upper_text) {
 bool starts_with_folded(std::string_view text, std::string_view upper_prefix) {
   return equals_folded(text.substr(0, upper_prefix.size()), upper_prefix);
 }
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The two characters after `prefix` are digits and no third digit follows.
 std::optional<int> two_digit_number_after(std::string_view key, std::string_view prefix) {
@@ -61,7 +61,7 @@ std::string upper(std::string_view text) {
 }
 
 std::string_view line_key(std::string_view line, bool first_line) {
-  if (first_line && starts_with(line, kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  if (first_line && starts_with(line, kUtf8Mark)) line.remove_prefix(kUtf8Mark.size());
   return trim(line);
 }
 
@@ -82,6 +82,22 @@ bool entry_title_equals(std::string_view key, std::string_view title_upper) {
 
 bool is_title_entry(std::string_view key, std::string_view title_upper) {
   return entry_number(key).has_value() && entry_matches_title(key, title_upper);
+}
+
+TitleRule::TitleRule(std::string_view title) : title_upper_(upper(text_of(title))) {}
+
+std::string_view TitleRule::text(std::string_view key) {
+  if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return key;
+  buffer_ = text_of(key);
+  return buffer_;
+}
+
+bool TitleRule::is_title_entry(std::string_view key) {
+  return is_window_entry(key) && panelcfg::is_title_entry(text(key), title_upper_);
+}
+
+bool TitleRule::entry_title_equals(std::string_view key) {
+  return is_window_entry(key) && panelcfg::entry_title_equals(text(key), title_upper_);
 }
 
 std::optional<int> entry_number(std::string_view key) {

@@ -9,6 +9,9 @@
 
 namespace sembrix::panelcfg {
 
+// The UTF-8 mark that some editors put at the start of a file.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // Removes every byte of code 0 to 32 at both ends.
 std::string_view trim(std::string_view text);
 // Upper-cases a to z only.
@@ -36,6 +39,30 @@ bool entry_title_equals(std::string_view key, std::string_view title_upper);
 // The window entry of the title: it matches the title and carries a window
 // number, so that it can be removed. The probe and removal both use it.
 bool is_title_entry(std::string_view key, std::string_view title_upper);
+
+// The title rule as the probe and removal apply it, to text: the title and
+// each entry are compared as the characters they stand for, a byte line read
+// as UTF-8 where it is valid UTF-8, else as Windows-1252 (text_of; a UTF-16
+// file's lines are UTF-8 already). So a title typed "C\xC3\xA2mera" (UTF-8)
+// finds the entry "window05=C\xE2mera" of a file written on Windows, and
+// the other way round.
+class TitleRule {
+ public:
+  explicit TitleRule(std::string_view title);
+  bool empty() const { return title_upper_.empty(); }
+  // How many bytes of a key the rule reads at most: the nine before the
+  // title, the title's text and one more.
+  std::size_t reach() const { return title_upper_.size() + 10; }
+  // is_title_entry() of the entry's text.
+  bool is_title_entry(std::string_view key);
+  // entry_title_equals() of the entry's text.
+  bool entry_title_equals(std::string_view key);
+
+ private:
+  std::string_view text(std::string_view key);
+  std::string title_upper_;
+  std::string buffer_;
+};
 
 // The number of a window entry or window section header: "WINDOW" (after
 // "[" for a header) followed by exactly two digits. Other lines carry none.

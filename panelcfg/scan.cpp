@@ -1,6 +1,8 @@
 // The folder scan, the window probe, and finding a panel file by name.
+#include <algorithm>
 #include <vector>
 
+#include "panelcfg/names.h"
 #include "panelcfg/panel_file.h"
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/rules.h"
@@ -31,6 +33,27 @@ bool is_panel_name(std::string_view name) {
   return true;
 }
 
+bool is_panel_file(const FolderEntry& entry) {
+  return entry.kind != EntryKind::Folder && is_panel_name(entry.name);
+}
+
+// The entries of a folder that the scan looks at, in the order Windows' own
+// file system lists them, so that one tree lists the same on every system
+// (a Linux folder lists in the order of its hash): the folders it enters
+// and the panel files, whatever their case. Sorting only these keeps the
+// cost away from the many other files of an aircraft.
+void scanned_entries(FileSystem& fs, const std::string& folder, std::vector<FolderEntry>& entries) {
+  fs.list_folder(folder, entries);
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [](const FolderEntry& entry) {
+                                 // A folder whose name begins with "." is never entered.
+                                 if (entry.kind == EntryKind::Folder) return entry.name[0] == '.';
+                                 return !is_panel_name(entry.name);
+                               }),
+                entries.end());
+  sort_entries(entries);
+}
+
 // Where in a folder's entries its list entry stands (the first panel file
 // name in any case) and which of the names to read: "panel.cfg" itself when
 // the folder holds it, else that first one.
@@ -42,13 +65,10 @@ struct PanelInFolder {
 PanelInFolder panel_in(const std::vector<FolderEntry>& entries) {
   PanelInFolder found;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const FolderEntry& entry = entries[i];
-    if (entry.kind == EntryKind::Folder || !is_panel_name(entry.name)) continue;
-    if (found.position == SIZE_MAX) {
-      found.position = i;
-      found.name = entry.name;
-    }
-    if (entry.name == kPanelFileName) found.name = entry.name;
+    if (!is_panel_file(entries[i])) continue;
+    found.position = i;
+    found.name = find_entry(entries, kPanelFileName, is_panel_file)->name;
+    break;
   }
   return found;
 }
@@ -59,7 +79,7 @@ std::string panel_path(std::string_view folder) { return join(folder, kPanelFile
 
 std::string existing_panel_file(FileSystem& fs, const std::string& folder) {
   std::vector<FolderEntry> entries;
-  fs.list_folder(folder, entries);
+  scanned_entries(fs, folder, entries);
   const PanelInFolder panel = panel_in(entries);
   return panel.name.empty() ? panel_path(folder) : join(folder, panel.name);
 }
@@ -86,8 +106,9 @@ std::string open_panel_file(LineReader& reader, FileSystem& fs, PendingError& er
     split_path(path, folder, name);
     std::vector<FolderEntry> entries;
     fs.list_folder(folder.empty() ? "." : folder, entries);
+    sort_entries(entries);
     for (const FolderEntry& entry : entries) {
-      if (entry.kind == EntryKind::Folder || upper(entry.name) != upper(name)) continue;
+      if (entry.kind == EntryKind::Folder || !same_name_ignoring_case(entry.name, name)) continue;
       const std::string variant = folder.empty() ? entry.name : join(folder, entry.name);
       reader.open(variant);
       if (error.take() == 0) {
@@ -124,16 +145,15 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
 
   if (header && !reader.at_end()) {
     result.has_section = true;
-    if (!title.empty()) {
-      // A UTF-16 file's entries are text: the title is compared as text too.
-      const std::string title_upper = upper(as_text ? text_of(title) : std::string(title));
+    TitleRule rule(title);
+    if (!rule.empty()) {
       // The title rule reads the key up to the title's end.
-      reader.set_key_reach(title_upper.size() + 10);
+      reader.set_key_reach(rule.reach());
       for (;;) {
         reader.read_line(line);
         const std::string_view key = line_key(line);
         if (is_section_start(key)) break;
-        if (is_title_entry(key, title_upper)) result.installed = true;
+        if (rule.is_title_entry(key)) result.installed = true;
         if (reader.at_end()) break;
       }
     }
@@ -158,7 +178,7 @@ void find_panels(FileSystem& fs, const std::string& folder, std::string_view tit
   auto enter = [&](std::string path) {
     Level level;
     level.path = std::move(path);
-    fs.list_folder(level.path, level.entries);
+    scanned_entries(fs, level.path, level.entries);
     level.panel = panel_in(level.entries);
     stack.push_back(std::move(level));
   };
@@ -173,8 +193,7 @@ void find_panels(FileSystem& fs, const std::string& folder, std::string_view tit
     const std::size_t index = level.next++;
     const FolderEntry& entry = level.entries[index];
     if (entry.kind == EntryKind::Folder) {
-      // A folder whose name begins with "." is never entered.
-      if (entry.name[0] != '.') enter(join(level.path, entry.name));  // invalidates `level`
+      enter(join(level.path, entry.name));  // invalidates `level`
       continue;
     }
     if (index != level.panel.position) continue;

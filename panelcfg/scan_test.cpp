@@ -141,6 +141,21 @@ TEST(FindPanels, ListsEveryUsablePanelFileOnceWithItsMark) {
   EXPECT_TRUE(scan("no-such-folder", "clock").empty());
 }
 
+// Each folder's entries come in Windows' order on every system: names
+// upper-cased, then by character, so "b" < "PANEL.CFG" < "_x" and "Zulu" <
+// "\xC3\xA9t\xC3\xA9"; a folder's own entry stands where its panel file
+// comes among its subfolders.
+TEST(FindPanels, TakesEachFoldersEntriesInWindowsOrder) {
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  const Lines in_order = {"  aircraft/a/b", "  aircraft/a", "  aircraft/a/_x", "  aircraft/B2", "  aircraft/c10",
+                          "  aircraft/C9", "  aircraft/Zulu", "  aircraft/\xC3\xA9t\xC3\xA9"};
+  for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) host.dir.write(it->substr(2) + "/Panel.cfg", kUsable);
+  Lines expected;
+  for (const std::string& entry : in_order) expected.push_back(native_path(entry));
+  EXPECT_EQ(scan("aircraft", "x"), expected);
+}
+
 #if defined(_WIN32)
 // Windows marks what a scan must pass over by attributes (POSIX by a leading
 // dot, tested above).

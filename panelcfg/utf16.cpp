@@ -307,4 +307,35 @@ std::string text_of(std::string_view bytes) {
   return text;
 }
 
+std::optional<std::string> windows_1252_of(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    std::uint32_t cp;
+    std::size_t used;
+    if (decode_utf8(p + i, text.size() - i, cp, used) != Utf8Step::Done) return std::nullopt;
+    i += used;
+    if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
+      bytes.push_back(static_cast<char>(cp));
+      continue;
+    }
+    const std::uint16_t* high = std::find(std::begin(kWindows1252High), std::end(kWindows1252High), cp);
+    if (high == std::end(kWindows1252High)) return std::nullopt;
+    bytes.push_back(static_cast<char>(0x80 + (high - std::begin(kWindows1252High))));
+  }
+  return bytes;
+}
+
+void Utf8Evidence::see(std::string_view line) {
+  if (invalid_) return;
+  const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return;
+  if (is_utf8(line)) {
+    multibyte_ = true;
+  } else {
+    invalid_ = true;
+  }
+}
+
 }  // namespace sembrix::panelcfg

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,23 @@ bool is_utf8(std::string_view bytes);
 // Windows-1252 (its five unassigned bytes as the code points of the same
 // value).
 std::string text_of(std::string_view bytes);
+// UTF-8 text in Windows-1252 bytes, where each of its characters has one
+// (the five bytes it leaves unassigned stand for themselves, as text_of
+// reads them); nullopt where one has none, or the bytes are not UTF-8.
+std::optional<std::string> windows_1252_of(std::string_view text);
+
+// Whether the lines of a byte file, seen one after another, hold UTF-8
+// text: some valid multibyte sequence and no byte that is not UTF-8.
+class Utf8Evidence {
+ public:
+  void see(std::string_view line);
+  bool holds_utf8_text() const { return multibyte_ && !invalid_; }
+  // Nothing more can change the answer: a byte that is not UTF-8 was seen.
+  bool settled() const { return invalid_; }
+
+ private:
+  bool multibyte_ = false;
+  bool invalid_ = false;
+};
 
 }  // namespace sembrix::panelcfg

@@ -16,10 +16,11 @@ WindowFileTitle read_window_title(FileSystem& fs, const std::string& path) {
   const bool too_long = reader.line_is_long();
   reader.close();
   WindowFileTitle result;
-  result.readable = error.take() == 0;
+  result.error = error.take();
+  result.readable = result.error == 0;
   if (result.readable && !too_long) {
     // An editor's byte-order mark does not hide the "//" of the title line.
-    if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
+    if (first.rfind(kUtf8Mark, 0) == 0) first.erase(0, kUtf8Mark.size());
     result.title = title_from_first_line(first);
   }
   return result;

@@ -110,8 +110,9 @@ TEST(Memory, StaysFlatOnAOneGibibyteLineWithoutALineEnd) {
   }
   EXPECT_EQ(fs::file_size(oneline), kGiB);
   EXPECT_EQ(head_of(oneline, 15), "[Window Titles]");
-  // The entry goes before the section's blank lines, the section after.
-  const std::string section = "\r\n\r\n[Window00]\r\n//Tivak Clock\r\nvisible=0\r\n";
+  // The entry goes before the section's blank lines, the section after
+  // them (the long line is blank: no empty line is added before it).
+  const std::string section = "\r\n[Window00]\r\n//Tivak Clock\r\nvisible=0\r\n";
   const std::string entry = "window00=Tivak Clock\r\n";
   EXPECT_EQ(fs::file_size(headed), kGiB + entry.size() + section.size());
   EXPECT_EQ(head_of(headed, 17 + entry.size() + 4), "[Window Titles]\r\n" + entry + std::string(4, '\0'));
@@ -140,7 +141,7 @@ TEST(Memory, StaysFlatOnALongUtf16Line) {
   EXPECT_EQ(installed.status, 0) << installed.err;
   EXPECT_LT(installed.peak_kib, kMostResidentKiB) << "install";
   const std::string entry = utf16("window00=Tivak Clock\r\n");
-  const std::string section = utf16("\r\n\r\n[Window00]\r\n//Tivak Clock\r\n");
+  const std::string section = utf16("\r\n[Window00]\r\n//Tivak Clock\r\n");
   EXPECT_EQ(fs::file_size(panel), size + entry.size() + section.size());
   EXPECT_EQ(head_of(panel, head.size() + entry.size()), head + entry);
   EXPECT_EQ(tail_of(panel, section.size()), section);
