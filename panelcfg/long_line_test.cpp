@@ -274,6 +274,46 @@ TEST(LongLines, TextAfterAByte26IsShownDroppedInPieces) {
   EXPECT_TRUE(same_bytes(*patched, "[Window Titles]\r\n" + x + "\r\n"));
 }
 
+// Whether a line is UTF-8 decides how its title is compared and how a new
+// title is written; a long line is judged whole, past the buffer too.
+TEST(LongLines, AreJudgedUtf8OrNotAsAWhole) {
+  const std::string title = "Cl\xC3\xB6" "ck";  // in UTF-8
+  const std::string far = filler(kLong, 'a');
+  test::Host host;
+  host.dir.write("tivak.cfg", "//x");
+
+  // An entry that begins with the title in UTF-8, but is no UTF-8 as a
+  // whole: read as Windows-1252, it does not begin with the title.
+  const std::string not_utf8 = join_lines({"[Window Titles]", "window00=" + title + far + "\xF6"});
+  host.dir.write("aircraft/a/panel.cfg", not_utf8);
+  EXPECT_FALSE(check_panel(fs(), host.panel(), title).installed);
+  ASSERT_TRUE(remove_window(fs(), host.panel(), title, {host.temp()}).replaced());
+  EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"), not_utf8));
+  const std::string utf8 = join_lines({"[Window Titles]", "window00=" + title + far + "\xC3\xA9"});
+  host.dir.write("aircraft/a/panel.cfg", utf8);
+  EXPECT_TRUE(check_panel(fs(), host.panel(), title).installed);
+
+  // A byte file takes a new title in UTF-8 where it holds UTF-8 text, else
+  // in Windows-1252: a character far into a long line decides.
+  const struct {
+    const char* what;
+    std::string last_line;
+    std::string entry;
+  } cases[] = {
+      {"all ASCII", far, "window01=Cl\xF6" "ck"},
+      {"UTF-8 far into the line", far + "\xC3\xA9", "window01=" + title},
+      {"no UTF-8 far into the line", "\xC3\xA9" + far + "\xE9", "window01=Cl\xF6" "ck"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.dir.write("aircraft/a/panel.cfg", join_lines({"[Window Titles]", "window00=Main", "[Window00]", c.last_line}));
+    ASSERT_TRUE(install_window(fs(), host.panel(), title, host.window_file(), {host.temp()}).replaced());
+    const std::string after = host.dir.read("aircraft/a/panel.cfg");
+    const std::string head = join_lines({"[Window Titles]", "window00=Main", c.entry, "[Window00]"});
+    EXPECT_EQ(after.substr(0, head.size()), head);
+  }
+}
+
 TEST(LongLines, AWindowFileOfMoreThanOneMebibyteIsRefusedWithItsName) {
   test::Host host;
   const std::string panel = join_lines({"[Window Titles]", "window00=Main"});

@@ -249,7 +249,9 @@ std::string_view LineReader::read_long_line() {
   line_start_ = passed_ + pos_;
   stand_in_.clear();
   // The stand-in: the mark, one leading blank for all of them, the key's
-  // first key_reach_ bytes, an "x" for anything but blanks after them.
+  // first key_reach_ bytes (and the rest of a character cut there), and for
+  // anything but blanks after them one character that leaves the line as
+  // much UTF-8, or as little, as the whole line is.
   std::size_t mark = 0;
   if (lines_read_ == 1 && end_ - pos_ >= 3 && std::memcmp(buffer_.get() + pos_, "\xEF\xBB\xBF", 3) == 0) {
     mark = 3;
@@ -259,10 +261,13 @@ std::string_view LineReader::read_long_line() {
   std::uint64_t length = 0, lead = 0;
   std::size_t key = 0;
   bool rest_blank = true;
+  Utf8Check utf8;
+  const auto continues_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
   for (;;) {
     const std::size_t held = end_ - pos_;
     const std::size_t n = find_line_stop(buffer_.get() + pos_, held);
     const char* p = buffer_.get() + pos_;
+    utf8.see(std::string_view(p, n));
     std::size_t i = 0;
     if (part == Part::Mark) {
       i = mark;  // the first piece holds the mark whole
@@ -275,11 +280,14 @@ std::string_view LineReader::read_long_line() {
       if (i < n) part = Part::Key;
     }
     if (part == Part::Key) {
-      const std::size_t take = std::min(n - i, key_reach_ - key);
+      const std::size_t take = std::min(n - i, key_reach_ - std::min(key, key_reach_));
       stand_in_.append(p + i, take);
       key += take;
       i += take;
-      if (key == key_reach_) part = Part::Rest;
+      for (; key >= key_reach_ && key < key_reach_ + 3 && i < n && continues_character(p[i]); ++i, ++key) {
+        stand_in_ += p[i];
+      }
+      if (key >= key_reach_ && i < n) part = Part::Rest;
     }
     if (part == Part::Rest && rest_blank) {
       for (; i < n; ++i) {
@@ -300,7 +308,18 @@ std::string_view LineReader::read_long_line() {
     }
     if (!read_more()) break;  // the last line needs no line end
   }
-  if (!rest_blank) stand_in_ += 'x';
+  key_end_in_stand_in_ = stand_in_.size();
+  if (!rest_blank) {
+    const bool stand_in_ascii =
+        std::all_of(stand_in_.begin(), stand_in_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!utf8.valid()) {
+      stand_in_ += '\xFF';  // no UTF-8: nor is the stand-in
+    } else if (!utf8.ascii() && stand_in_ascii) {
+      stand_in_ += "\xC3\xA9";  // a character of two bytes, as the line holds one
+    } else {
+      stand_in_ += 'x';
+    }
+  }
   line_size_ = length;
   lead_in_line_ = mark + lead;
   lead_in_stand_in_ = mark + (lead > 0 ? 1 : 0);
@@ -315,8 +334,7 @@ void LineReader::copy_long_line(TextReplay& replay, std::string_view edited, con
     char byte;
   };
   std::vector<Edit> edits;
-  const std::size_t key_end = stand_in_.size() - (stand_in_.size() > lead_in_stand_in_ + key_reach_ ? 1 : 0);
-  for (std::size_t i = 0; i < std::min(edited.size(), key_end); ++i) {
+  for (std::size_t i = 0; i < std::min(edited.size(), key_end_in_stand_in_); ++i) {
     if (edited[i] == stand_in_[i]) continue;
     const std::uint64_t at = i < lead_in_stand_in_ ? i : i - lead_in_stand_in_ + lead_in_line_;
     edits.push_back({at, edited[i]});

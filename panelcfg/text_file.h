@@ -60,12 +60,15 @@ class TextReplay;
 // stays flat whatever a file holds. Reading it hands out a stand-in instead:
 // a short line that every recognition rule reads as it reads the real one,
 // since the rules look only at a line's start (the byte-order mark, whether
-// blanks lead, the first bytes of its key) and at whether anything but
-// blanks follows. The stand-in is the mark where the line has one, the
-// first leading blank where there are any, the key's first key_reach()
-// bytes, and one "x" where more than blanks follows them. The real bytes are
-// then passed on in pieces through a TextReplay (copy_long_line), which
-// reads them from the file once more.
+// blanks lead, the first bytes of its key), at whether anything but blanks
+// follows, and at whether the line is UTF-8 and holds a character of more
+// than one byte. The stand-in is the mark where the line has one, the first
+// leading blank where there are any, the key's first key_reach() bytes (and
+// the rest of a character cut there), and where more than blanks follows
+// them, one character: "x", or one of two bytes, or a byte that is no UTF-8,
+// so that the stand-in is as much UTF-8 as the line. The real bytes are then
+// passed on in pieces through a TextReplay (copy_long_line), which reads
+// them from the file once more.
 class LineReader {
  public:
   LineReader(FileSystem& fs, PendingError& error);
@@ -180,6 +183,7 @@ class LineReader {
   bool long_ = false;
   std::string stand_in_;  // the long line's
   std::size_t lead_in_stand_in_ = 0;   // the mark and the blank before its key
+  std::size_t key_end_in_stand_in_ = 0;  // where the key's bytes in it end
   std::uint64_t lead_in_line_ = 0;     // the mark and all the blanks before the key
   bool failed_ = false;
   bool ended_ = false;
