@@ -81,8 +81,8 @@ class LineReader {
   // For a file that must be held whole anyway and is refused above a size.
   void hold_lines_up_to(std::size_t bytes);
   // How many bytes of a long line's key its stand-in holds: at least the
-  // reach of every rule applied to it (a title's length and the ten bytes
-  // before it). 64 unless asked for more.
+  // reach of every rule applied to it (the title rule's, TitleRule::reach(),
+  // the longest). 64 unless asked for more.
   void set_key_reach(std::size_t bytes);
   std::size_t key_reach() const { return key_reach_; }
 
