@@ -39,6 +39,7 @@ class QtDriver final : public WindowDriver {
   std::unique_ptr<toolkit::Application> application(int screen_width) override {
     qt::Options options;
     options.screen_width = screen_width;
+    options.work_area = toolkit::Edges{0, 0, screen_width, screen_width * 3 / 4};
     return qt::wrap_application(options);
   }
   void show(toolkit::Form& form) override {
@@ -65,6 +66,7 @@ class QtDriver final : public WindowDriver {
       case Key::Tab: k = Qt::Key_Tab; break;
       case Key::Enter: k = Qt::Key_Return; break;
       case Key::Space: k = Qt::Key_Space; break;
+      case Key::A: k = Qt::Key_A; break;
     }
     QWidget* widget = widget_of(control);
     widget->setFocus();
@@ -93,6 +95,14 @@ class QtDriver final : public WindowDriver {
     const QPoint at = widget_of(form)->pos();
     return {at.x(), at.y()};
   }
+  Size outer_size(toolkit::Form& form) override {
+    const QSize size = widget_of(form)->frameGeometry().size();
+    return {size.width(), size.height()};
+  }
+  Size text_size(toolkit::Control& control) override {
+    const QSize size = widget_of(control)->fontMetrics().size(Qt::TextSingleLine, QString::fromStdString(shown_text(control)));
+    return {size.width(), size.height()};
+  }
   int font_pixels(toolkit::Control& control) override { return widget_of(control)->font().pixelSize(); }
   bool fixed_pitch(toolkit::Control& control) override { return QFontInfo(widget_of(control)->font()).fixedPitch(); }
   bool has_focus(toolkit::Control& control) override { return widget_of(control)->hasFocus(); }
@@ -110,11 +120,28 @@ class QtDriver final : public WindowDriver {
       boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
                        box->icon() == QMessageBox::Critical});
       box->button(QMessageBox::Ok)->click();
-    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->fileMode() == QFileDialog::Directory) {
+      ++folder_dialogs;
+      if (folder_answer) {
+        // The whole path typed into the name field, as a user may type it.
+        const QString folder = QString::fromStdString(*folder_answer);
+        dialog->setDirectory(folder);
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+      } else {
+        dialog->reject();
+      }
+    } else if (dialog) {
       ++file_dialogs;
       offered_file = dialog->selectedFiles().value(0).toStdString();
       if (file_answer) {
-        dialog->selectFile(QString::fromStdString(*file_answer));
+        // The whole path typed into the name field: selectFile() would set
+        // a name relative to the folder the dialog's model has loaded so
+        // far, which it loads in another thread.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          name->setText(QString::fromStdString(*file_answer));
+        else
+          dialog->selectFile(QString::fromStdString(*file_answer));
         QMetaObject::invokeMethod(dialog, "accept");
       } else {
         dialog->reject();

@@ -1,7 +1,7 @@
 // sembrix-render FILE.png [SCREEN-WIDTH [WINDOW-FILE]]: opens the window in
 // the current folder as the program would, on Qt's offscreen platform, laid
-// out for a screen of that width (800 when none is given), and saves what it
-// shows. With WINDOW-FILE it first presses "Change" and picks that file in
+// out for a screen of that width (800 when none is given) by three quarters
+// of it, and saves what it shows. With WINDOW-FILE it first presses "Change" and picks that file in
 // the file dialog, as a user would, so that the picture shows its path.
 #include <QApplication>
 #include <QFileDialog>
@@ -44,7 +44,14 @@ int main(int argc, char** argv) {
   QApplication qt_app(qt_argc, argv);
   qt::Options options;
   options.screen_width = argc >= 3 ? std::atoi(argv[2]) : 800;
+  options.work_area = toolkit::Edges{0, 0, *options.screen_width, *options.screen_width * 3 / 4};
   auto application = qt::wrap_application(options);
+  // Outside a host the window asks for the host's folder: the picture is of
+  // the window as it opens after Cancel.
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog && dialog->fileMode() == QFileDialog::Directory) dialog->reject();
+  });
   application->set_icon(app::kMainIcon);
   platform::RecordingEditorLauncher editor;
   app::TForm1 form(*application, platform::native_file_system(), editor);

@@ -7,6 +7,8 @@
 #include "panelcfg/names.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan_root.h"
+#include "panelcfg/utf16.h"
+#include "platform/process/current_folder.h"
 #include "platform/toolkit/scaling.h"
 
 namespace sembrix::app {
@@ -64,8 +66,9 @@ std::string no_editor_message() {
 
 }  // namespace
 
-TForm1::TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor)
-    : app_(app), fs_(fs), editor_(editor) {
+TForm1::TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
+               std::optional<std::string> host_folder)
+    : host_folder_(std::move(host_folder)), app_(app), fs_(fs), editor_(editor) {
   form_ = app_.create_form(main_form_layout(), handlers(), [this](toolkit::Form& form) { bind_controls(form); });
 }
 
@@ -105,6 +108,7 @@ toolkit::HandlerTable TForm1::handlers() {
 
 void TForm1::FormCreate(toolkit::Control&) {
   window_->scale_by(app_.screen_width(), toolkit::kDesignScreenWidth);
+  EnterHostFolder();
   wintitle.clear();
   // Found whatever its letter case, as Windows finds it (TIVAK.CFG).
   winfile = panelcfg::path_in_any_case(fs_, panelcfg::kDefaultWindowFile);
@@ -114,9 +118,13 @@ void TForm1::FormCreate(toolkit::Control&) {
   } else {
     winfilelabel->set_text(winfile);
     wintitle = read.title;
-    // Setting a different text raises the box's change event, which takes
-    // the title once more; an empty title leaves the empty box alone.
-    if (!wintitle.empty()) wintitle_edit->set_text(wintitle);
+    // The box shows text: a title that is not UTF-8 is read as Windows-1252,
+    // as the file was written on Windows. Setting a different text raises
+    // the box's change event, which takes the title once more; an empty
+    // title leaves the empty box alone.
+    read_title_ = wintitle;
+    read_title_shown_ = panelcfg::text_of(wintitle);
+    if (!wintitle.empty()) wintitle_edit->set_text(read_title_shown_);
   }
   FindPanels(panelcfg::scan_roots(fs_));
 }
@@ -132,7 +140,26 @@ void TForm1::wintitle_editChange(toolkit::Control&) {
   if (modifybtn->enabled()) modifybtn->set_enabled(false);
   // The box shows what was typed; the title in force is without blanks or
   // control codes at its ends, so the scan can find it again.
-  wintitle = std::string(panelcfg::trim(wintitle_edit->text()));
+  wintitle = TitleOf(wintitle_edit->text());
+}
+
+std::string TForm1::TitleOf(const std::string& box_text) const {
+  if (!read_title_.empty() && box_text == read_title_shown_) return read_title_;
+  return std::string(panelcfg::trim(box_text));
+}
+
+void TForm1::EnterHostFolder() {
+  bool moved = false;
+  auto enter = [&](const std::string& folder) {
+    const platform::ErrorCode error = platform::set_current_folder(folder);
+    if (error != 0) app_.show_message("The folder " + folder + " cannot be opened: " + fs_.describe(error));
+    else moved = true;
+  };
+  if (host_folder_) enter(*host_folder_);
+  if (panelcfg::scan_roots(fs_).empty()) {
+    if (const std::optional<std::string> chosen = app_.choose_folder(kChooseHostPrompt)) enter(*chosen);
+  }
+  if (moved) window_->set_caption(window_->caption() + " - " + platform::current_folder());
 }
 
 void TForm1::ListBox1Click(toolkit::Control&) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@ namespace sembrix::app {
 class TForm1 {
  public:
   // Creates the window from its stored layout; FormCreate runs before this
-  // returns.
-  TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor);
+  // returns. `host_folder`, where given, is the host's main folder that the
+  // program works in (the command line's argument).
+  TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
+         std::optional<std::string> host_folder = std::nullopt);
 
   toolkit::Form& form() { return *window_; }
 
@@ -58,6 +61,13 @@ class TForm1 {
   // when no editor can be started.
   void StartEditor(const std::string& path);
 
+  // Makes the host folder the current folder: the one given, and where the
+  // current folder then holds no aircraft folder, the one the user chooses.
+  // The caption names the folder the program moved to.
+  void EnterHostFolder();
+  // The title in force for the text in the title box.
+  std::string TitleOf(const std::string& box_text) const;
+
   void bind_controls(toolkit::Form& form);
   toolkit::HandlerTable handlers();
 
@@ -65,6 +75,12 @@ class TForm1 {
   std::string wintitle;
   // The window definition file; empty means none.
   std::string winfile;
+  // The title as the window definition file holds it, and the text the
+  // title box was given for it: while the box shows that text, the title
+  // in force keeps the file's bytes, also where they are not UTF-8.
+  std::string read_title_;
+  std::string read_title_shown_;
+  std::optional<std::string> host_folder_;
 
   toolkit::Application& app_;
   platform::FileSystem& fs_;
@@ -80,5 +96,7 @@ extern TForm1* Form1;
 // starts in most hosts (panelcfg::scan_roots names them all).
 inline constexpr const char* kAircraftFolder = "aircraft";
 inline constexpr const char* kNoWindowFileMessage = "No window file to install !";
+inline constexpr const char* kChooseHostPrompt =
+    "Choose the host's main folder: the folder that holds aircraft or SimObjects.";
 
 }  // namespace sembrix::app

@@ -123,7 +123,7 @@ class WindowTest : public ::testing::Test {
 
   void open(int screen_width = 800) {
     form.reset();
-    app = qt::wrap_application({screen_width});
+    app = qt::wrap_application({screen_width, toolkit::Edges{0, 0, screen_width, screen_width * 3 / 4}});
     form = std::make_unique<TForm1>(*app, disk, editor);
     window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
@@ -488,17 +488,20 @@ TEST_F(WindowTest, ScalesToTheScreenWidth) {
     QSize client;
     QRect list, modify, change;  // change: within the group box
     int window_points, label3_points;
+    bool moved;  // on a screen of that width by three quarters of it: to the screen's right edge
   };
   const Case cases[] = {
-      {800, {620, 331}, {16, 80, 449, 225}, {488, 280, 121, 25}, {24, 24, 75, 25}, 10, 8},
-      {1024, {794, 424}, {20, 102, 575, 288}, {625, 358, 155, 32}, {31, 31, 96, 32}, 13, 10},
-      {640, {496, 265}, {13, 64, 359, 180}, {390, 224, 97, 20}, {19, 19, 60, 20}, 8, 6},
+      {800, {620, 331}, {16, 80, 449, 225}, {488, 280, 121, 25}, {24, 24, 75, 25}, 10, 8, false},
+      {1024, {794, 424}, {20, 102, 575, 288}, {625, 358, 155, 32}, {31, 31, 96, 32}, 13, 10, false},
+      // 166 + 496 would pass 640: moved left until the window fits.
+      {640, {496, 265}, {13, 64, 359, 180}, {390, 224, 97, 20}, {19, 19, 60, 20}, 8, 6, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
     open(c.screen);
     EXPECT_EQ(window()->size(), c.client);
-    EXPECT_EQ(window()->pos(), QPoint(166, 151));
+    EXPECT_EQ(window()->pos().y(), 151);
+    EXPECT_EQ(c.moved ? window()->frameGeometry().right() + 1 : window()->pos().x(), c.moved ? c.screen : 166);
     EXPECT_EQ(list()->geometry(), c.list);
     EXPECT_EQ(button("modifybtn")->geometry(), c.modify);
     EXPECT_EQ(button("changebtn")->geometry(), c.change);

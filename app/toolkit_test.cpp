@@ -41,6 +41,26 @@ TEST(ScaleEdges, SizeIsTheDifferenceOfTheScaledEdges) {
   }
 }
 
+TEST(FitOnScreen, MovesJustEnoughToStandInTheWorkArea) {
+  struct Case {
+    const char* what;
+    Edges area;
+    int width, height;
+    Position expected;
+  };
+  const Case cases[] = {
+      {"fits where it is", {0, 0, 800, 600}, 626, 360, {166, 151}},
+      {"right edge off a 640 screen", {0, 0, 640, 480}, 502, 294, {138, 151}},
+      {"bottom edge above a task bar", {0, 0, 640, 440}, 502, 294, {138, 146}},
+      {"just fits", {0, 0, 668, 445}, 502, 294, {166, 151}},
+      {"wider than the screen keeps its left edge on it", {0, 0, 400, 300}, 502, 294, {0, 6}},
+      {"a work area that does not start at 0", {200, 180, 1000, 700}, 502, 294, {200, 180}},
+      {"on a screen left of the primary one", {-1280, 0, 1280, 1024}, 502, 294, {-502, 151}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fit_on_screen(166, 151, c.width, c.height, c.area), c.expected) << c.what;
+}
+
 TEST(PointsToPixels, AtNinetySixPixelsPerInch) {
   EXPECT_EQ(points_to_pixels(10), 13);
   EXPECT_EQ(points_to_pixels(8), 11);

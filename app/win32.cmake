@@ -8,7 +8,7 @@ target_include_directories(sembrix_toolkit PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_library(sembrix_toolkit_win32 STATIC ${SEMBRIX_PLATFORM_DIR}/toolkit/win32/win32_toolkit.cpp)
 target_compile_definitions(sembrix_toolkit_win32 PUBLIC UNICODE _UNICODE NOMINMAX)
-target_link_libraries(sembrix_toolkit_win32 PUBLIC sembrix_toolkit comctl32 comdlg32 gdi32 user32)
+target_link_libraries(sembrix_toolkit_win32 PUBLIC sembrix_toolkit comctl32 comdlg32 gdi32 ole32 shell32 user32)
 
 add_library(sembrix_editor STATIC ${SEMBRIX_PLATFORM_DIR}/editor/win32/editor_launcher_win32.cpp)
 target_include_directories(sembrix_editor PUBLIC ${CMAKE_SOURCE_DIR})

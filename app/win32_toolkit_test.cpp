@@ -158,6 +158,51 @@ TEST_F(Win32WindowTest, TheApplicationTitleComesFromTheProgramsName) {
   EXPECT_EQ(driver->boxes[0].title, "Win32_window_tests");
 }
 
+// What the screen shows of a window's client area, a pixel at a time.
+std::vector<COLORREF> screen_pixels(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC dc = GetDC(window);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(memory, x, y));
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, dc);
+  return pixels;
+}
+
+void run_waiting_messages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) win32::deliver(message);
+}
+
+TEST_F(Win32WindowTest, ThePathLabelIsRepaintedWholeAfterEveryChangeOfItsText) {
+  open();
+  HWND label = hwnd(form->winfilelabel);
+  const char* const texts[] = {"C:\\hosts\\tivak.cfg", "C:\\Program Files\\Host\\defs\\fuel planner.cfg",
+                               "tivak.cfg", "D:\\a much longer folder name\\with more in it\\other.cfg"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    form->winfilelabel->set_text(text);
+    run_waiting_messages();
+    const std::vector<COLORREF> shown = screen_pixels(label);
+    // The same label painted anew from the form down.
+    RedrawWindow(main(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const std::vector<COLORREF> whole = screen_pixels(label);
+    ASSERT_EQ(shown.size(), whole.size());
+    // The text is there to be seen: not all of it background.
+    EXPECT_NE(std::count(whole.begin(), whole.end(), whole.front()), static_cast<std::ptrdiff_t>(whole.size()));
+    EXPECT_TRUE(shown == whole);
+  }
+}
+
 TEST_F(Win32WindowTest, APathTooLongForItsRoomIsShortenedAndWholeInTheTooltip) {
   open();
   const std::string path = "C:\\" + std::string(200, 'x') + "\\tivak.cfg";

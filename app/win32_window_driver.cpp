@@ -4,6 +4,7 @@
 // answered by a timer of the thread, which their own message loops run.
 #include <windows.h>
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ class Win32Driver final : public WindowDriver {
   std::unique_ptr<toolkit::Application> application(int screen_width) override {
     win32::Options options;
     options.screen_width = screen_width;
+    options.work_area = toolkit::Edges{0, 0, screen_width, screen_width * 3 / 4};
     return win32::make_application(options);
   }
   void show(toolkit::Form& form) override {
@@ -139,6 +141,7 @@ class Win32Driver final : public WindowDriver {
       case Key::Tab: vk = VK_TAB; break;
       case Key::Enter: vk = VK_RETURN; break;
       case Key::Space: vk = VK_SPACE; break;
+      case Key::A: vk = 'A'; break;
     }
     HeldKeys held(modifiers);
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
@@ -175,6 +178,22 @@ class Win32Driver final : public WindowDriver {
     GetWindowRect(window_of(form), &r);
     return {r.left, r.top};
   }
+  Size outer_size(toolkit::Form& form) override {
+    RECT r{};
+    GetWindowRect(window_of(form), &r);
+    return {r.right - r.left, r.bottom - r.top};
+  }
+  Size text_size(toolkit::Control& control) override {
+    HWND window = window_of(control);
+    const std::wstring text = text_of(window);
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, font_of(control));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return {size.cx, size.cy};
+  }
   int font_pixels(toolkit::Control& control) override {
     LOGFONTW font{};
     GetObjectW(font_of(control), sizeof font, &font);
@@ -209,6 +228,20 @@ class Win32Driver final : public WindowDriver {
     if (g_driver) g_driver->answer_modal();
   }
 
+  // The shell's folder dialog shows the folders as a tree.
+  static bool is_folder_dialog(HWND dialog) {
+    bool tree = false;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM param) -> BOOL {
+          if (class_name(child) != L"SysTreeView32") return TRUE;
+          *reinterpret_cast<bool*>(param) = true;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tree));
+    return tree;
+  }
+
   // The topmost enabled dialog of this thread, if one is up.
   static HWND modal_dialog() {
     HWND found = nullptr;
@@ -229,6 +262,20 @@ class Win32Driver final : public WindowDriver {
     if (answered_ && !IsWindow(answered_)) answered_ = nullptr;
     HWND dialog = modal_dialog();
     if (!dialog) return;
+    if (is_folder_dialog(dialog)) {
+      if (dialog == answered_) return;
+      answered_ = dialog;
+      ++folder_dialogs;
+      if (folder_answer) {
+        const std::wstring folder = widen(*folder_answer);
+        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+      } else {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      }
+      return;
+    }
     HWND file_field = GetDlgItem(dialog, cmb13);
     if (!file_field) file_field = GetDlgItem(dialog, edt1);
     if (dialog == answered_) {

@@ -14,7 +14,7 @@
 namespace sembrix::app::testing {
 
 enum Modifier { kNoModifier = 0, kShift = 1, kControl = 2 };
-enum class Key { Down, Up, Backspace, Tab, Enter, Space };
+enum class Key { Down, Up, Backspace, Tab, Enter, Space, A };
 
 // A message box the program showed; it is confirmed at once.
 struct Box {
@@ -31,7 +31,9 @@ class WindowDriver {
  public:
   virtual ~WindowDriver() = default;
 
-  // A new application object that lays windows out for a screen of that width.
+  // A new application object that lays windows out for a screen of that
+  // width, and places them on a work area of that width by three quarters
+  // of it in height (640 x 480, 800 x 600, 1024 x 768).
   virtual std::unique_ptr<toolkit::Application> application(int screen_width) = 0;
   // Shows the form and lets it settle.
   virtual void show(toolkit::Form& form) = 0;
@@ -48,17 +50,24 @@ class WindowDriver {
   virtual std::string shown_text(toolkit::Control& control) = 0;  // a label's, an edit box's or a button's
   virtual Size client_size(toolkit::Form& form) = 0;
   virtual std::pair<int, int> outer_position(toolkit::Form& form) = 0;
+  virtual Size outer_size(toolkit::Form& form) = 0;
+  // The size of the text the control shows, in its font, as the system
+  // measures it for drawing.
+  virtual Size text_size(toolkit::Control& control) = 0;
   virtual int font_pixels(toolkit::Control& control) = 0;  // the character height
   virtual bool fixed_pitch(toolkit::Control& control) = 0;
   virtual bool has_focus(toolkit::Control& control) = 0;
 
   // Message boxes are recorded and confirmed as they come up. A file-open
   // dialog gets the next answer: a file name to confirm, or none to cancel;
-  // the full path it offered is kept.
+  // the full path it offered is kept. A folder dialog likewise gets a
+  // folder's full path to confirm, or none to cancel.
   std::vector<Box> boxes;
   std::optional<std::string> file_answer;
   std::string offered_file;
   int file_dialogs = 0;
+  std::optional<std::string> folder_answer;
+  int folder_dialogs = 0;
 };
 
 // The driver of the backend these tests are linked with.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace sembrix::app {
 namespace {
 
 using sembrix::testing::CurrentFolder;
+using sembrix::testing::names_in;
 using sembrix::testing::TempDir;
 using namespace sembrix::app::testing;
 
@@ -48,10 +50,10 @@ class SharedWindowTest : public ::testing::Test {
     app.reset();
   }
 
-  void open(int screen_width = 800) {
+  void open(int screen_width = 800, std::optional<std::string> host_folder = std::nullopt) {
     form.reset();
     app = driver->application(screen_width);
-    form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor);
+    form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor, std::move(host_folder));
     driver->show(form->form());
   }
 
@@ -172,6 +174,8 @@ TEST_F(SharedWindowTest, ModifyButtonFollowsTheUsersSelection) {
       {"take the character away", [&] { d.key(*form->wintitle_edit, Key::Backspace); }, "Modify Panels", false, 0},
       {"show panels", [&] { d.press(*form->showbtn); }, "Modify Panels", false, 0},
       {"shift-click a range", [&] { d.click_row(list(), 0); d.click_row(list(), 2, kShift); }, "Modify Panels", true, 3},
+      {"click one again", [&] { d.click_row(list(), 1); }, "Modify Panel", true, 1},
+      {"ctrl-a selects every entry", [&] { d.key(list(), Key::A, kControl); }, "Modify Panels", true, 3},
       {"show panels again", [&] { d.press(*form->showbtn); }, "Modify Panels", false, 0},
   });
   EXPECT_EQ(list().count(), 3);
@@ -468,7 +472,10 @@ TEST_F(SharedWindowTest, ScalesToTheScreenWidth) {
     SCOPED_TRACE(c.screen);
     open(c.screen);
     EXPECT_EQ(driver->client_size(form->form()), c.client);
-    EXPECT_EQ(driver->outer_position(form->form()), std::make_pair(166, 151));
+    // At 640 the corner moves left to keep the window on the screen (below).
+    if (c.screen != 640) {
+      EXPECT_EQ(driver->outer_position(form->form()), std::make_pair(166, 151));
+    }
     EXPECT_EQ(list().bounds(), c.list);
     EXPECT_EQ(form->modifybtn->bounds(), c.modify);
     EXPECT_EQ(form->changebtn->bounds(), c.change);
@@ -480,6 +487,162 @@ TEST_F(SharedWindowTest, ScalesToTheScreenWidth) {
     EXPECT_EQ(driver->font_pixels(*form->Label3), toolkit::points_to_pixels(c.label3_points));
     EXPECT_TRUE(driver->fixed_pitch(list()));
   }
+}
+
+TEST_F(SharedWindowTest, OnAScreenTooSmallForItsCornerTheWindowMovesJustEnoughToFit) {
+  for (int screen : {640, 800, 1024}) {
+    SCOPED_TRACE(screen);
+    open(screen);
+    const auto [left, top] = driver->outer_position(form->form());
+    const Size outer = driver->outer_size(form->form());
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left + outer.width, screen);
+    EXPECT_LE(top + outer.height, screen * 3 / 4);
+    EXPECT_EQ(top, 151);
+    // At 640 the corner at 166 would put the right edge off the screen:
+    // the window moves left until it touches the edge, no further.
+    if (screen == 640) {
+      EXPECT_EQ(left + outer.width, 640);
+    } else {
+      EXPECT_EQ(left, 166);
+    }
+  }
+}
+
+TEST_F(SharedWindowTest, TheNoticeShowsItsWholeTextAtEveryScale) {
+  for (int screen : {640, 800, 1024, 1280}) {
+    SCOPED_TRACE(screen);
+    open(screen);
+    const toolkit::Bounds notice = form->Label3->bounds();
+    const Size text = driver->text_size(*form->Label3);
+    EXPECT_GE(notice.width, text.width);
+    EXPECT_GE(notice.height, text.height);  // the descenders too
+    EXPECT_LE(notice.top + notice.height, driver->client_size(form->form()).height);
+  }
+}
+
+TEST_F(SharedWindowTest, AWindows1252TitleShowsAsTextAndKeepsItsBytes) {
+  const std::string title = "C\xE2mera";  // "Câmera" in Windows-1252, as files made on Windows hold it
+  host.write("tivak.cfg", "//" + title + "\r\nident=CAM\r\n");
+  const std::string with = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=" + title +
+                           "\r\n\r\n[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\n//" + title + "\r\n";
+  host.write("aircraft/with/panel.cfg", with);
+  open();
+  EXPECT_EQ(title_box(), "C\xC3\xA2mera");  // UTF-8 for the toolkit
+  EXPECT_EQ(entry("with"), "# " + folder("with"));
+
+  // A character typed and taken away again: the box shows the same text, and
+  // the title in force is the file's bytes once more.
+  driver->type(*form->wintitle_edit, "x");
+  driver->key(*form->wintitle_edit, Key::Backspace);
+  EXPECT_EQ(title_box(), "C\xC3\xA2mera");
+  driver->press(*form->showbtn);
+  EXPECT_EQ(entry("with"), "# " + folder("with"));
+  click("plain");
+  driver->press(*form->modifybtn);
+  EXPECT_TRUE(driver->boxes.empty());
+  EXPECT_NE(host.read("aircraft/plain/panel.cfg").find("=" + title + "\r\n"), std::string::npos)
+      << host.read("aircraft/plain/panel.cfg");
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg").find("\xC3\xA2"), std::string::npos);
+}
+
+// Where the program starts, where it works, and what its caption says.
+class StartFolderTest : public SharedWindowTest {
+ protected:
+  // Started in an empty folder beside the host.
+  void SetUp() override {
+    SharedWindowTest::SetUp();
+    elsewhere_cwd.emplace(outside.path());
+  }
+  void TearDown() override {
+    SharedWindowTest::TearDown();
+    elsewhere_cwd.reset();
+  }
+  static bool same_folder(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b), error);
+  }
+  std::string caption() { return form->form().caption(); }
+  // The folder the caption names after "Sembrix - "; empty when it names none.
+  std::string caption_folder() {
+    const std::string prefix = "Sembrix - ";
+    return caption().rfind(prefix, 0) == 0 ? caption().substr(prefix.size()) : std::string();
+  }
+  bool working_in(const std::string& folder) {
+    return same_folder(std::filesystem::current_path().u8string(), folder);
+  }
+
+  TempDir outside;
+  std::optional<CurrentFolder> elsewhere_cwd;
+};
+
+TEST_F(StartFolderTest, AHostFolderOnTheCommandLineIsWhereTheWindowWorks) {
+  open(800, host.path());
+  EXPECT_EQ(driver->folder_dialogs, 0);
+  EXPECT_TRUE(driver->boxes.empty());
+  EXPECT_TRUE(working_in(host.path()));
+  EXPECT_TRUE(same_folder(caption_folder(), host.path())) << caption();
+  EXPECT_EQ(title_box(), "Fuel Planner");
+  ASSERT_EQ(list().count(), 3);
+  EXPECT_EQ(entry("with"), "# " + folder("with"));
+  click("plain");
+  driver->press(*form->modifybtn);
+  EXPECT_NE(host.read("aircraft/plain/panel.cfg").find("=Fuel Planner\r\n"), std::string::npos);
+  EXPECT_FALSE(host.exists("tivak.tmp"));
+  EXPECT_TRUE(names_in(outside.path()).empty());
+}
+
+TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
+  struct Case {
+    const char* what;
+    std::function<std::optional<std::string>()> argument;
+    std::function<std::optional<std::string>()> answer;  // none: Cancel
+    int boxes;
+    bool in_host;
+  };
+  const std::string missing = outside.at("no such folder");
+  const Case cases[] = {
+      {"started outside, the host chosen", [] { return std::nullopt; }, [&] { return host.path(); }, 0, true},
+      {"started outside, cancelled", [] { return std::nullopt; }, [] { return std::nullopt; }, 0, false},
+      {"a folder that is no host given, the host chosen", [&] { return outside.path(); }, [&] { return host.path(); }, 0, true},
+      {"a folder that does not exist given, then cancelled", [&] { return missing; }, [] { return std::nullopt; }, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurrentFolder start(outside.path());
+    driver->folder_dialogs = 0;
+    driver->boxes.clear();
+    driver->folder_answer = c.answer();
+    open(800, c.argument());
+    EXPECT_EQ(driver->folder_dialogs, 1);
+    ASSERT_EQ(static_cast<int>(driver->boxes.size()), c.boxes);
+    if (c.boxes > 0) {
+      EXPECT_NE(driver->boxes[0].text.find("no such folder"), std::string::npos) << driver->boxes[0].text;
+    }
+    if (c.in_host) {
+      EXPECT_TRUE(working_in(host.path()));
+      EXPECT_TRUE(same_folder(caption_folder(), host.path())) << caption();
+      EXPECT_EQ(title_box(), "Fuel Planner");
+      EXPECT_EQ(file_label(), "tivak.cfg");
+      ASSERT_EQ(list().count(), 3);
+      EXPECT_EQ(entry("with"), "# " + folder("with"));
+    } else {
+      // As today: the empty window, where the program was started.
+      EXPECT_TRUE(working_in(outside.path()));
+      EXPECT_EQ(caption(), "Sembrix");
+      EXPECT_EQ(title_box(), "");
+      EXPECT_EQ(file_label(), "");
+      EXPECT_EQ(list().count(), 0);
+    }
+  }
+}
+
+TEST_F(StartFolderTest, InAHostTheWindowAsksNothingAndKeepsItsCaption) {
+  CurrentFolder start(host.path());
+  open();
+  EXPECT_EQ(driver->folder_dialogs, 0);
+  EXPECT_EQ(caption(), "Sembrix");
+  EXPECT_EQ(list().count(), 3);
 }
 
 }  // namespace

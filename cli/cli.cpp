@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "usage: sembrix-cli list    [--title TITLE] [--window FILE]\n"
     "       sembrix-cli install [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
     "       sembrix-cli remove  [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
-    "       sembrix-cli --help\n"
+    "       sembrix-cli --help | --version\n"
     "\n"
     "Run it from the host's main folder: panel files are searched below its\n"
     "\"aircraft\" folder, its \"SimObjects\" folder, or both, whatever their case.\n"
@@ -57,6 +57,7 @@ struct Invocation {
 
 struct Parsed {
   bool help = false;
+  bool version = false;
   std::string error;  // a usage error when not empty
   Invocation invocation;
 };
@@ -75,6 +76,10 @@ Parsed parse(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       parsed.help = true;
+      return parsed;
+    }
+    if (arg == "--version") {
+      parsed.version = true;
       return parsed;
     }
   }
@@ -236,7 +241,7 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
 
 bool prints_patch(const std::vector<std::string>& args) {
   const Parsed parsed = parse(args);
-  return !parsed.help && parsed.error.empty() && parsed.invocation.dry_run;
+  return !parsed.help && !parsed.version && parsed.error.empty() && parsed.invocation.dry_run;
 }
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -244,6 +249,10 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const Parsed parsed = parse(args);
   if (parsed.help) {
     out << kUsage;
+    return kExitDone;
+  }
+  if (parsed.version) {
+    out << "sembrix-cli " << SEMBRIX_VERSION << "\n";
     return kExitDone;
   }
   if (!parsed.error.empty()) return usage_error(err, parsed.error);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -463,7 +464,8 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
 }
 
 // A dry run writes nothing, and its output is a patch: applied by patch to a
-// copy of each real file (with CR LF and with LF ends), it gives exactly the
+// copy of each panel file (the project's own, and the real ones when
+// SEMBRIX_CORPUS_DIR names them; with CR LF and with LF ends), it gives exactly the
 // file that the real run then writes, for install and for remove. A UTF-16
 // file's diff is on its text; the file is found under the case it has, and
 // in a folder whose name holds blanks, quotes or a tab.
@@ -482,20 +484,37 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
     const char* remove_title;  // a window of the file, not its last
   };
   std::vector<Case> cases;
-  const struct { const char* file; const char* folder; const char* name; const char* remove_title; } corpus[] = {
+  struct Panel { const char* file; const char* folder; const char* name; const char* remove_title; };
+  auto add_both_line_ends = [&](const Panel& c, const std::string& bytes) {
+    for (const std::string end : {"\r\n", "\n"}) {
+      cases.push_back({c.file + std::string(end == "\n" ? " LF" : " CR LF"), pt::with_line_ends(bytes, end), c.folder,
+                       c.name, c.remove_title});
+    }
+  };
+  // The project's own panel files, and the real ones when they are there.
+  const Panel own[] = {
+      {"gaps-crlf.cfg", "aircraft/delta", "panel.cfg", "Default GPS"},
+      {"entry-without-section-lf.cfg", "aircraft/delta", "panel.cfg", "GPS"},
+      {"section-without-entry-lf.cfg", "aircraft/Delta 172", "panel.cfg", "GPS"},
+      {"utf16-crlf.cfg", "aircraft/delta", "PANEL.CFG", "Radio"},
+  };
+  for (const Panel& c : own) add_both_line_ends(c, sembrix::testing::fixture_file(std::string("panels/") + c.file));
+  const Panel real[] = {
       {"real-a.cfg", "aircraft/delta", "panel.cfg", "Default GPS"},
       {"real-b.cfg", "aircraft/delta", "panel.cfg", "GPS"},
       {"real-c.cfg", "aircraft/delta", "panel.cfg", "GPS"},
       {"real-g.cfg", "aircraft/Delta 172", "panel.cfg", "GPS"},
       {"real-h.cfg", "aircraft/delta", "PANEL.CFG", "MFD"},
   };
-  for (const auto& c : corpus) {
-    for (const std::string end : {"\r\n", "\n"}) {
-      cases.push_back({c.file + std::string(end == "\n" ? " LF" : " CR LF"),
-                       pt::with_line_ends(sembrix::testing::corpus_file(c.file), end), c.folder, c.name,
-                       c.remove_title});
-    }
+  const std::string no_real_files = sembrix::testing::corpus_missing();
+  if (no_real_files.empty()) {
+    for (const Panel& c : real) add_both_line_ends(c, sembrix::testing::corpus_file(c.file));
+  } else {
+    std::cout << "[ NOTE     ] the real panel files' cases are left out: " << no_real_files << "\n";
   }
+  // As the file stands: no line end after the last line.
+  cases.push_back({"no final line end", sembrix::testing::fixture_file("panels/no-final-line-end-crlf.cfg"),
+                   "aircraft/delta", "panel.cfg", "Main Panel"});
   // Lines ending with a lone CR run on into the next line for patch; the
   // last line has no end.
   cases.push_back({"lone CRs", "[Window Titles]\r\nwindow00=Main\rwindow01=GPS\r\nx\r\r\n\r[Window00]\r\n"
@@ -586,6 +605,22 @@ TEST_F(CliTest, HelpPrintsUsage) {
     EXPECT_EQ(r.out.rfind("usage: sembrix-cli", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
   }
+}
+
+// --version answers alone, wherever it stands, and runs no command.
+TEST_F(CliTest, VersionPrintsOneLineAndChangesNothing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"install", "--all", "--version"}}) {
+    const CliResult r = run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(lines(r.out).size(), 1u) << r.out;
+    const std::string version = lines(r.out)[0].substr(std::string("sembrix-cli ").size());
+    EXPECT_EQ(r.out.rfind("sembrix-cli ", 0), 0u) << r.out;
+    EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << r.out;
+  }
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+  EXPECT_FALSE(host_.exists("tivak.tmp"));
 }
 
 }  // namespace

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # The Windows sembrix-cli.exe and the Linux sembrix-cli, side by side on two
-# copies of each host folder (the bundled demo, and a tree built from the
-# real panel files): each command must give the same exit status, the same
+# copies of each host folder (the bundled demo, a tree built from the
+# project's own panel files, and one from the real panel files when
+# SEMBRIX_CORPUS_DIR names a folder that holds them): each command must give the same exit status, the same
 # output and the same files in both. The Windows program's output differs
 # only in its separator "\" and its CR LF line ends, which are mapped back.
 # Lines are compared sorted: both list the folders in the file system's own
 # order, and Wine, like NTFS, gives names sorted where ext4 does not.
 #
-#   compare_test.sh LINUX_CLI DEMO CORPUS WINDOWS_CLI...   (after its runner)
+#   compare_test.sh LINUX_CLI DEMO PANELS WINDOWS_CLI...   (after its runner)
+# PANELS is the folder of the project's own panel files.
 set -euo pipefail
 # Wine turns the arguments' bytes into the wide command line by the locale's
 # character set: UTF-8, as the names in the trees are.
 export LC_ALL=C.UTF-8
 linux_cli=$1
 demo=$2
-corpus=$3
+panels=$3
+corpus=${SEMBRIX_CORPUS_DIR:-}
 shift 3
 windows_cli=("$@")
 
@@ -79,21 +82,33 @@ compare_host() {
 
 compare_host demo "$demo"
 
-# Each real panel file in an aircraft folder of its own, one of them named
-# in upper case, one two levels deeper, one with letters of three scripts.
-tree="$work/corpus-host"
-mkdir -p "$tree/aircraft"
-cp "$demo/tivak.cfg" "$tree/"
-for file in "$corpus"/*.cfg; do
-  aircraft=$(basename "$file" .cfg)
-  mkdir -p "$tree/aircraft/$aircraft/panel"
-  cp "$file" "$tree/aircraft/$aircraft/panel/panel.cfg"
-done
-mv "$tree/aircraft/real-a/panel/panel.cfg" "$tree/aircraft/real-a/panel/PANEL.CFG"
-# A name that no single ANSI code page holds, given as an argument too.
-mv "$tree/aircraft/real-b" "$tree/aircraft/real-b-Ωμέγα-Café-飛行機"
-mkdir -p "$tree/aircraft/real-c/panel/old/2019"
-cp "$corpus/real-c.cfg" "$tree/aircraft/real-c/panel/old/2019/panel.cfg"
-chmod -R u+w "$tree"
-compare_host corpus "$tree"
+# Each panel file of a folder in an aircraft folder of its own, one of them
+# named in upper case, one two levels deeper, one with letters of three
+# scripts.
+panel_tree() {
+  local name=$1 source=$2 upper=$3 foreign=$4 deeper=$5
+  local tree="$work/$name-host" file aircraft
+  rm -rf "$tree"
+  mkdir -p "$tree/aircraft"
+  cp "$demo/tivak.cfg" "$tree/"
+  for file in "$source"/*.cfg; do
+    aircraft=$(basename "$file" .cfg)
+    mkdir -p "$tree/aircraft/$aircraft/panel"
+    cp "$file" "$tree/aircraft/$aircraft/panel/panel.cfg"
+  done
+  mv "$tree/aircraft/$upper/panel/panel.cfg" "$tree/aircraft/$upper/panel/PANEL.CFG"
+  # A name that no single ANSI code page holds, given as an argument too.
+  mv "$tree/aircraft/$foreign" "$tree/aircraft/$foreign-Ωμέγα-Café-飛行機"
+  mkdir -p "$tree/aircraft/$deeper/panel/old/2019"
+  cp "$source/$deeper.cfg" "$tree/aircraft/$deeper/panel/old/2019/panel.cfg"
+  chmod -R u+w "$tree"
+  compare_host "$name" "$tree"
+}
+
+panel_tree own "$panels" gaps-crlf entry-without-section-lf section-without-entry-lf
+if [ -n "$corpus" ] && [ -f "$corpus/real-a.cfg" ]; then
+  panel_tree corpus "$corpus" real-a real-b real-c
+else
+  echo "the real panel files' tree is left out: set SEMBRIX_CORPUS_DIR to the folder that holds them"
+fi
 echo "Linux and Windows programs agree"

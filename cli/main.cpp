@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   const sembrix::platform::Utf8Console console;
   if (sembrix::cli::prints_patch(args)) sembrix::platform::write_standard_output_as_bytes();
   const int status = sembrix::cli::run_cli(args, std::cout, std::cerr, sembrix::platform::native_file_system());
-  std::cout.flush();  // before the console's code page is put back
+  std::cout.flush();
   std::cerr.flush();
   return status;
 }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# check_release.sh [--make CPACK CONFIG FOLDER] KIND PATH [EMULATOR...]
+# check_release.sh [--make CPACK CONFIG FOLDER] KIND VERSION PATH [EMULATOR...]
 # PATH is the release file, or a folder that holds one of that kind. With
 # --make, CPack first makes it into FOLDER from a build's CONFIG.
-# check_release.sh zip PATH [EMULATOR...]: the Windows release file holds
-# Sembrix.exe, sembrix-cli.exe and README.txt and nothing else; both
-# programs need no DLL beyond Windows' own; sembrix-cli.exe answers --help
+# check_release.sh zip VERSION PATH [EMULATOR...]: the Windows release file
+# is Sembrix-VERSION-win64.zip and holds Sembrix.exe (whose version
+# resource is VERSION), sembrix-cli.exe and README.txt (CR LF) and nothing
+# else; both programs need no DLL beyond Windows' own, carry the stack
+# protector and keep ASLR, DEP and high-entropy addresses; sembrix-cli.exe answers --help and --version
 # (run through EMULATOR, Wine with its prefix, when one is given).
-# check_release.sh deb FILE.deb: the Debian package holds the programs, the
-# .desktop entry and the icon.
+# check_release.sh deb VERSION PATH: the Debian package is of VERSION and
+# holds the programs, the .desktop entry (which desktop-file-validate
+# accepts), the icon, the manual pages and the changelog, whose newest entry
+# is the package's version; lintian reports no error and no warning, and
+# hardening-check passes for every program.
 # Both list what the file holds.
 set -euo pipefail
 fail() { echo "check_release: $*" >&2; exit 1; }
@@ -18,23 +23,26 @@ if [ "$1" = --make ]; then
   shift 4
 fi
 kind=$1
-file=$2
-shift 2
+version=$2
+file=$3
+shift 3
 if [ -d "$file" ]; then
   found=("$file"/*."$kind")
   [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || fail "$file holds no single .$kind file"
   file=${found[0]}
 fi
+check=$(mktemp -d "${TMPDIR:-/tmp}/sembrix-release-XXXXXX")
+trap 'rm -rf "$check"' EXIT
 
 case "$kind" in
   zip)
+    [ "$(basename "$file")" = "Sembrix-$version-win64.zip" ] || fail "$file is not named Sembrix-$version-win64.zip"
     listed=$(unzip -Z1 "$file" | sort | tr '\n' ' ')
     [ "$listed" = "README.txt Sembrix.exe sembrix-cli.exe " ] || fail "$file holds: $listed"
-    check=$(mktemp -d "${TMPDIR:-/tmp}/sembrix-release-XXXXXX")
-    trap 'rm -rf "$check"' EXIT
     unzip -q "$file" -d "$check"
     for program in Sembrix.exe sembrix-cli.exe; do
-      dlls=$(x86_64-w64-mingw32-objdump -p "$check/$program" | sed -n 's/^\s*DLL Name: //p')
+      headers=$(x86_64-w64-mingw32-objdump -p "$check/$program")
+      dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers")
       for dll in $dlls; do
         case "${dll,,}" in
           kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|comdlg32.dll|shell32.dll|advapi32.dll|msvcrt.dll|\
@@ -42,17 +50,49 @@ case "$kind" in
           *) fail "$program needs $dll" ;;
         esac
       done
+      for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+        grep -q "^\s*$flag$" <<<"$headers" || fail "$program lacks $flag"
+      done
+      # The stack protector's failure handler, linked static from libssp.
+      grep -q "stack smashing detected" "$check/$program" || fail "$program has no stack protector"
     done
+    # The version resource's strings are UTF-16 LE.
+    resource=$(strings -el "$check/Sembrix.exe" | grep -A1 -x ProductVersion | tail -n 1)
+    [ "$resource" = "$version" ] || fail "Sembrix.exe's version resource says $resource, not $version"
+    grep -q $'\r$' "$check/README.txt" && ! grep -q $'[^\r]$' "$check/README.txt" ||
+      fail "README.txt does not have CR LF line ends throughout"
     help=$("$@" "$check/sembrix-cli.exe" --help </dev/null 2>&1) || fail "sembrix-cli.exe --help failed: $help"
     grep -q "^usage: sembrix-cli" <<<"$help" || fail "sembrix-cli.exe --help said: $help"
+    shown=$("$@" "$check/sembrix-cli.exe" --version </dev/null 2>&1 | tr -d '\r') || fail "sembrix-cli.exe --version failed"
+    [ "$shown" = "sembrix-cli $version" ] || fail "sembrix-cli.exe --version said: $shown"
     unzip -l "$file"
     ;;
   deb)
+    package_version=$(dpkg-deb -f "$file" Version)
+    [[ $package_version == "$version"-* ]] || fail "$file is of version $package_version, not $version"
     contents=$(dpkg-deb -c "$file" | awk '{print $NF}')
     for wanted in ./usr/bin/sembrix ./usr/bin/sembrix-cli ./usr/share/applications/sembrix.desktop \
-                  ./usr/share/pixmaps/sembrix.xpm; do
+                  ./usr/share/icons/hicolor/32x32/apps/sembrix.png ./usr/share/man/man1/sembrix.1.gz \
+                  ./usr/share/man/man1/sembrix-cli.1.gz ./usr/share/doc/sembrix/copyright \
+                  ./usr/share/doc/sembrix/changelog.Debian.gz; do
       grep -qx "$wanted" <<<"$contents" || fail "$file lacks $wanted"
     done
+    dpkg-deb -x "$file" "$check"
+    desktop-file-validate "$check/usr/share/applications/sembrix.desktop" || fail "the .desktop entry is not valid"
+    zcat "$check/usr/share/doc/sembrix/changelog.Debian.gz" >"$check.changelog"
+    newest=$(dpkg-parsechangelog -l "$check.changelog" -S Version)
+    rm -f "$check.changelog"
+    [ "$newest" = "$package_version" ] || fail "changelog.Debian's newest entry is $newest, the package $package_version"
+    shown=$("$check/usr/bin/sembrix-cli" --version) || fail "sembrix-cli --version failed"
+    [ "$shown" = "sembrix-cli $version" ] || fail "sembrix-cli --version said: $shown"
+    echo "lintian:"
+    lintian --fail-on error,warning --display-info --tag-display-limit 0 "$file" 2>&1 | sed 's/^/  /' ||
+      fail "lintian reports errors or warnings"
+    # Control-flow protection is not asked: Debian 12's C library start
+    # files carry no CET marks, so no program linked there has them.
+    echo "hardening-check:"
+    hardening-check --nocfprotection "$check/usr/bin/sembrix" "$check/usr/bin/sembrix-cli" | sed 's/^/  /' ||
+      fail "hardening-check fails"
     dpkg-deb -c "$file"
     ;;
   *) fail "unknown kind $kind" ;;

@@ -1,19 +1,22 @@
 # The release files, made by CPack (scripts/release.sh runs it in both
-# builds): on Linux a Debian package with the programs, the .desktop entry
-# and the icon; on Windows Sembrix-VERSION-win64.zip with Sembrix.exe,
-# sembrix-cli.exe and the README as a text file.
+# builds): on Linux a Debian package with the programs, the .desktop entry,
+# the icon, the manual pages, the changelogs and the copyright file; on
+# Windows Sembrix-VERSION-win64.zip with Sembrix.exe, sembrix-cli.exe and a
+# short manual for Windows users (docs/windows-readme.txt) as README.txt.
+# Every one carries the project's version.
 set(CPACK_PACKAGE_NAME sembrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Sembrix")
-set(CPACK_PACKAGE_CONTACT "Sembrix maintainers <maintainers@sembrix.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Installs one window into the panel files of many aircraft at once")
+set(CPACK_PACKAGE_CONTACT "${SEMBRIX_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installs one window into the panel files of many aircraft at once")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
+set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   if(TARGET sembrix-cli)
     install(TARGETS sembrix-cli RUNTIME DESTINATION .)
   endif()
-  configure_file(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/windows-readme.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "Sembrix-${PROJECT_VERSION}-win64")
@@ -26,8 +29,27 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # The revision of the package; its changelog.Debian is made with it
+  # (docs/CMakeLists.txt).
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${SEMBRIX_DEBIAN_REVISION})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The package is made by the project, not uploaded to Debian: its first
+  # version closes no request-for-packaging bug, which lintian expects of a
+  # first upload to Debian.
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME sembrix)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+Sembrix adds one extra window to the panels of many aircraft at once, and
+takes it out again. Run from the main folder of a host application, it
+finds every panel.cfg below its aircraft folder, shows which of them
+already have the window, writes a window entry and a window section into
+the ones you pick, and on removal closes the gap by renumbering the windows
+that follow. The window itself is described by a small text file,
+tivak.cfg by default.
+
+The package holds the window (sembrix) and sembrix-cli, which does the same
+from the command line and can print each change as a patch first.]=])
 endif()
 include(CPack)
 
@@ -42,6 +64,6 @@ if(SEMBRIX_BUILD_TESTS AND SEMBRIX_BUILD_APP)
   add_test(NAME release_file
            COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check_release.sh
                    --make ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${CMAKE_BINARY_DIR}/release-test
-                   ${release_kind} ${CMAKE_BINARY_DIR}/release-test ${CMAKE_CROSSCOMPILING_EMULATOR})
+                   ${release_kind} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/release-test ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(release_file PROPERTIES TIMEOUT 300)
 endif()

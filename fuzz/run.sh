@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs all four in parallel for a given time, seeded from the real
-# panel files.
+# and runs all four in parallel for a given time, seeded from the project's
+# own panel files (tests/fixtures/panels) and, when CORPUS_DIR names them,
+# real ones.
 #   fuzz/run.sh [SECONDS]          default 600 (ten minutes per target)
 # Environment: BUILD_DIR (default /tmp/sembrix-build-fuzz), CORPUS_DIR
-# (default ../shared/corpus beside the project), OUT_DIR (where logs and the
+# (default ../shared/corpus beside the project when it is there), OUT_DIR (where logs and the
 # grown corpora are kept; default a new temporary folder).
 set -euo pipefail
 seconds=${1:-600}
@@ -12,6 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
 build=${BUILD_DIR:-/tmp/sembrix-build-fuzz}
 corpus=${CORPUS_DIR:-$source_dir/../shared/corpus}
+seeds="$source_dir/tests/fixtures/panels:$corpus"
 out=${OUT_DIR:-$(mktemp -d /tmp/sembrix-fuzz-out-XXXXXX)}
 mkdir -p "$out"
 
@@ -21,7 +23,7 @@ cmake --build "$build" -j8 --target fuzz_probe fuzz_install fuzz_remove fuzz_pre
 
 pids=()
 for target in fuzz_probe fuzz_install fuzz_remove fuzz_preview; do
-  bash "$here/run_one.sh" "$build/bin/$target" "$seconds" "$corpus" "$out/$target" > "$out/$target.summary" 2>&1 &
+  bash "$here/run_one.sh" "$build/bin/$target" "$seconds" "$seeds" "$out/$target" > "$out/$target.summary" 2>&1 &
   pids+=($!)
 done
 failed=0

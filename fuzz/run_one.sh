@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Runs one fuzz target for a bounded time from seeds made of the real panel
-# files, in a temporary folder of its own.
-#   run_one.sh TARGET_BINARY SECONDS CORPUS_DIR [KEEP_DIR]
-# The real panel files are copied, never changed. With KEEP_DIR the grown
+# Runs one fuzz target for a bounded time from seeds made of panel files, in
+# a temporary folder of its own.
+#   run_one.sh TARGET_BINARY SECONDS PANEL_DIRS [KEEP_DIR]
+# PANEL_DIRS is a list of folders separated by ":" (the project's own panel
+# files, and the real ones where they are); a folder that is missing or
+# empty is passed over. The panel files are copied, never changed. With KEEP_DIR the grown
 # corpus and the log stay there; without it they are removed at the end.
 set -euo pipefail
-binary=$1 seconds=$2 corpus=$3 keep=${4:-}
+binary=$1 seconds=$2 panel_dirs=$3 keep=${4:-}
 name=$(basename "$binary")
 base=/tmp; [ -w /dev/shm ] && base=/dev/shm
 work=$(mktemp -d "$base/sembrix-$name-XXXXXX")
@@ -15,10 +17,14 @@ mkdir -p "$work/seeds" "$work/grown"
 # A seed is TITLE \0 WINDOW-FILE \0 PANEL-FILE.
 window=$'// Tivak Clock\r\nsize_mm=120,120\r\nvisible=0\r\n'
 n=0
-for file in "$corpus"/*.cfg; do
-  for title in "Tivak Clock" "Default Radio" "Main" "GPS" "Keystroke"; do
-    n=$((n + 1))
-    { printf '%s\0%s\0' "$title" "$window"; cat "$file"; } > "$work/seeds/seed$n"
+IFS=: read -r -a folders <<<"$panel_dirs"
+for folder in "${folders[@]}"; do
+  for file in "$folder"/*.cfg; do
+    [ -n "$folder" ] && [ -f "$file" ] || continue
+    for title in "Tivak Clock" "Default Radio" "Main" "GPS" "Keystroke"; do
+      n=$((n + 1))
+      { printf '%s\0%s\0' "$title" "$window"; cat "$file"; } > "$work/seeds/seed$n"
+    done
   done
 done
 printf 'Clock\0//Clock\r\nk=c\r\n\0[Window Titles]\r\nwindow00=Main Panel\r\nwindow01=Clock\r\nwindow02=Compass\r\n\r\n[Window00]\r\nk=a\r\n[Window01]\r\nk=b\r\n[Window02]\r\nk=c\r\n' > "$work/seeds/small"

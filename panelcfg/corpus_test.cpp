@@ -1,10 +1,14 @@
-// Real panel files and generated ones: installing and then removing the
-// window gives back the same bytes, followed by one empty line where the file
-// did not already end with one; more such cycles change nothing more.
+// Panel files of the project's own making, real ones (optional) and
+// generated ones: installing and then removing the window gives back the
+// same bytes, followed by one empty line where the file did not already end
+// with one; more such cycles change nothing more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
+#include <string_view>
+#include <utility>
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/test_helpers.h"
@@ -28,15 +32,21 @@ struct RoundTrip {
   std::string removed;
 };
 
-// The file's bytes as one install and remove give them back: with an empty
-// line added where its last line is not blank, in the file's line end.
+std::string with_final_end(const std::string& text, const std::string& end) {
+  const bool ends = text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  return ends ? text : text + end;
+}
+
+// The file's bytes as one install and remove give them back: a missing line
+// end after the last line added, and an empty line where its last line is
+// not blank, in the file's line end.
 std::string after_one_cycle(const std::string& original, const std::string& end) {
   const Lines lines = split_lines(text_of_file(original));
   const bool ends_blank =
       !lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos;
-  if (ends_blank) return original;
-  const bool utf16 = original.rfind("\xFF\xFE", 0) == 0;
-  return utf16 ? test::utf16_file_of(text_of_file(original) + end) : original + end;
+  std::string text = with_final_end(text_of_file(original), end);
+  if (!ends_blank) text += end;
+  return test::is_utf16_file(original) ? test::utf16_file_of(text) : text;
 }
 
 RoundTrip install_then_remove(const std::string& bytes) {
@@ -55,33 +65,48 @@ RoundTrip install_then_remove(const std::string& bytes) {
   return trip;
 }
 
-TEST(Corpus, TheProbeFindsTheSectionsThatTheFilesHold) {
+// The same checks run on two sets of panel files: the project's own, made by
+// hand with every quirk that users' files show (tests/fixtures/panels), and
+// real files when SEMBRIX_CORPUS_DIR names them.
+using ReadPanel = std::string (*)(std::string_view name);
+std::string own_panel(std::string_view name) { return sembrix::testing::fixture_file("panels/" + std::string(name)); }
+std::string real_panel(std::string_view name) { return sembrix::testing::corpus_file(name); }
+
+#define SKIP_WITHOUT_REAL_PANELS()                                                  \
+  do {                                                                               \
+    const std::string missing = sembrix::testing::corpus_missing();                 \
+    if (!missing.empty()) GTEST_SKIP() << missing;                                   \
+  } while (false)
+
+struct SectionCase {
+  const char* file;
+  bool has_section;
+};
+
+void expect_probe_finds_the_sections(ReadPanel read, std::initializer_list<SectionCase> cases) {
   test::Host host;
-  const struct { const char* file; bool has_section; } cases[] = {
-      {"real-a.cfg", true},  {"real-b.cfg", true},  {"real-c.cfg", true},
-      {"real-d.cfg", false}, {"real-e.cfg", false}, {"real-f.cfg", false},
-      {"real-g.cfg", true},  {"real-h.cfg", true},
-  };
   for (const auto& c : cases) {
-    host.dir.write("aircraft/a/panel.cfg", sembrix::testing::corpus_file(c.file));
+    host.dir.write("aircraft/a/panel.cfg", read(c.file));
     EXPECT_EQ(check_panel(fs(), host.panel(), "").has_section, c.has_section) << c.file;
   }
 }
 
+struct NumberCase {
+  const char* file;
+  const char* entry;  // the new window's entry, as install writes it
+};
+
 // Install numbers the window above every number in use, entries and window
-// sections alike (real-g has a [Window18] that no entry names); removing it
-// gives back the file's bytes (and an empty line where it did not end with
-// one), with LF or CR LF ends and in UTF-16 too; a second cycle gives back
-// the bytes of the first.
-TEST(Corpus, InstallNumbersClearOfEveryWindowAndRemoveGivesTheBytesBack) {
-  const struct { const char* file; const char* entry; } cases[] = {
-      {"real-a.cfg", "window21="}, {"real-b.cfg", "window18="}, {"real-c.cfg", "window17="},
-      {"real-g.cfg", "window19="}, {"real-h.cfg", "window11="},
-  };
+// sections alike; removing it gives back the file's bytes (and an empty line
+// where it did not end with one), with LF or CR LF ends and in UTF-16 too; a
+// second cycle gives back the bytes of the first. The files of
+// `as_published` come back so as they stand.
+void expect_round_trips(ReadPanel read, std::initializer_list<NumberCase> cases,
+                        std::initializer_list<const char*> as_published) {
   for (const auto& c : cases) {
     for (const std::string end : {"\r\n", "\n"}) {
       const std::string what = std::string(c.file) + (end == "\n" ? ", LF" : ", CR LF");
-      const std::string original = with_line_ends(sembrix::testing::corpus_file(c.file), end);
+      const std::string original = with_line_ends(read(c.file), end);
       const RoundTrip trip = install_then_remove(original);
       const std::string installed = text_of_file(trip.installed);
       EXPECT_NE(installed.find(end + c.entry + kTitle + end), std::string::npos) << what;
@@ -92,54 +117,128 @@ TEST(Corpus, InstallNumbersClearOfEveryWindowAndRemoveGivesTheBytesBack) {
       EXPECT_EQ(install_then_remove(trip.removed).removed, trip.removed) << what << ", second cycle";
     }
   }
-  // The corpus files as published come back byte for byte too.
-  for (const char* file : {"real-a.cfg", "real-b.cfg", "real-g.cfg"}) {
-    const std::string original = sembrix::testing::corpus_file(file);
-    const std::string end = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  for (const char* file : as_published) {
+    const std::string original = read(file);
+    const std::string end = text_of_file(original).find("\r\n") != std::string::npos ? "\r\n" : "\n";
     EXPECT_EQ(install_then_remove(original).removed, after_one_cycle(original, end)) << file;
   }
 }
 
-TEST(Corpus, RefusalsLeaveTheRealFilesAsTheyWere) {
+// A window section numbered 99 leaves no number: the file is refused and
+// kept. A UTF-16 file cut short by one byte is no text: not listed, never
+// changed.
+void expect_refusals_keep_the_files(const std::string& numbered, const std::string& utf16,
+                                    const std::string& utf16_title) {
   test::Host host;
   host.dir.write("tivak.cfg", kWindowFile);
-  // real-g with one more window section, numbered 99: no number is left.
-  const std::string full = sembrix::testing::corpus_file("real-g.cfg") + "[Window99]\nicon=1\n";
+  const std::string full = numbered + "[Window99]\nicon=1\n";
   host.dir.write("aircraft/a/panel.cfg", full);
   EXPECT_EQ(install_window(fs(), host.panel(), kTitle, host.window_file(), {host.temp()}).status,
             RewriteStatus::NumberPastLimit);
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), full);
-  // real-h cut short by one byte is no UTF-16 text: not listed, never changed.
-  std::string cut = sembrix::testing::corpus_file("real-h.cfg");
+  ASSERT_TRUE(test::is_utf16_file(utf16));
+  std::string cut = utf16;
   cut.pop_back();
   host.dir.write("aircraft/a/panel.cfg", cut);
   EXPECT_FALSE(check_panel(fs(), host.panel(), "").has_section);
   EXPECT_EQ(install_window(fs(), host.panel(), kTitle, host.window_file(), {host.temp()}).status,
             RewriteStatus::NotText);
-  EXPECT_EQ(remove_window(fs(), host.panel(), "Radio", {host.temp()}).status, RewriteStatus::NotText);
+  EXPECT_EQ(remove_window(fs(), host.panel(), utf16_title, {host.temp()}).status, RewriteStatus::NotText);
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), cut);
 }
 
-TEST(Corpus, RemovingAWindowBeforeAGapKeepsEachEntryWithItsSection) {
+// Removing the window `title`, which stands before a gap in the numbers:
+// the entry after it (`later`, numbered `from`) is numbered `to`, and its
+// section's body follows the renumbered header; `untouched` keeps its body.
+struct GapCase {
+  const char* file;
+  const char* title;
+  const char* later;  // the later entry's title
+  const char* from;   // its number before
+  const char* to;     // and after
+  const char* untouched;
+};
+
+void expect_each_entry_keeps_its_section(ReadPanel read, const GapCase& c) {
   test::Host host;
-  host.dir.write("aircraft/a/panel.cfg", sembrix::testing::corpus_file("real-a.cfg"));
+  host.dir.write("aircraft/a/panel.cfg", read(c.file));
   const Lines before = split_lines(host.dir.read("aircraft/a/panel.cfg"));
-  ASSERT_TRUE(remove_window(fs(), host.panel(), "STOVL", {host.temp()}).replaced());
+  ASSERT_TRUE(remove_window(fs(), host.panel(), c.title, {host.temp()}).replaced());
   const Lines after = split_lines(host.dir.read("aircraft/a/panel.cfg"));
   auto has = [](const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
-  EXPECT_TRUE(has(before, "Window20=Keystroke"));
-  EXPECT_TRUE(has(after, "Window19=Keystroke"));
-  EXPECT_FALSE(has(after, "Window20=Keystroke"));
-  EXPECT_FALSE(has(after, "[Window20]"));
-  // The body that followed [Window20] now follows [Window19].
+  const std::string from = c.from, to = c.to, later = c.later;
+  EXPECT_TRUE(has(before, "Window" + from + "=" + later));
+  EXPECT_TRUE(has(after, "Window" + to + "=" + later));
+  EXPECT_FALSE(has(after, "Window" + from + "=" + later));
+  EXPECT_FALSE(has(after, "[Window" + from + "]"));
   auto body_after = [](const Lines& lines, const std::string& header) {
     auto at = std::find(lines.begin(), lines.end(), header);
-    return at == lines.end() ? std::string() : *(at + 1);
+    return at == lines.end() || at + 1 == lines.end() ? std::string() : *(at + 1);
   };
-  EXPECT_EQ(body_after(after, "[Window19]"), body_after(before, "[Window20]"));
-  EXPECT_EQ(body_after(after, "[Window04]"), body_after(before, "[Window04]"));
+  EXPECT_EQ(body_after(after, "[Window" + to + "]"), body_after(before, "[Window" + from + "]"));
+  EXPECT_NE(body_after(after, "[Window" + to + "]"), "");
+  EXPECT_EQ(body_after(after, c.untouched), body_after(before, c.untouched));
+}
+
+// The project's own panel files: a gap in the numbers with a comment and a
+// key among the entries (gaps), an entry without a section
+// (entry-without-section, with a byte of Windows-1252), a section without an
+// entry (section-without-entry), UTF-16 with its mark, a virtual cockpit
+// and nothing else, no line end after the last line.
+TEST(OwnPanels, TheProbeFindsTheSectionsThatTheFilesHold) {
+  expect_probe_finds_the_sections(own_panel, {
+      {"gaps-crlf.cfg", true}, {"entry-without-section-lf.cfg", true}, {"section-without-entry-lf.cfg", true},
+      {"utf16-crlf.cfg", true}, {"vc-only-lf.cfg", false}, {"no-final-line-end-crlf.cfg", true},
+  });
+}
+
+TEST(OwnPanels, InstallNumbersClearOfEveryWindowAndRemoveGivesTheBytesBack) {
+  expect_round_trips(own_panel,
+                     {{"gaps-crlf.cfg", "window07="}, {"entry-without-section-lf.cfg", "window13="},
+                      {"section-without-entry-lf.cfg", "window09="}, {"utf16-crlf.cfg", "window03="},
+                      {"no-final-line-end-crlf.cfg", "window02="}},
+                     {"gaps-crlf.cfg", "entry-without-section-lf.cfg", "section-without-entry-lf.cfg",
+                      "utf16-crlf.cfg", "no-final-line-end-crlf.cfg"});
+}
+
+TEST(OwnPanels, RefusalsLeaveTheFilesAsTheyWere) {
+  expect_refusals_keep_the_files(own_panel("section-without-entry-lf.cfg"), own_panel("utf16-crlf.cfg"), "Radio");
+}
+
+TEST(OwnPanels, RemovingAWindowBeforeAGapKeepsEachEntryWithItsSection) {
+  expect_each_entry_keeps_its_section(
+      own_panel, {"gaps-crlf.cfg", "Engine Gauges", "Keystroke", "06", "05", "[Window02]"});
+}
+
+// The real panel files (real-g has a [Window18] that no entry names; real-d,
+// -e and -f hold only a virtual cockpit; real-h is UTF-16).
+TEST(Corpus, TheProbeFindsTheSectionsThatTheFilesHold) {
+  SKIP_WITHOUT_REAL_PANELS();
+  expect_probe_finds_the_sections(real_panel, {
+      {"real-a.cfg", true},  {"real-b.cfg", true},  {"real-c.cfg", true},
+      {"real-d.cfg", false}, {"real-e.cfg", false}, {"real-f.cfg", false},
+      {"real-g.cfg", true},  {"real-h.cfg", true},
+  });
+}
+
+TEST(Corpus, InstallNumbersClearOfEveryWindowAndRemoveGivesTheBytesBack) {
+  SKIP_WITHOUT_REAL_PANELS();
+  expect_round_trips(real_panel,
+                     {{"real-a.cfg", "window21="}, {"real-b.cfg", "window18="}, {"real-c.cfg", "window17="},
+                      {"real-g.cfg", "window19="}, {"real-h.cfg", "window11="}},
+                     {"real-a.cfg", "real-b.cfg", "real-g.cfg"});
+}
+
+TEST(Corpus, RefusalsLeaveTheRealFilesAsTheyWere) {
+  SKIP_WITHOUT_REAL_PANELS();
+  expect_refusals_keep_the_files(real_panel("real-g.cfg"), real_panel("real-h.cfg"), "Radio");
+}
+
+TEST(Corpus, RemovingAWindowBeforeAGapKeepsEachEntryWithItsSection) {
+  SKIP_WITHOUT_REAL_PANELS();
+  expect_each_entry_keeps_its_section(real_panel, {"real-a.cfg", "STOVL", "Keystroke", "20", "19", "[Window04]"});
 }
 
 // Panel files in the shape that users' files have: a titles section with

@@ -9,6 +9,7 @@
 # scripts/test-windows.sh (or scripts/test.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/utf8-locale.sh"   # Wine needs a UTF-8 locale
 out=$(realpath -m "${1:-$root/build-windows/sembrix-win32.png}")
 size=${2:-1024x768}
 bin="$root/build-windows/bin"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the release files in release/: Sembrix-VERSION-win64.zip (Sembrix.exe,
-# sembrix-cli.exe, the README as text) from a Windows build, and the Debian
-# package of the Linux build (the programs, the .desktop entry, the icon).
-# Then checks them (cmake/check_release.sh): the zip holds those three files,
-# its programs need no DLL beyond Windows' own and sembrix-cli.exe starts
-# under Wine, and the package holds its files.
+# sembrix-cli.exe, a short manual as README.txt) from a Windows build, and
+# the Debian package sembrix_VERSION-REVISION_amd64.deb of the Linux build
+# (the programs, the .desktop entry, the icon, the manual pages, the
+# changelogs, the copyright file). Then checks them (cmake/check_release.sh):
+# the zip holds those three files, its programs need no DLL beyond Windows'
+# own, are hardened and start under Wine; the package holds its files, and
+# lintian and hardening-check pass it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/utf8-locale.sh"   # Wine needs a UTF-8 locale
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 bash "$root/scripts/setup.sh" >/dev/null   # the packages this needs
 
@@ -26,7 +29,7 @@ rm -rf "$out/_CPack_Packages"
 
 version=$(sed -n 's/^project(sembrix VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 zip="$out/Sembrix-$version-win64.zip"
-deb=$(ls "$out"/sembrix_"$version"_*.deb)
+deb=$(ls "$out"/sembrix_"$version"-*_*.deb)
 
 # sembrix-cli.exe runs under Wine in a prefix of its own, with a server
 # started apart from this script's output.
@@ -42,6 +45,6 @@ trap cleanup EXIT
 "$wine" wineboot --init </dev/null >/dev/null 2>&1
 
 echo "release: $zip"
-bash "$root/cmake/check_release.sh" zip "$zip" "$wine" | sed 's/^/  /'
+bash "$root/cmake/check_release.sh" zip "$version" "$zip" "$wine" | sed 's/^/  /'
 echo "release: $deb"
-bash "$root/cmake/check_release.sh" deb "$deb" | sed 's/^/  /'
+bash "$root/cmake/check_release.sh" deb "$version" "$deb" | sed 's/^/  /'

@@ -16,8 +16,9 @@ packages=(
   wine wine64
   # Wine's own fonts, for the caption buttons in scripts/picture-windows.sh;
   # zip, unzip, dpkg-dev and file (for the package's library dependencies)
-  # for the release files and their check.
-  fonts-wine zip unzip dpkg-dev file
+  # for the release files; lintian, devscripts (hardening-check) and
+  # desktop-file-utils for their check, groff-base for the manual pages'.
+  fonts-wine zip unzip dpkg-dev file lintian devscripts desktop-file-utils groff-base
 )
 
 missing=()

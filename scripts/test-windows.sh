@@ -6,6 +6,7 @@
 # both).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/utf8-locale.sh"   # Wine needs a UTF-8 locale
 out="$root/build-windows"
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 toolchain="$root/cmake/mingw-w64.cmake"

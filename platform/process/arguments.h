@@ -3,6 +3,7 @@
 // page, which cannot hold every folder name; the wide command line can.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,11 @@ namespace sembrix::platform {
 // The arguments after the program's name. `argc` and `argv` are main's.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
-// While it lives, a console that the program writes to shows its UTF-8
-// output as such (on Windows the console's output code page is set to UTF-8
-// and put back afterwards; elsewhere nothing changes). Output that goes to
-// a file or a pipe is UTF-8 bytes in any case.
+// While it lives, std::cout and std::cerr show their UTF-8 text as such
+// where they reach a console: on Windows such a stream is written with
+// WriteConsoleW, as UTF-16, whatever the console's code page; elsewhere
+// nothing changes. A stream that goes to a file or a pipe passes its UTF-8
+// bytes unchanged in any case.
 class Utf8Console {
  public:
   Utf8Console();
@@ -23,7 +25,8 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
-  unsigned previous_code_page_ = 0;  // 0: nothing to put back
+  struct Streams;
+  std::unique_ptr<Streams> streams_;  // the streams taken over, to give back
 };
 
 // From now on standard output passes the program's bytes as written. On

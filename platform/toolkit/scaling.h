@@ -1,5 +1,6 @@
 // Scaling a layout to the screen: every length times the screen width over
-// the design width, to the nearest whole number, halves upwards.
+// the design width, to the nearest whole number, halves upwards; and keeping
+// the window on the screen.
 #pragma once
 
 namespace sembrix::toolkit {
@@ -18,6 +19,17 @@ struct Edges {
 // Scales the left and top edges and the right and bottom edges against the
 // parent's origin; width and height are the differences of the scaled edges.
 Edges scale_edges(const Edges& edges, int numerator, int denominator);
+
+// The outer top-left corner of a window of the outer size given, placed at
+// (left, top) where it stands wholly in the screen's work area there; where
+// it would not, moved just as far as it takes to stand in it. A window
+// larger than the work area keeps its top-left corner (and so its title
+// bar) in it.
+struct Position {
+  int left = 0, top = 0;
+  bool operator==(const Position& o) const { return left == o.left && top == o.top; }
+};
+Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Edges& work_area);
 
 // Points at 96 pixels per inch to pixels: 10 points are 13 pixels.
 int points_to_pixels(int points);

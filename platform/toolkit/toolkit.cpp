@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/toolkit/scaling.h"
 #include "platform/toolkit/toolkit.h"
 
@@ -29,6 +31,14 @@ Edges scale_edges(const Edges& e, int numerator, int denominator) {
   const int right = scale_length(e.left + e.width, numerator, denominator);
   const int bottom = scale_length(e.top + e.height, numerator, denominator);
   return {left, top, right - left, bottom - top};
+}
+
+Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Edges& area) {
+  auto fit = [](int at, int size, int area_start, int area_size) {
+    at = std::min(at, area_start + area_size - size);  // the far edge inside
+    return std::max(at, area_start);                   // the near edge inside, before all
+  };
+  return {fit(left, outer_width, area.left, area.width), fit(top, outer_height, area.top, area.height)};
 }
 
 int points_to_pixels(int points) { return scale_length(points, 96, 72); }

@@ -152,6 +152,7 @@ class OpenDialog : public Control {
 class Form : public Control {
  public:
   virtual std::string caption() const = 0;
+  virtual void set_caption(const std::string& caption) = 0;
   virtual int client_width() const = 0;
   virtual int client_height() const = 0;
   // Scales the client area, every control's edges against its parent, and
@@ -207,6 +208,10 @@ class Application {
   virtual int screen_width() const = 0;
   // A modal message box with an OK button.
   virtual void show_message(const std::string& text) = 0;
+  // The system's modal dialog for choosing a folder, headed by `prompt` and
+  // opened at the current folder: the full path of the folder the user
+  // chose, or none when the user cancelled. The current folder stays.
+  virtual std::optional<std::string> choose_folder(const std::string& prompt) = 0;
   // The error box for an error that escaped a handler.
   virtual void show_error(const std::string& text) = 0;
   // Builds the form from its layout, binds the events to the handlers,

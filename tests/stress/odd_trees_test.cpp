@@ -92,8 +92,8 @@ class OddTrees : public ::testing::Test {
       ::chmod(copy.c_str(), 0755);
       cli_path_ = copy.string();
       for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host_))
-        ::lchown(entry.path().c_str(), 65534, 65534);
-      ::lchown(host_.c_str(), 65534, 65534);
+        EXPECT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+      EXPECT_EQ(::lchown(host_.c_str(), 65534, 65534), 0) << host_;
     }
     fs::permissions(host_ / "aircraft" / "locked", fs::perms::none);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -136,7 +137,10 @@ TEST(PosixFileSystem, MoveAcrossFileSystemsCopiesThenDeletes) {
     GTEST_SKIP() << "no second writable file system";
   struct Cleanup {
     std::string path;
-    ~Cleanup() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
   } cleanup{other};
   if (stat_of(other).st_dev == stat_of(dir.path()).st_dev)
     GTEST_SKIP() << "/dev/shm is on the same file system as " << dir.path();

@@ -9,7 +9,12 @@
 
 #include <fcntl.h>
 #include <io.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <streambuf>
+#include <utility>
 
 #include "platform/process/arguments.h"
 #include "platform/win32/wide_text.h"
@@ -28,17 +33,97 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   return args;
 }
 
-Utf8Console::Utf8Console() {
+namespace {
+
+// The bytes up to the end of the last whole UTF-8 sequence: a character
+// split between two writes is written whole with the second.
+std::size_t whole_sequences(const std::string& bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const unsigned char c = static_cast<unsigned char>(bytes[size - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? size - back : size;
+  }
+  return size;
+}
+
+// A stream buffer that writes UTF-8 to a console as UTF-16 text.
+class ConsoleBuffer final : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(HANDLE console) : console_(console) { setp(buffer_, buffer_ + sizeof buffer_); }
+  ~ConsoleBuffer() override {
+    take_buffer();
+    write(pending_.size());
+  }
+
+ protected:
+  int overflow(int c) override {
+    take_buffer();
+    if (c != traits_type::eof()) pending_ += traits_type::to_char_type(c);
+    write(whole_sequences(pending_));
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    take_buffer();
+    write(whole_sequences(pending_));
+    return 0;
+  }
+
+ private:
+  void take_buffer() {
+    pending_.append(pbase(), pptr());
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+  void write(std::size_t count) {
+    const std::wstring text = win32::widen(pending_.substr(0, count));
+    pending_.erase(0, count);
+    for (std::size_t done = 0; done < text.size();) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 8192));
+      if (!::WriteConsoleW(console_, text.data() + done, chunk, &written, nullptr) || written == 0) return;
+      done += written;
+    }
+  }
+
+  HANDLE console_;
+  char buffer_[1024];
+  std::string pending_;  // bytes taken from the buffer and not yet written
+};
+
+bool is_console(HANDLE handle) {
   DWORD mode = 0;
-  const bool console = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
-                       ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode);
-  const UINT before = ::GetConsoleOutputCP();
-  if (console && before != 0 && before != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
-    previous_code_page_ = before;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
+struct Utf8Console::Streams {
+  struct Taken {
+    std::ostream* stream;
+    std::unique_ptr<ConsoleBuffer> buffer;
+    std::streambuf* previous;
+  };
+  std::vector<Taken> taken;
+};
+
+Utf8Console::Utf8Console() : streams_(std::make_unique<Streams>()) {
+  const std::pair<std::ostream*, DWORD> streams[] = {{&std::cout, STD_OUTPUT_HANDLE}, {&std::cerr, STD_ERROR_HANDLE}};
+  for (const auto& [stream, id] : streams) {
+    HANDLE handle = ::GetStdHandle(id);
+    if (!is_console(handle)) continue;
+    stream->flush();
+    auto buffer = std::make_unique<ConsoleBuffer>(handle);
+    std::streambuf* previous = stream->rdbuf(buffer.get());
+    streams_->taken.push_back({stream, std::move(buffer), previous});
+  }
 }
 
 Utf8Console::~Utf8Console() {
-  if (previous_code_page_ != 0) ::SetConsoleOutputCP(previous_code_page_);
+  for (Streams::Taken& t : streams_->taken) {
+    t.stream->flush();
+    t.stream->rdbuf(t.previous);
+  }
 }
 
 void write_standard_output_as_bytes() {

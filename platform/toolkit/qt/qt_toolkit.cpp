@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -94,6 +96,19 @@ QString elide_path(const QString& path, const QFontMetrics& metrics, int width) 
 
 class QtApplication;
 
+// Runs `shown` each time the watched widget is shown.
+class ShowPlacer final : public QObject {
+ public:
+  ShowPlacer(QObject* parent, std::function<void()> shown) : QObject(parent), shown_(std::move(shown)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) shown_();
+    return false;
+  }
+
+ private:
+  std::function<void()> shown_;
+};
+
 // What every control of this backend shares: its widget, its place as the
 // layout gives it (before a label fits itself to its text) and its font.
 struct ControlState {
@@ -155,7 +170,9 @@ class QtLabel final : public QtControl<Label> {
       label_->setToolTip(shown == whole ? QString() : whole);
     }
     if (!state_.layout.auto_width || text_.empty()) return;
-    label_->resize(std::max(label_->sizeHint().width(), 1), label_->height());
+    // As high as its text, descenders included, where the layout gives less.
+    const QSize text = label_->sizeHint();
+    label_->resize(std::max(text.width(), 1), std::max(label_->height(), text.height()));
   }
 
  private:
@@ -337,6 +354,7 @@ class QtForm final : public Form {
   bool enabled() const override { return widget_->isEnabled(); }
   void set_enabled(bool enabled) override { widget_->setEnabled(enabled); }
   std::string caption() const override { return from_q(widget_->windowTitle()); }
+  void set_caption(const std::string& caption) override { widget_->setWindowTitle(to_q(caption)); }
   int client_width() const override { return client_width_; }
   int client_height() const override { return client_height_; }
   void scale_by(int numerator, int denominator) override;
@@ -348,6 +366,9 @@ class QtForm final : public Form {
 
   QWidget* widget() { return widget_; }
   void bind(const HandlerTable& handlers);
+  // Puts the window at its layout's corner, or as near it as the screen's
+  // work area lets the whole window stand.
+  void place();
   void run_create(const HandlerTable& handlers);
 
  private:
@@ -555,6 +576,26 @@ class QtApplication final : public Application {
   }
   void show_message(const std::string& text) override { box(QMessageBox::NoIcon, text); }
   void show_error(const std::string& text) override { box(QMessageBox::Critical, text); }
+  std::optional<std::string> choose_folder(const std::string& prompt) override {
+    QFileDialog dialog(main_form_, to_q(prompt), QDir::currentPath());
+    dialog.setObjectName(QStringLiteral("FolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return QFile::encodeName(QFileInfo(chosen.front()).absoluteFilePath()).toStdString();
+  }
+  // The work area of the screen at the point, or of the primary screen.
+  Edges work_area(const QPoint& at) const {
+    if (options_.work_area) return *options_.work_area;
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return {at.x(), at.y(), std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
+    const QRect r = screen->availableGeometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+  }
   std::unique_ptr<Form> create_form(const FormSpec& layout, const HandlerTable& handlers,
                                     const std::function<void(Form&)>& loaded) override {
     auto form = std::make_unique<QtForm>(*this, layout);
@@ -615,11 +656,19 @@ QtForm::QtForm(QtApplication& app, const FormSpec& layout)
   palette.setColor(QPalette::WindowText, Qt::black);
   palette.setColor(QPalette::Text, Qt::black);
   widget_->setPalette(palette);
-  widget_->move(layout.left, layout.top);
   for (const ControlSpec& control : layout.controls) add_control(control);
   apply_fonts();
   apply_geometry();
   set_tab_order();
+  // The frame's size is known once the window shows: placed again then.
+  widget_->installEventFilter(new ShowPlacer(widget_, [this] { place(); }));
+}
+
+void QtForm::place() {
+  const QPoint corner(layout_.left, layout_.top);
+  const QSize outer = widget_->frameGeometry().size();
+  const Position at = fit_on_screen(corner.x(), corner.y(), outer.width(), outer.height(), app_.work_area(corner));
+  widget_->move(at.left, at.top);
 }
 
 QWidget* QtForm::parent_widget(const std::string& parent) {
@@ -709,6 +758,7 @@ void QtForm::apply_fonts() {
 
 void QtForm::apply_geometry() {
   widget_->setFixedSize(client_width_, client_height_);
+  place();
   for (auto& c : controls_) {
     if (!c.state->widget) continue;
     const Edges& e = c.state->edges;
@@ -832,7 +882,8 @@ namespace sembrix::toolkit {
 
 std::unique_ptr<Application> create_application(const char* argv0) {
   auto name = std::make_unique<std::string>(argv0 ? argv0 : "sembrix");
-  // Only the executable's name reaches Qt: the program reads no command line.
+  // Only the executable's name reaches Qt: the program reads its own
+  // argument, and Qt takes none of it for an option of its own.
   static int argc = 1;
   static char* argv[2] = {nullptr, nullptr};
   argv[0] = name->data();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/toolkit/scaling.h"
 #include "platform/toolkit/toolkit.h"
 
 class QWidget;
@@ -16,6 +17,8 @@ struct Options {
   // Stands in for the primary screen's width, so that tests and the render
   // tool can lay the window out for any screen.
   std::optional<int> screen_width;
+  // Stands in for the work area of the screen the window opens on.
+  std::optional<toolkit::Edges> work_area;
 };
 
 // An application object over the QApplication that exists already.

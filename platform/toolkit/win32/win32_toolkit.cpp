@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <chrono>
@@ -303,6 +305,7 @@ class Win32Form final : public Form {
   bool enabled() const override { return IsWindowEnabled(hwnd_); }
   void set_enabled(bool enabled) override { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
   std::string caption() const override { return narrow(window_text(hwnd_)); }
+  void set_caption(const std::string& caption) override { SetWindowTextW(hwnd_, widen(caption).c_str()); }
   int client_width() const override { return client_width_; }
   int client_height() const override { return client_height_; }
   void scale_by(int numerator, int denominator) override;
@@ -546,6 +549,20 @@ class Win32Application final : public Application {
   }
   void show_message(const std::string& text) override { box(text, MB_OK); }
   void show_error(const std::string& text) override { box(text, MB_OK | MB_ICONERROR); }
+  std::optional<std::string> choose_folder(const std::string& prompt) override;
+  // The work area of the screen at the point, or of the nearest one.
+  Edges work_area(POINT at) const {
+    if (options_.work_area) return *options_.work_area;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info)) {
+      RECT area{};
+      if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return {at.x, at.y, 1 << 20, 1 << 20};
+      return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+    }
+    const RECT& r = info.rcWork;
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  }
   std::unique_ptr<Form> create_form(const FormSpec& layout, const HandlerTable& handlers,
                                     const std::function<void(Form&)>& loaded) override {
     auto form = std::make_unique<Win32Form>(*this, layout);
@@ -655,27 +672,42 @@ int Win32Control<Interface>::font_points() const {
 
 void Win32Label::fit() {
   HWND label = state_.hwnd;
+  HWND parent = GetParent(label);
   HFONT font = state_.own_font ? state_.own_font : form_.form_font();
-  RECT r{};
-  GetWindowRect(label, &r);
-  MapWindowPoints(HWND_DESKTOP, GetParent(label), reinterpret_cast<POINT*>(&r), 2);
-  const int height = r.bottom - r.top;
+  RECT before{};
+  GetWindowRect(label, &before);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&before), 2);
   const std::wstring whole = widen(text_);
   std::wstring shown = whole;
   if (state_.layout.path_ellipsis) {
     const POINT origin = form_.parent_origin(state_.layout.parent);
     int parent_width = form_.client_width();
     if (!state_.layout.parent.empty()) {
-      if (Control* parent = form_.find(state_.layout.parent)) parent_width = parent->bounds().width;
+      if (Control* box = form_.find(state_.layout.parent)) parent_width = box->bounds().width;
     }
-    const int room = std::max<int>(1, parent_width - static_cast<int>(r.left - origin.x));
+    const int room = std::max<int>(1, parent_width - static_cast<int>(before.left - origin.x));
     shown = elide_path(label, font, whole, room);
   }
-  if (window_text(label) != shown) SetWindowTextW(label, shown.c_str());
-  int width = r.right - r.left;
-  if (state_.layout.auto_width && !text_.empty())
-    width = std::max<int>(1, static_cast<int>(text_extent(label, font, shown).cx));
+  int width = before.right - before.left;
+  int height = before.bottom - before.top;
+  if (state_.layout.auto_width && !text_.empty()) {
+    // As wide as its text, and as high where the layout gives less, so
+    // that the descenders show.
+    const SIZE text = text_extent(label, font, shown);
+    width = std::max<int>(1, static_cast<int>(text.cx));
+    height = std::max<int>(height, static_cast<int>(text.cy));
+  }
+  // The new size first: the control paints a new text at once, in the
+  // size it has.
   SetWindowPos(label, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (window_text(label) != shown) SetWindowTextW(label, shown.c_str());
+  // The form does not clip its children, so where it paints its background
+  // later it paints over the label: the old and the new place are painted
+  // now, the form's background first and the label over it.
+  RECT after{before.left, before.top, before.left + width, before.top + height};
+  RECT both{};
+  UnionRect(&both, &before, &after);
+  RedrawWindow(parent, &both, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   if (tooltip) {
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
@@ -688,14 +720,28 @@ void Win32Label::fit() {
   }
 }
 
+// The user changed the list's selection, as a click would have.
+void notify_selection_change(HWND list) {
+  SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
 // The list's own window procedure in front of the system's: the first move
-// by key in a list without a current entry selects the first entry, and any
-// click or key makes the list the user's.
+// by key in a list without a current entry selects the first entry, Ctrl+A
+// selects every entry (the system's list has no key for it), and any click
+// or key makes the list the user's.
 LRESULT CALLBACK list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* list = reinterpret_cast<Win32ListBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!list) return DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
     case WM_KEYDOWN:
+      if (wparam == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+        list->user_moved = true;
+        if (list->count() > 0 && list->selected_count() < list->count()) {
+          SendMessageW(window, LB_SETSEL, TRUE, -1);
+          notify_selection_change(window);
+        }
+        return 0;
+      }
       if (!list->user_moved && list->count() > 0 &&
           (wparam == VK_DOWN || wparam == VK_UP || wparam == VK_HOME || wparam == VK_PRIOR)) {
         list->user_moved = true;
@@ -704,13 +750,13 @@ LRESULT CALLBACK list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         SendMessageW(window, LB_SETSEL, TRUE, 0);
         SendMessageW(window, LB_SETCARETINDEX, 0, FALSE);
         SendMessageW(window, LB_SETANCHORINDEX, 0, 0);
-        // The user changed the selection, as a click would have.
-        if (!was_alone)
-          SendMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), LBN_SELCHANGE),
-                       reinterpret_cast<LPARAM>(window));
+        if (!was_alone) notify_selection_change(window);
         return 0;
       }
       list->user_moved = true;
+      break;
+    case WM_CHAR:
+      if (wparam == 0x01) return 0;  // Ctrl+A's character: not a letter to search for
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -743,6 +789,55 @@ bool Win32OpenDialog::execute() {
   full.resize(got);
   file_name_ = got ? full : chosen;
   return true;
+}
+
+// COM on this thread for as long as the object lives, where it was not on
+// already in another model.
+class ComApartment {
+ public:
+  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  HRESULT result_;
+};
+
+struct ItemListFree {
+  void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
+};
+
+// The dialog opens with the folder of `data` selected.
+int CALLBACK folder_dialog_proc(HWND dialog, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+  return 0;
+}
+
+// The shell's folder dialog: it works under Wine as on Windows, and it
+// leaves the current folder alone.
+std::optional<std::string> Win32Application::choose_folder(const std::string& prompt) {
+  const ComApartment com;
+  const std::wstring title = widen(prompt);
+  std::wstring start(MAX_PATH * 4, L'\0');
+  start.resize(GetCurrentDirectoryW(static_cast<DWORD>(start.size()), start.data()));
+  BROWSEINFOW info{};
+  // Asked before the window shows, the dialog stands alone, with its own
+  // button on the task bar.
+  HWND owner = main_hwnd();
+  info.hwndOwner = owner && IsWindowVisible(owner) ? owner : nullptr;
+  info.lpszTitle = title.c_str();
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  info.lpfn = folder_dialog_proc;
+  info.lParam = reinterpret_cast<LPARAM>(start.c_str());
+  const std::unique_ptr<ITEMIDLIST, ItemListFree> chosen(SHBrowseForFolderW(&info));
+  if (!chosen) return std::nullopt;
+  std::vector<wchar_t> path(32768, L'\0');
+  if (!SHGetPathFromIDListEx(chosen.get(), path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT))
+    return std::nullopt;
+  return narrow(path.data());
 }
 
 // --- The form -------------------------------------------------------------------
@@ -924,13 +1019,15 @@ void Win32Form::apply_fonts() {
   if (old) DeleteObject(old);
 }
 
+// The window stands at its layout's corner, or as near it as the screen's
+// work area lets the whole window stand.
 void Win32Form::apply_geometry() {
-  RECT outer{};
-  GetWindowRect(hwnd_, &outer);
   RECT frame{0, 0, client_width_, client_height_};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
-  SetWindowPos(hwnd_, nullptr, outer.left, outer.top, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const int outer_width = frame.right - frame.left, outer_height = frame.bottom - frame.top;
+  const Position at = fit_on_screen(layout_.left, layout_.top, outer_width, outer_height,
+                                    app_.work_area({layout_.left, layout_.top}));
+  SetWindowPos(hwnd_, nullptr, at.left, at.top, outer_width, outer_height, SWP_NOZORDER | SWP_NOACTIVATE);
   for (auto& c : controls_) {
     ControlState& s = *c.state;
     if (!s.hwnd) continue;

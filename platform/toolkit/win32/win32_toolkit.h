@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/toolkit/scaling.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/win32/wide_text.h"  // widen and narrow, for the backend and its tests
 
@@ -18,6 +19,8 @@ struct Options {
   // Stands in for the screen's width, so that tests can lay the window out
   // for any screen.
   std::optional<int> screen_width;
+  // Stands in for the work area of the screen the window opens on.
+  std::optional<toolkit::Edges> work_area;
   // Stands in for the time long work runs before its progress dialog opens
   // (toolkit::kProgressDelayMs), in milliseconds.
   std::optional<int> progress_delay_ms;

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# man_test.sh README TEMPLATE PAGE.gz [TEMPLATE PAGE.gz]...: each manual page
+# renders without a warning from groff, and shows the first words of every
+# paragraph and list item of each README section its template takes in.
+set -euo pipefail
+readme=$1
+shift
+fail() { echo "man_test: $*" >&2; exit 1; }
+export LC_ALL=C.UTF-8
+# Text with marks, quotes and blanks made plain, for comparing.
+plain() { sed -e 's/[`*]//g' -e 's/\[\([^]]*\)\]([^)]*)/\1/g' -e "s/[‘’]/'/g" -e 's/[‐−]/-/g' | tr -s ' \t\n' '   '; }
+
+while (($# > 0)); do
+  template=$1 page=$2
+  shift 2
+  name=$(basename "$page" .1.gz)
+  warnings=$(zcat "$page" | groff -k -Kutf8 -man -Tutf8 -ww -z 2>&1) || fail "$name: groff failed: $warnings"
+  [ -z "$warnings" ] || fail "$name: groff warns: $warnings"
+  shown=$(zcat "$page" | groff -k -Kutf8 -man -Tutf8 -rHY=0 -P-cbou 2>/dev/null | plain)
+  sections=$(sed -n 's/^@README \(.*\)@$/\1/p' "$template")
+  [ -n "$sections" ] || fail "$template takes in no README section"
+  while IFS= read -r section; do
+    # The first five words of each paragraph and list item of the section.
+    starts=$(awk -v heading="## $section" '
+      $0 == heading { inside = 1; blank = 1; next }
+      inside && /^## / { exit }
+      inside && /^[ \t]*$/ { blank = 1; next }
+      inside && /^#/ { blank = 1; next }
+      inside && (/^- / || (blank && !/^    /) ) { sub(/^- /, ""); print }
+      inside { blank = 0 }' "$readme")
+    [ -n "$starts" ] || fail "README has no section \"$section\""
+    while IFS= read -r start; do
+      words=$(plain <<<"$start" | awk '{ n = NF < 5 ? NF : 5; for (i = 1; i <= n; i++) printf "%s%s", $i, (i < n ? " " : "") }')
+      [[ $shown == *"$words"* ]] || fail "$name does not show \"$words\" of the README's \"$section\""
+    done <<<"$starts"
+  done <<<"$sections"
+  echo "$name: renders cleanly and shows the README's $(paste -sd, <<<"$sections")"
+done
