@@ -91,12 +91,23 @@ WindowBody read_window_body(FileSystem& fs, const std::string& file) {
   body.file = file;
   PendingError error;
   LineReader reader(fs, error);
+  reader.hold_lines_up_to(kMostWindowFileBytes);
   reader.open(file);
+  std::size_t text = 0;  // the lines and their ends so far
   while (!reader.at_end()) {
-    body.lines.emplace_back(reader.next_line());
+    std::string_view line = reader.next_line();
+    text += line.size() + line_end_bytes(reader.last_line_end()).size();
+    if (reader.line_is_long() || text > kMostWindowFileBytes) {
+      body.too_large = true;
+      body.lines.clear();
+      body.lines.shrink_to_fit();
+      break;
+    }
     // An editor's UTF-8 mark is no part of the first line: written into a
     // panel file, it would hide the "//" of the title line.
-    if (reader.on_first_line() && body.lines.back().rfind(kUtf8Mark, 0) == 0) body.lines.back().erase(0, kUtf8Mark.size());
+    if (reader.on_first_line() && line.rfind(kUtf8Mark, 0) == 0) line.remove_prefix(kUtf8Mark.size());
+    body.lines.append(line);
+    body.lines += '\n';
   }
   reader.close();
   body.error = error.take();
@@ -125,7 +136,7 @@ std::string title_for_file(std::string_view title, bool file_is_text, bool file_
 // text (Utf8Evidence); the file is read ahead of the rewrite.
 bool holds_utf8_text(RewriteFiles& files, const WindowBody& body) {
   Utf8Evidence evidence;
-  for (const std::string& line : body.lines) evidence.see(line);
+  body.each_line([&evidence](std::string_view line) { evidence.see(line); });
   LineReader reader(files.fs, files.error);
   open_first_reading(files, reader);
   while (!reader.at_end() && !evidence.settled()) evidence.see(reader.next_line());
@@ -257,8 +268,9 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     if (where == Where::InFirst && !starts_section) {
       if (rule.is_title_entry(key)) return OnePass::AlreadyInstalled;
       if (key.empty()) {
+        // A long line is not held (its stand-in is not its bytes).
         held_bytes += line.size();
-        if (held_bytes > kMostHeldBack) return OnePass::Retry;
+        if (held_bytes > kMostHeldBack || panel.line_is_long()) return OnePass::Retry;
         held_back.emplace_back(line);
         continue;
       }
@@ -291,8 +303,11 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     auto finish = [&](const std::string& number, const NumbersInUse& in_use) {
       if (!out.ends_with_blank_line()) out.add("");
       out.add("[Window" + number + "]");
-      for (const std::string& line : body.lines) out.add(as_text ? text_of(line) : line);
-      if (body.error != 0) files.other = {"window file " + body.file, body.error};
+      body.each_line([&](std::string_view line) { out.add(as_text ? text_of(line) : line); });
+      if (body.error != 0) files.other = {"window file " + body.file, body.error, {}};
+      if (body.too_large) {
+        files.other = {"window file " + body.file, 0, "more than 1 MiB of text, the most a window definition file may hold"};
+      }
       files.window_number = number_value(number);
       files.first_gap = first_gap_below(in_use, files.window_number);
       return RewriteStatus::Replaced;

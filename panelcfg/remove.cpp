@@ -18,6 +18,8 @@ struct Match {
 
 std::optional<Match> find_entry(RewriteFiles& files, TitleRule& rule) {
   LineReader reader(files.fs, files.error);
+  // The title rule reads the key up to the title's end and one byte on.
+  reader.set_key_reach(rule.reach());
   open_first_reading(files, reader);
   std::optional<Match> first, exact;
   std::size_t index = 0;

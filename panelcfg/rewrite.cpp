@@ -21,6 +21,15 @@ std::string file_name(const std::string& path) {
   return name;
 }
 
+}  // namespace
+
+RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& other) {
+  if (!other.text.empty()) return {RewriteStatus::FileError, other.file + ": " + other.text};
+  return file_error(fs, other.file, other.code);
+}
+
+namespace {
+
 // Writes every line the rewrite keeps, changes or adds to the temporary
 // file, each with the line end that ends the panel file's first line.
 class TempFileOutput : public RewriteOutput {
@@ -28,9 +37,21 @@ class TempFileOutput : public RewriteOutput {
   TempFileOutput(LineWriter& temp, const LineReader& panel, const std::string& path,
                  const platform::FileIdentity& like)
       : temp_(temp), panel_(panel), path_(path), like_(like) {}
-  void keep(std::string_view line) override { write(line); }
+  void keep(std::string_view line) override {
+    if (panel_.is_stand_in(line)) {
+      write_long_line({});
+    } else {
+      write(line);
+    }
+  }
   void drop(std::string_view) override {}
-  void change(std::string_view, std::string_view written) override { write(written); }
+  void change(std::string_view line, std::string_view written) override {
+    if (panel_.is_stand_in(line)) {
+      write_long_line(written);
+    } else {
+      write(written);
+    }
+  }
   void add(std::string_view line) override { write(line); }
   // Known once the panel file's first line is read; a file whose first
   // line has no end has no other line.
@@ -41,6 +62,7 @@ class TempFileOutput : public RewriteOutput {
     set_line_end();
     temp_.write_bytes(bytes);
   }
+  void close_replay() { replay_.close(); }
   // The temporary file is made again, empty.
   bool can_restart() const override { return true; }
   void restart() override {
@@ -59,8 +81,16 @@ class TempFileOutput : public RewriteOutput {
     set_line_end();
     temp_.write_line(line);
   }
+  // A line the reader did not hold goes from the panel file to the
+  // temporary file in pieces.
+  void write_long_line(std::string_view edited) {
+    set_line_end();
+    panel_.copy_long_line(replay_, edited, [this](std::string_view piece) { temp_.write_piece(piece); });
+    temp_.end_line();
+  }
   LineWriter& temp_;
   const LineReader& panel_;
+  TextReplay replay_{panel_};
   const std::string& path_;
   const platform::FileIdentity& like_;
   bool line_end_set_ = false;
@@ -195,6 +225,9 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   TempFileOutput out(temp, panel, options.temp_path, read_as);
   RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1};
   const RewriteStatus status = produce(files);
+  // The panel file is no longer open anywhere (on Windows an open file
+  // cannot be replaced).
+  out.close_replay();
   // The file the rewrite wrote, known by its handle before it is closed (a
   // restart made it again).
   platform::FileIdentity written;
@@ -203,7 +236,7 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
 
   // The panel file's own failure first; then the other files, by name.
   if (ErrorCode code = error.take()) return file_error(fs, name, code);
-  if (files.other.code != 0) return file_error(fs, files.other.file, files.other.code);
+  if (files.other.failed()) return other_file_error(fs, files.other);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
   bool left = false;

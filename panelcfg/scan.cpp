@@ -149,6 +149,8 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
     result.has_section = true;
     TitleRule rule(title);
     if (!rule.empty()) {
+      // The title rule reads the key up to the title's end.
+      reader.set_key_reach(rule.reach());
       for (;;) {
         reader.read_line(line);
         const std::string_view key = line_key(line);

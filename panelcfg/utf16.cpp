@@ -330,6 +330,44 @@ std::optional<std::string> windows_1252_of(std::string_view text) {
   return bytes;
 }
 
+void Utf8Check::see(std::string_view piece) {
+  if (invalid_) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+  const std::size_t n = piece.size();
+  std::size_t i = 0;
+  // A sequence left open by the last piece, completed from this one.
+  while (!open_.empty() && i < n) {
+    open_ += static_cast<char>(p[i++]);
+    std::uint32_t cp;
+    std::size_t used;
+    const Utf8Step step = decode_utf8(reinterpret_cast<const unsigned char*>(open_.data()), open_.size(), cp, used);
+    if (step == Utf8Step::Invalid) {
+      invalid_ = true;
+      return;
+    }
+    if (step == Utf8Step::Done) open_.clear();
+  }
+  while (i < n) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    ascii_ = false;
+    std::uint32_t cp;
+    std::size_t used;
+    const Utf8Step step = decode_utf8(p + i, n - i, cp, used);
+    if (step == Utf8Step::Invalid) {
+      invalid_ = true;
+      return;
+    }
+    if (step == Utf8Step::Incomplete) {
+      open_.assign(piece.substr(i));
+      return;
+    }
+    i += used;
+  }
+}
+
 void Utf8Evidence::see(std::string_view line) {
   if (invalid_) return;
   const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
