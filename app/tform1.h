@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "platform/editor/editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/toolkit/toolkit.h"
@@ -89,12 +89,6 @@ class TForm1 {
   toolkit::Form* window_ = nullptr;  // the form, already while it is being created
 };
 
-// The one main window of the program.
-extern TForm1* Form1;
-
-// The folder "aircraft", relative to the current folder: where the scan
-// starts in most hosts (panelcfg::scan_roots names them all).
-inline constexpr const char* kAircraftFolder = "aircraft";
 inline constexpr const char* kNoWindowFileMessage = "No window file to install !";
 inline constexpr const char* kChooseHostPrompt =
     "Choose the host's main folder: the folder that holds aircraft or SimObjects.";

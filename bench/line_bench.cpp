@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/text_file.h"
 

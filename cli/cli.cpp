@@ -4,10 +4,7 @@
 #include <set>
 #include <string_view>
 
-#include "panelcfg/names.h"
-#include "panelcfg/panel_ops.h"
-#include "panelcfg/rules.h"
-#include "panelcfg/scan_root.h"
+#include "panelcfg/panelcfg.h"
 
 namespace sembrix::cli {
 namespace {

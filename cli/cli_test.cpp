@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/test_helpers.h"
 #include "tests/support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/test_helpers.h"
 
 namespace sembrix::panelcfg {

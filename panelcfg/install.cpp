@@ -1,11 +1,11 @@
-// Installing the window: a new window entry in the window titles section and
-// a new window section at the end of the file.
+#include "panelcfg/install.h"
+
 #include <algorithm>
 #include <bitset>
 #include <optional>
 #include <vector>
 
-#include "panelcfg/rewrite.h"
+#include "panelcfg/preview.h"
 #include "panelcfg/rules.h"
 
 namespace sembrix::panelcfg {
@@ -33,13 +33,51 @@ struct Layout {
   bool installed = false;  // the first window titles section holds the title's entry
 };
 
+// Where the lines read so far stand among the file's sections, as install
+// reads them: before the first window titles section, in it, in a later
+// window titles section, or in another section after the first. Both
+// readings of an install (read_layout, install_in_one_pass) follow the file
+// through this one walk.
+class SectionWalk {
+ public:
+  // Takes the key of the line just read; true when the line starts a
+  // section.
+  bool see(std::string_view key) {
+    if (!is_section_start(key)) return false;
+    if (is_titles_header(key)) {
+      where_ = where_ == Where::Before ? Where::InFirst : Where::InOther;
+    } else if (where_ != Where::Before) {
+      where_ = Where::Outside;
+    }
+    return true;
+  }
+  // Out of every window titles section: only section headers count there.
+  bool outside_titles() const { return where_ == Where::Before || where_ == Where::Outside; }
+  bool in_titles() const { return !outside_titles(); }
+  bool in_first_titles() const { return where_ == Where::InFirst; }
+  bool found_titles() const { return where_ != Where::Before; }
+
+ private:
+  enum class Where { Before, InFirst, InOther, Outside } where_ = Where::Before;
+};
+
+// The number that a window entry of a window titles section or a window
+// section header puts in use.
+std::optional<int> number_in_use(std::string_view line, std::string_view key, bool in_titles) {
+  if (is_section_start(key)) return window_header_number(key);
+  // The number is read from the two characters after WINDOW, as the entries
+  // are written, so a one-digit entry such as window5= counts.
+  if (in_titles && is_window_entry(key)) return number_value(trim(line).substr(6, 2));
+  return std::nullopt;
+}
+
 Layout read_layout(RewriteFiles& files, TitleRule& rule) {
   LineReader reader(files.fs, files.error);
   open_first_reading(files, reader);
   Layout layout;
-  enum class Where { Before, InFirst, InOther, Outside } where = Where::Before;
+  SectionWalk walk;
   for (std::size_t index = 0; !reader.at_end();) {
-    if (where == Where::Before || where == Where::Outside) {
+    if (walk.outside_titles()) {
       // Out of a window titles section only section headers count: the
       // lines before the next "[" are passed over in one piece.
       const std::size_t skipped = reader.take_run({}, true).lines;
@@ -49,29 +87,15 @@ Layout read_layout(RewriteFiles& files, TitleRule& rule) {
     const std::string_view line = reader.next_line();
     const std::string_view key = line_key(line, reader.on_first_line());
     const std::size_t here = index++;
-    if (is_section_start(key)) {
-      if (is_titles_header(key)) {
-        where = where == Where::Before ? Where::InFirst : Where::InOther;
-        if (where == Where::InFirst) layout.insert_after = here;
-      } else {
-        if (where != Where::Before) where = Where::Outside;
-        if (const std::optional<int> number = window_header_number(key)) {
-          layout.highest = std::max(layout.highest, *number);
-          note_in_use(layout.in_use, *number);
-        }
-      }
-      continue;
+    const bool starts_section = walk.see(key);
+    if (const std::optional<int> number = number_in_use(line, key, walk.in_titles())) {
+      layout.highest = std::max(layout.highest, *number);
+      note_in_use(layout.in_use, *number);
     }
-    if (where == Where::Before || where == Where::Outside) continue;
-    if (where == Where::InFirst && !key.empty()) layout.insert_after = here;
-    if (where == Where::InFirst && rule.is_title_entry(key)) layout.installed = true;
-    if (is_window_entry(key)) {
-      // The number is read from the two characters after WINDOW, as the
-      // entries are written, so a one-digit entry such as window5= counts.
-      const int number = number_value(trim(line).substr(6, 2));
-      layout.highest = std::max(layout.highest, number);
-      note_in_use(layout.in_use, number);
-    }
+    if (!walk.in_first_titles()) continue;
+    // The header of the first window titles section, or a line of it.
+    if (starts_section || !key.empty()) layout.insert_after = here;
+    if (!starts_section && rule.is_title_entry(key)) layout.installed = true;
   }
   reader.close();
   return layout;
@@ -84,34 +108,6 @@ Layout read_layout(RewriteFiles& files, TitleRule& rule) {
 // removed again.
 bool title_fits_one_line(std::string_view title) {
   return title.find_first_of("\r\n\x1a") == std::string_view::npos;
-}
-
-WindowBody read_window_body(FileSystem& fs, const std::string& file) {
-  WindowBody body;
-  body.file = file;
-  PendingError error;
-  LineReader reader(fs, error);
-  reader.hold_lines_up_to(kMostWindowFileBytes);
-  reader.open(file);
-  std::size_t text = 0;  // the lines and their ends so far
-  while (!reader.at_end()) {
-    std::string_view line = reader.next_line();
-    text += line.size() + line_end_bytes(reader.last_line_end()).size();
-    if (reader.line_is_long() || text > kMostWindowFileBytes) {
-      body.too_large = true;
-      body.lines.clear();
-      body.lines.shrink_to_fit();
-      break;
-    }
-    // An editor's UTF-8 mark is no part of the first line: written into a
-    // panel file, it would hide the "//" of the title line.
-    if (reader.on_first_line() && line.rfind(kUtf8Mark, 0) == 0) line.remove_prefix(kUtf8Mark.size());
-    body.lines.append(line);
-    body.lines += '\n';
-  }
-  reader.close();
-  body.error = error.take();
-  return body;
 }
 
 namespace {
@@ -201,14 +197,6 @@ class LastLineWatch : public RewriteOutput {
   bool last_blank_ = false;
 };
 
-// The number that a window entry or a section header of `where` puts in
-// use, as read_layout() counts them.
-std::optional<int> number_in_use(std::string_view line, std::string_view key, bool in_titles) {
-  if (is_section_start(key)) return window_header_number(key);
-  if (in_titles && is_window_entry(key)) return number_value(trim(line).substr(6, 2));
-  return std::nullopt;
-}
-
 enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, Retry };
 
 // Install in one reading: the new entry is numbered one above every number
@@ -221,7 +209,7 @@ enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, R
 OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title, TitleRule& rule,
                             std::string& number, NumbersInUse& in_use) {
   constexpr std::size_t kMostHeldBack = 64 * 1024;
-  enum class Where { Before, InFirst, InOther, Outside } where = Where::Before;
+  SectionWalk walk;
   int highest = kNoNumber;
   bool entry_written = false;
   // The blank lines after the first titles section's last other line: the
@@ -238,7 +226,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     return true;
   };
   while (!panel.at_end()) {
-    if (where == Where::Before || where == Where::Outside) {
+    if (walk.outside_titles()) {
       // Out of a titles section only a line holding "[" may count.
       const std::string_view run_end = out.run_line_end();
       const LineReader::Run run = run_end.empty() ? LineReader::Run{} : panel.take_run(run_end, true);
@@ -249,23 +237,16 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     }
     const std::string_view line = panel.next_line();
     const std::string_view key = line_key(line, panel.on_first_line());
-    const bool starts_section = is_section_start(key);
-    if (where == Where::InFirst && starts_section && !write_entry()) return OnePass::NumberPastLimit;
-    if (starts_section) {
-      if (is_titles_header(key)) {
-        where = where == Where::Before ? Where::InFirst : Where::InOther;
-      } else if (where != Where::Before) {
-        where = Where::Outside;
-      }
-    }
-    const std::optional<int> number_here =
-        number_in_use(line, key, where == Where::InFirst || where == Where::InOther);
+    // The entry goes in where the first titles section ends.
+    if (walk.in_first_titles() && is_section_start(key) && !write_entry()) return OnePass::NumberPastLimit;
+    const bool starts_section = walk.see(key);
+    const std::optional<int> number_here = number_in_use(line, key, walk.in_titles());
     if (number_here && *number_here > highest) {
       if (entry_written) return OnePass::Retry;  // the new entry's number is in use
       highest = *number_here;
     }
     if (number_here) note_in_use(in_use, *number_here);
-    if (where == Where::InFirst && !starts_section) {
+    if (walk.in_first_titles() && !starts_section) {
       if (rule.is_title_entry(key)) return OnePass::AlreadyInstalled;
       if (key.empty()) {
         // A long line is not held (its stand-in is not its bytes).
@@ -280,8 +261,8 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     }
     out.keep(line);
   }
-  if (where == Where::Before) return OnePass::NoTitlesSection;
-  if (where == Where::InFirst && !write_entry()) return OnePass::NumberPastLimit;
+  if (!walk.found_titles()) return OnePass::NoTitlesSection;
+  if (walk.in_first_titles() && !write_entry()) return OnePass::NumberPastLimit;
   return OnePass::Done;
 }
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/test_helpers.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/rewrite.h"
 #include "panelcfg/test_helpers.h"
 

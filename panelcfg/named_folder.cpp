@@ -1,16 +1,17 @@
-// A folder named by a user, checked before anything in it is rewritten: it
-// must be one that a scan from the root could have listed.
+#include "panelcfg/named_folder.h"
+
 #include <vector>
 
-#include "panelcfg/panel_file.h"
 #include "panelcfg/names.h"
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panel_file.h"
 #include "panelcfg/rewrite.h"
+#include "panelcfg/scan.h"
 
 namespace sembrix::panelcfg {
 namespace {
 
 using platform::EntryKind;
+using platform::ErrorCode;
 using platform::FolderEntry;
 
 bool is_absolute(const std::string& path) {
@@ -44,7 +45,7 @@ std::vector<std::string> resolved_names(const std::string& folder) {
 
 }  // namespace
 
-NamedFolder check_named_folder(FileSystem& fs, std::string_view root, const std::string& folder) {
+NamedFolder check_named_folder(platform::FileSystem& fs, std::string_view root, const std::string& folder) {
   NamedFolder result;
   const std::vector<std::string> names = is_absolute(folder) ? std::vector<std::string>() : resolved_names(folder);
   if (names.size() < 2 || !same_name_ignoring_case(names[0], root)) return result;

@@ -7,13 +7,14 @@
 // bounded batch of hunk counts is held, and no line that the reader does not
 // hold itself, whatever the size of the file or of a line. Text after a byte
 // 26, which the rewrite drops unread, is read for the diff alone.
+#include "panelcfg/preview.h"
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
 #include <vector>
 
 #include "panelcfg/panel_file.h"
-#include "panelcfg/rewrite.h"
 
 namespace sembrix::panelcfg {
 namespace {

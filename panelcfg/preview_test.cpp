@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/test_helpers.h"
 #include "platform/fs/testing/fault_file_system.h"
 

@@ -1,8 +1,8 @@
-// Removing the window: its entry and its window section go, and every window
-// entry and window section header numbered above it is lowered by one.
+#include "panelcfg/remove.h"
+
 #include <optional>
 
-#include "panelcfg/rewrite.h"
+#include "panelcfg/preview.h"
 #include "panelcfg/rules.h"
 
 namespace sembrix::panelcfg {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/test_helpers.h"
 
 namespace sembrix::panelcfg {

@@ -1,14 +1,14 @@
 #include "panelcfg/rewrite.h"
 
+#include "panelcfg/file_names.h"
+#include "panelcfg/install.h"
 #include "panelcfg/panel_file.h"
+#include "panelcfg/remove.h"
 #include "panelcfg/rules.h"
+#include "panelcfg/window_file.h"
 
 namespace sembrix::panelcfg {
 namespace {
-
-// Beside the panel file, so that the last step is a rename within one
-// folder; the leading dot keeps it out of every scan.
-constexpr const char* kStagingName = ".panel.cfg.new";
 
 RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCode code) {
   return {RewriteStatus::FileError, file_failure(fs, file, code)};
@@ -114,8 +114,7 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platf
                             const std::string& wanted_path, bool& temp_left) {
   std::string folder, name;
   split_path(panel_file, folder, name);
-  const std::string staging =
-      folder.empty() ? kStagingName : folder + platform::kPathSeparator + kStagingName;
+  const std::string staging = staging_path(folder);
 
   fs.remove(staging);  // left by an earlier run that was stopped; may not exist
   platform::FileIdentity staged;

@@ -1,19 +1,169 @@
-// The frame shared by installing and removing: the new content is written
-// to the temporary file, and only when every file operation succeeded does
-// it take the panel file's place, in one step, so that the panel file holds
-// its complete old or its complete new content at every instant.
+// Rewriting a panel file: installing or removing a window writes the new
+// content to the temporary file, and only when every file operation
+// succeeded does that content take the panel file's place, in one step, so
+// that the panel file holds its complete old or its complete new content at
+// every instant. The order of the steps and what each failure leaves are
+// written here and nowhere else; file_system.h says what each file
+// operation guarantees on its own.
+//
+// Calling sequence
+// ----------------
+//
+// rewrite_panel() (through RewriteRun, install_window() or remove_window())
+// takes these steps, in this order:
+//
+// 1. Hold the temporary file `tivak.tmp` (file_names.h) in the current
+//    folder, waiting up to RewriteOptions::lock_wait while another process's
+//    rewrite holds it (FileSystem::lock). Where the hold outlives the file
+//    (FileSystem::hold_outlives_file: a lock on the folder, as on POSIX), a
+//    RewriteRun holds it from its first rewrite to its last; where it ends
+//    with the file (a lock on the file itself, as on Windows), each rewrite
+//    takes its own. Taking the hold drops a leftover `tivak.tmp` that shares
+//    its content with another name (a run stopped between steps 5 and 8),
+//    so that emptying it can never empty a panel file.
+// 2. Open the panel file: the path as given, else a case variant in its
+//    folder (panel_file.h). Take its identity from the open handle (the
+//    file as read), and refuse before anything is written a file the user
+//    may not write (FileSystem::may_write) or one that begins with FF FE but
+//    is not UTF-16 LE text.
+// 3. Make `tivak.tmp` anew (FileSystem::create_new: exclusively, never
+//    through a link, with the panel file's mode, owner and group) and let
+//    the producer write the new content to it while it reads the panel
+//    file; a producer may refuse (already installed, no titles section...).
+// 4. Close the panel file (an open file cannot be replaced on Windows), take
+//    the identity of `tivak.tmp` from its handle (the file as written), and
+//    close it, which flushes its bytes to the disk.
+// 5. Remove a leftover `.panel.cfg.new` beside the panel file, then make
+//    that staging name a hard link to (or a flushed copy of) the file as
+//    written (FileSystem::link_or_copy), so that the last step is a rename
+//    within one folder.
+// 6. Replace the panel file by the staging file in one step
+//    (FileSystem::replace), only while the staging name still leads to the
+//    file as written and the panel file is still the file as read.
+// 7. A panel file found under another letter case takes the name it was
+//    asked for (a refusal loses nothing: it already holds the new content).
+// 8. Remove `tivak.tmp`: left in place, its name would still lead to the
+//    panel file. Where that fails, the run lets go of its hold and takes it
+//    again before its next rewrite, so that step 1 drops the name.
+//
+// Error handling
+// --------------
+//
+// Every failure ends the rewrite with an outcome that names the file and
+// the system's reason (file_failure); the rewrite never throws. What each
+// failure leaves:
+//
+// - Step 1 (the hold not taken in time): nothing is touched; every rewrite
+//   of the run fails with the same reason, without waiting again.
+// - Steps 2 and 3 (the panel file unreadable, read-only or not text; the
+//   temporary file not made or not written; the window definition file
+//   unreadable; a refusal): the panel file is left as it was. `tivak.tmp`
+//   may stay with what was written; the next rewrite makes it anew.
+// - Step 5: the panel file is left as it was; a partial copy at the staging
+//   name is removed by the next rewrite in that folder, and the leading dot
+//   keeps it out of every scan meanwhile.
+// - Step 6 (a read-only panel file, or one that another program changed,
+//   replaced or appended to since it was read; a staging file that is no
+//   longer the one written): the panel file is left as it is now, and the
+//   staging name is removed.
+// - Steps 7 and 8: the panel file already holds the new content; the
+//   outcome is Replaced.
+// - A crash or a kill at any instant: the panel file holds its old or its
+//   new content; what is left at `tivak.tmp` and `.panel.cfg.new` is dealt
+//   with by the next rewrite as above. A power cut right after step 6 may
+//   undo the rename (it may reach the disk later than the content), leaving
+//   the whole old content.
 #pragma once
 
+#include <chrono>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/file_names.h"
 #include "panelcfg/text_file.h"
+#include "platform/fs/file_system.h"
 
 namespace sembrix::panelcfg {
+
+using platform::ErrorCode;
+using platform::FileSystem;
+
+struct WindowBody;
+
+enum class RewriteStatus {
+  Replaced,          // the panel file now holds the new content
+  FileError,         // a file operation failed; `reason` is the system's text
+  NoTitlesSection,   // install: no window titles section to add an entry to
+  NumberPastLimit,   // install: the new window number would pass 99
+  TitleNotOneLine,   // install: the title holds a CR, LF or byte 26, which no line can
+  NotText,           // the panel file begins with FF FE but is not UTF-16 LE text
+  AlreadyInstalled,  // install: the file read holds the window entry of the title
+  NotInstalled,      // remove: the file read holds no window entry of the title
+};
+
+struct RewriteOutcome {
+  RewriteStatus status = RewriteStatus::FileError;
+  std::string reason;  // empty when replaced
+  // Install, replaced: the new window's number, and the lowest number below
+  // it that no window entry or window section of the file carries (-1 when
+  // there is none).
+  int window_number = -1;
+  int first_gap = -1;
+  bool replaced() const { return status == RewriteStatus::Replaced; }
+};
+
+// The highest window number that the hosts show: they make panel windows
+// from Window00 upwards until Window63 or the first missing number.
+inline constexpr int kHighestShownNumber = 63;
+
+// Where an install's new window may not show in the host, why:
+// "window21: after a gap at 05, the host may not show it",
+// "window64: past 63, the host may not show it", or both reasons joined by
+// "and"; empty where nothing stands in its way (or nothing was installed).
+std::string hidden_window_notice(const RewriteOutcome& outcome);
+
+struct RewriteOptions {
+  // The temporary file; relative paths are taken against the current folder.
+  std::string temp_path = kTempFileName;
+  // How long a rewrite waits for another process's rewrite to let go of the
+  // temporary file.
+  std::chrono::milliseconds lock_wait{10000};
+};
+
+// A run of rewrites made from one current folder, as one command over many
+// panel files makes them: the temporary file is held from the first rewrite
+// (or from hold()) until the run ends, so no other process's rewrite comes
+// between two of the run's, and a window definition file is read once for
+// all the installs that use it. Each rewrite is install_window() or
+// remove_window() in every other respect; when the hold is taken and let go
+// is step 1 and step 8 of the calling sequence above.
+class RewriteRun {
+ public:
+  explicit RewriteRun(FileSystem& fs, RewriteOptions options = {});
+  ~RewriteRun();
+  RewriteRun(const RewriteRun&) = delete;
+  RewriteRun& operator=(const RewriteRun&) = delete;
+
+  // Takes the temporary file, waiting as long as the options say; empty, or
+  // the reason it could not be taken. A run that could not take it does not
+  // wait again: each of its rewrites then fails with that reason.
+  std::string hold();
+  RewriteOutcome install(const std::string& path, std::string_view title, const std::string& window_file);
+  RewriteOutcome remove(const std::string& path, std::string_view title);
+
+ private:
+  FileSystem& fs_;
+  RewriteOptions options_;
+  std::unique_ptr<platform::FileLock> hold_;
+  bool tried_ = false;
+  bool temp_left_ = false;  // the last rewrite could not remove the temporary file
+  std::string hold_failure_;
+  std::unique_ptr<WindowBody> body_;
+};
+
+// --- The frame that install and remove share ---------------------------------
 
 // Where a rewrite's lines go: the temporary file, or a preview of the
 // change. The producer says of every line of the panel file whether it is
@@ -94,41 +244,6 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
 // not let go of it in time.
 std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
                            std::unique_ptr<platform::FileLock>& hold);
-
-// The same producer run for a preview: nothing is written; the change the
-// rewrite would make goes to `diff` as a unified diff of `path`.
-RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
-                             const Producer& produce);
-
-// The most text a window definition file may hold: it is held whole, read
-// once for any number of installs.
-inline constexpr std::size_t kMostWindowFileBytes = 1024 * 1024;
-
-// The lines of a window definition file, read once for any number of
-// installs.
-struct WindowBody {
-  std::string file;
-  // Every line followed by a LF, which no line holds (a LF ends one).
-  std::string lines;
-  ErrorCode error = 0;     // the first failure reading it
-  bool too_large = false;  // it holds more than kMostWindowFileBytes; no line kept
-
-  template <class Take>
-  void each_line(Take take) const {
-    std::string_view rest = lines;
-    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
-      take(rest.substr(0, end));
-    }
-  }
-};
-WindowBody read_window_body(FileSystem& fs, const std::string& file);
-
-// The two rewrites, as producers for rewrite_panel() and preview_panel().
-// Install refuses a title that cannot stand in one line before any file is
-// touched (title_fits_one_line).
-bool title_fits_one_line(std::string_view title);
-Producer install_producer(std::string_view title, const WindowBody& body);
-Producer remove_producer(std::string_view title);
 
 // The status's own text, for a refusal.
 std::string refusal_text(RewriteStatus status);

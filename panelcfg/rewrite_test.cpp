@@ -4,7 +4,7 @@
 #include <functional>
 #include <random>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/rewrite.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/test_helpers.h"

@@ -1,10 +1,11 @@
-// The folder scan, the window probe, and finding a panel file by name.
+#include "panelcfg/scan.h"
+
 #include <algorithm>
 #include <vector>
 
+#include "panelcfg/file_names.h"
 #include "panelcfg/names.h"
 #include "panelcfg/panel_file.h"
-#include "panelcfg/panel_ops.h"
 #include "panelcfg/rules.h"
 
 namespace sembrix::panelcfg {
@@ -77,52 +78,11 @@ PanelInFolder panel_in(const std::vector<FolderEntry>& entries) {
 
 }  // namespace
 
-std::string panel_path(std::string_view folder) { return join(folder, kPanelFileName); }
-
 std::string existing_panel_file(FileSystem& fs, const std::string& folder) {
   std::vector<FolderEntry> entries;
   scanned_entries(fs, folder, entries);
   const PanelInFolder panel = panel_in(entries);
   return panel.name.empty() ? panel_path(folder) : join(folder, panel.name);
-}
-
-void split_path(const std::string& path, std::string& folder, std::string& name) {
-  const std::size_t cut = path.find_last_of(platform::kPathSeparators);
-  if (cut == std::string::npos) {
-    folder.clear();
-    name = path;
-  } else {
-    folder = path.substr(0, cut);
-    name = path.substr(cut + 1);
-  }
-}
-
-std::string open_panel_file(LineReader& reader, FileSystem& fs, PendingError& error,
-                            const std::string& path) {
-  const ErrorCode before = error.take();
-  reader.open(path);
-  const ErrorCode opened = error.take();
-  std::string actual = path;
-  if (opened != 0 && fs.is_not_found(opened)) {
-    std::string folder, name;
-    split_path(path, folder, name);
-    std::vector<FolderEntry> entries;
-    fs.list_folder(folder.empty() ? "." : folder, entries);
-    sort_entries(entries);
-    for (const FolderEntry& entry : entries) {
-      if (entry.kind == EntryKind::Folder || !same_name_ignoring_case(entry.name, name)) continue;
-      const std::string variant = folder.empty() ? entry.name : join(folder, entry.name);
-      reader.open(variant);
-      if (error.take() == 0) {
-        actual = variant;
-        error.record(before);
-        return actual;
-      }
-    }
-  }
-  error.record(before);
-  error.record(opened);
-  return actual;
 }
 
 ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_view title) {
@@ -167,6 +127,11 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
 
 void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
                  const std::function<void(std::string entry)>& append) {
+  find_panels(fs, folder, [&fs, title](const std::string& path) { return check_panel(fs, path, title); }, append);
+}
+
+void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& probe,
+                 const std::function<void(std::string entry)>& append) {
   // Depth first with an explicit stack, so a deep tree cannot exhaust the
   // call stack; each level holds its folder's entries, read in one go, so no
   // folder stays open while the scan works below it.
@@ -199,9 +164,9 @@ void find_panels(FileSystem& fs, const std::string& folder, std::string_view tit
       continue;
     }
     if (index != level.panel.position) continue;
-    const ProbeResult probe = check_panel(fs, join(level.path, level.panel.name), title);
-    if (!probe.has_section) continue;
-    std::string line_entry = probe.installed ? "# " : "  ";
+    const ProbeResult found = probe(join(level.path, level.panel.name));
+    if (!found.has_section) continue;
+    std::string line_entry = found.installed ? "# " : "  ";
     line_entry += level.path;
     append(std::move(line_entry));
   }

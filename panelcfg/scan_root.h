@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "panelcfg/file_names.h"
 #include "platform/fs/file_system.h"
 
 namespace sembrix::panelcfg {
 
-// The two names a scan root has, in the order they are scanned.
-inline constexpr const char* kAircraftRoot = "aircraft";
-inline constexpr const char* kSimObjectsRoot = "SimObjects";
-
 // The host's scan roots in the current folder, named as they are on disk:
-// its `aircraft` folder, its `SimObjects` folder, or both (`aircraft`
+// its `aircraft` folder, its `SimObjects` folder (file_names.h), or both (`aircraft`
 // first), each found whatever its letter case; empty when it has neither.
 std::vector<std::string> scan_roots(platform::FileSystem& fs);
 

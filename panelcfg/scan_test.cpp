@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/test_helpers.h"
 
 namespace sembrix::panelcfg {

@@ -3,7 +3,7 @@
 // title goes into a byte file in Windows-1252 unless the file holds UTF-8.
 #include <gtest/gtest.h>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/test_helpers.h"
 #include "panelcfg/utf16.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panelcfg/panel_ops.h"
+#include "panelcfg/panelcfg.h"
 #include "panelcfg/test_helpers.h"
 #include "panelcfg/text_file.h"
 

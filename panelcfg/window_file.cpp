@@ -1,11 +1,11 @@
-#include "panelcfg/panel_ops.h"
-#include "panelcfg/rewrite.h"
+#include "panelcfg/window_file.h"
+
 #include "panelcfg/rules.h"
 #include "panelcfg/text_file.h"
 
 namespace sembrix::panelcfg {
 
-WindowFileTitle read_window_title(FileSystem& fs, const std::string& path) {
+WindowFileTitle read_window_title(platform::FileSystem& fs, const std::string& path) {
   PendingError error;
   LineReader reader(fs, error);
   reader.hold_lines_up_to(kMostWindowFileBytes);
@@ -24,6 +24,34 @@ WindowFileTitle read_window_title(FileSystem& fs, const std::string& path) {
     result.title = title_from_first_line(first);
   }
   return result;
+}
+
+WindowBody read_window_body(platform::FileSystem& fs, const std::string& file) {
+  WindowBody body;
+  body.file = file;
+  PendingError error;
+  LineReader reader(fs, error);
+  reader.hold_lines_up_to(kMostWindowFileBytes);
+  reader.open(file);
+  std::size_t text = 0;  // the lines and their ends so far
+  while (!reader.at_end()) {
+    std::string_view line = reader.next_line();
+    text += line.size() + line_end_bytes(reader.last_line_end()).size();
+    if (reader.line_is_long() || text > kMostWindowFileBytes) {
+      body.too_large = true;
+      body.lines.clear();
+      body.lines.shrink_to_fit();
+      break;
+    }
+    // An editor's UTF-8 mark is no part of the first line: written into a
+    // panel file, it would hide the "//" of the title line.
+    if (reader.on_first_line() && line.rfind(kUtf8Mark, 0) == 0) line.remove_prefix(kUtf8Mark.size());
+    body.lines.append(line);
+    body.lines += '\n';
+  }
+  reader.close();
+  body.error = error.take();
+  return body;
 }
 
 }  // namespace sembrix::panelcfg

@@ -1,0 +1,36 @@
+// Every name the engine gives to or looks for on disk, in one place: the
+// folders a host keeps its aircraft in, the panel file, the window
+// definition file, and the two files of a rewrite. The scan, the rewrite,
+// the command line and the window all take them from here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sembrix::panelcfg {
+
+// The folders of the host's main folder below which it keeps its aircraft,
+// in the order they are scanned (scan_root.h finds them in any case).
+inline constexpr const char* kAircraftRoot = "aircraft";
+inline constexpr const char* kSimObjectsRoot = "SimObjects";
+
+// The name a panel configuration file has, and the one a rewritten panel
+// file gets (the scan finds it in any case).
+inline constexpr const char* kPanelFileName = "panel.cfg";
+// The default window definition file, in the current folder.
+inline constexpr const char* kDefaultWindowFile = "tivak.cfg";
+
+// The temporary file of every rewrite, in the current folder; holding it
+// keeps other processes' rewrites out (rewrite.h).
+inline constexpr const char* kTempFileName = "tivak.tmp";
+// The copy of the temporary file beside the panel file that takes the panel
+// file's place, so that the last step is a rename within one folder; the
+// leading dot keeps it out of every scan.
+inline constexpr const char* kStagingName = ".panel.cfg.new";
+
+// The folder path joined with the panel file name.
+std::string panel_path(std::string_view folder);
+// The folder path ("" for the current folder) joined with the staging name.
+std::string staging_path(std::string_view folder);
+
+}  // namespace sembrix::panelcfg

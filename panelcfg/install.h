@@ -1,0 +1,31 @@
+// Installing the window: a new window entry in the first window titles
+// section and a new window section at the end of the file.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "panelcfg/rewrite.h"
+#include "panelcfg/window_file.h"
+
+namespace sembrix::panelcfg {
+
+// Adds a window entry for `title` to the window titles section, numbered one
+// above the highest entry number there, and appends the window section with
+// the lines of the window definition file as its body.
+RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::string_view title,
+                              const std::string& window_file,
+                              const RewriteOptions& options = {});
+
+// What install_window would write, without writing anything (preview.h).
+RewriteOutcome preview_install(FileSystem& fs, const std::string& path, std::string_view title,
+                               const std::string& window_file, std::ostream& diff);
+
+// Install refuses a title that cannot stand in one line before any file is
+// touched.
+bool title_fits_one_line(std::string_view title);
+// Install as a producer for rewrite_panel() and preview_panel().
+Producer install_producer(std::string_view title, const WindowBody& body);
+
+}  // namespace sembrix::panelcfg

@@ -1,0 +1,18 @@
+// The panel configuration engine, as the command line and the window use
+// it: the scan roots and the folder scan with its window probe, folders
+// named by a user, installing and removing the window (one at a time or in
+// a run, for real or as a preview), and the window definition file. None of
+// it throws for a file error or shows anything; the rewrites say what
+// happened. The other headers of this folder are its parts.
+#pragma once
+
+#include "panelcfg/file_names.h"
+#include "panelcfg/install.h"
+#include "panelcfg/named_folder.h"
+#include "panelcfg/names.h"
+#include "panelcfg/remove.h"
+#include "panelcfg/rewrite.h"
+#include "panelcfg/rules.h"
+#include "panelcfg/scan.h"
+#include "panelcfg/scan_root.h"
+#include "panelcfg/window_file.h"

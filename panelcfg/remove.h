@@ -1,0 +1,26 @@
+// Removing the window: its entry and its window section go, and every window
+// entry and window section header numbered above it is lowered by one.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "panelcfg/rewrite.h"
+
+namespace sembrix::panelcfg {
+
+// Removes the window entry of `title` and the window section of its number,
+// and lowers by one every window entry and window section header numbered
+// above it.
+RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
+                             const RewriteOptions& options = {});
+
+// What remove_window would write, without writing anything (preview.h).
+RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::string_view title,
+                              std::ostream& diff);
+
+// Remove as a producer for rewrite_panel() and preview_panel().
+Producer remove_producer(std::string_view title);
+
+}  // namespace sembrix::panelcfg
