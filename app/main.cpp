@@ -21,8 +21,6 @@ int main(int argc, char** argv) {
   application->set_icon(app::kMainIcon);
   app::TForm1 form(*application, platform::native_file_system(), platform::native_editor_launcher(),
                    host_folder);
-  app::Form1 = &form;
   application->run(form.form());
-  app::Form1 = nullptr;
   return 0;
 }

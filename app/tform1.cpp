@@ -4,16 +4,11 @@
 #include <vector>
 
 #include "app/form_layout.h"
-#include "panelcfg/names.h"
-#include "panelcfg/rules.h"
-#include "panelcfg/scan_root.h"
 #include "panelcfg/utf16.h"
 #include "platform/process/current_folder.h"
 #include "platform/toolkit/scaling.h"
 
 namespace sembrix::app {
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -250,7 +245,12 @@ void TForm1::FindPanels(const std::vector<std::string>& roots) {
   int found = 0;
   const auto work = app_.begin_work({0, false});
   for (const std::string& root : roots) {
-    panelcfg::find_panels(fs_, root, wintitle, [&](std::string entry) {
+    auto probe = [this](const std::string& path) {
+      panelcfg::ProbeResult result;
+      result.has_section = CheckPanel(path, result.installed);
+      return result;
+    };
+    panelcfg::find_panels(fs_, root, probe, [&](std::string entry) {
       ListBox1->append(entry);
       ++found;
       work->report(scan_progress(found), found);

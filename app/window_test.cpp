@@ -13,6 +13,7 @@
 
 #include "app/tform1.h"
 #include "app/window_driver.h"
+#include "panelcfg/file_names.h"
 #include "panelcfg/names.h"
 #include "platform/editor/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
@@ -34,7 +35,7 @@ const char* const kPanelWith =
 const char* const kWindowFile = "//Fuel Planner\r\nident=FUEL\r\n";
 
 // The folder of an aircraft as the list names it.
-std::string folder(const std::string& name) { return std::string(kAircraftFolder) + platform::kPathSeparator + name; }
+std::string folder(const std::string& name) { return std::string(panelcfg::kAircraftRoot) + platform::kPathSeparator + name; }
 
 class SharedWindowTest : public ::testing::Test {
  protected:
