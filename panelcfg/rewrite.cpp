@@ -97,9 +97,10 @@ class TempFileOutput : public RewriteOutput {
 };
 
 // Puts the content of the closed temporary file in the place of the panel
-// file. The temporary file is linked (or copied) beside the panel file and
-// that link replaces the panel file atomically; the temporary file itself is
-// removed last. Renaming the temporary file straight into the panel file's
+// file: steps 5 to 8 of the calling sequence in rewrite.h, where what each
+// failure leaves is written. The temporary file is linked (or copied) beside
+// the panel file and that link replaces the panel file atomically; the
+// temporary file itself is removed last. Renaming the temporary file straight into the panel file's
 // folder would save the link and the unlink, but a rename from one folder to
 // another costs more than both on ext4 (about twice the time per file of a
 // run of rewrites, measured with fsync on a virtual disk).
@@ -184,6 +185,8 @@ std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
   return {};
 }
 
+// The calling sequence of rewrite.h, steps 1 to 4 here, 5 to 8 in
+// put_in_place().
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce, bool temp_held,
                              bool* temp_left) {

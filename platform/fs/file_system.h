@@ -2,7 +2,10 @@
 // interface, one implementation per platform (POSIX, Win32), and a
 // fault-injecting one for tests. Nothing above this header assumes POSIX or
 // Windows. Paths and names are UTF-8 on every platform; either separator
-// may be used in a path given to these calls on Windows.
+// may be used in a path given to these calls on Windows. Each call below
+// says what it guarantees on its own; the order in which a rewrite of a
+// panel file uses them, and what each failure leaves, is written once at
+// the top of panelcfg/rewrite.h.
 #pragma once
 
 #include <chrono>
@@ -182,7 +185,8 @@ class FileSystem {
 
   // Takes the temporary file at `path` for this process alone, waiting up to
   // `wait` while another process holds it. A leftover at `path` that shares
-  // its content with another name is unlinked first. The file may or may not
+  // its content with another name is unlinked first (step 1 of a rewrite's
+  // calling sequence, panelcfg/rewrite.h, says why). The file may or may not
   // exist afterwards.
   virtual ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                          std::unique_ptr<FileLock>& held) = 0;
