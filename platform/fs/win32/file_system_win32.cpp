@@ -2,13 +2,7 @@
 // strings everywhere above this file. Paths are converted here and only
 // here, so any folder name works, whatever the system's ANSI code page, and
 // paths longer than MAX_PATH are passed in their "\\?\" form.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <algorithm>
 #include <chrono>
