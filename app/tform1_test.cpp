@@ -35,6 +35,7 @@
 #include "platform/fs/testing/fault_file_system.h"
 #include "platform/toolkit/qt/qt_toolkit.h"
 #include "platform/toolkit/scaling.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::app {

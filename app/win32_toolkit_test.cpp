@@ -17,6 +17,7 @@
 #include "platform/editor/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/toolkit/win32/win32_toolkit.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::app {

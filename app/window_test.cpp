@@ -18,6 +18,7 @@
 #include "platform/editor/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/toolkit/scaling.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::app {

@@ -13,6 +13,8 @@
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/test_helpers.h"
 
+#include "tests/support/corpus.h"
+
 namespace sembrix::panelcfg {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "panelcfg/scan_root.h"
 #include "panelcfg/test_helpers.h"
 
+#include "tests/support/current_folder.h"
+
 namespace sembrix::panelcfg {
 namespace {
 

@@ -9,6 +9,9 @@
 #include "panelcfg/rules.h"
 #include "panelcfg/test_helpers.h"
 #include "platform/fs/testing/fault_file_system.h"
+#include "tests/support/file_attributes.h"
+#include "tests/support/held_open.h"
+#include "tests/support/wine.h"
 #if !defined(_WIN32)
 #include "tests/support/child_process.h"
 #endif

@@ -10,6 +10,9 @@
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/test_helpers.h"
 
+#include "tests/support/current_folder.h"
+#include "tests/support/file_attributes.h"
+
 namespace sembrix::panelcfg {
 namespace {
 

@@ -1,9 +1,5 @@
 #include "tests/support/temp_dir.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -16,14 +12,12 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/utf8_path.h"
+
 namespace sembrix::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Paths are UTF-8 strings in the program; std::filesystem would read a
-// narrow string in the system's code page on Windows.
-fs::path to_path(std::string_view utf8) { return fs::u8path(utf8.begin(), utf8.end()); }
 
 // Removes a tree that a test may have made read-only or unreadable. Links
 // are removed as links, never followed out of the tree.
@@ -84,15 +78,6 @@ void TempDir::make_folder(std::string_view relative) const {
   fs::create_directories(to_path(at(relative)));
 }
 
-CurrentFolder::CurrentFolder(const std::string& path) : previous_(fs::current_path().u8string()) {
-  fs::current_path(to_path(path));
-}
-
-CurrentFolder::~CurrentFolder() {
-  std::error_code ignored;
-  fs::current_path(to_path(previous_), ignored);
-}
-
 std::string native_path(std::string_view path) {
   std::string native(path);
 #if defined(_WIN32)
@@ -102,12 +87,6 @@ std::string native_path(std::string_view path) {
   return native;
 }
 
-void set_read_only(const std::string& path, bool read_only) {
-  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-  fs::permissions(to_path(path), read_only ? kWrite : fs::perms::owner_write,
-                  read_only ? fs::perm_options::remove : fs::perm_options::add);
-}
-
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(to_path(folder)))
@@ -115,35 +94,6 @@ std::vector<std::string> names_in(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-bool running_under_wine() {
-#if defined(_WIN32)
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-  return false;
-#endif
-}
-
-#if defined(_WIN32)
-void set_attribute(const std::string& path, Attribute attribute) {
-  const std::wstring wide = to_path(path).wstring();
-  const DWORD before = ::GetFileAttributesW(wide.c_str());
-  const DWORD added = attribute == Attribute::Hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM;
-  if (before == INVALID_FILE_ATTRIBUTES || !::SetFileAttributesW(wide.c_str(), before | added))
-    throw std::runtime_error("cannot set an attribute of " + path);
-}
-
-HeldOpen::HeldOpen(const std::string& path) {
-  const HANDLE handle = ::CreateFileW(to_path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) handle_ = handle;
-}
-
-HeldOpen::~HeldOpen() {
-  if (handle_ != nullptr) ::CloseHandle(handle_);
-}
-#endif
 
 std::string read_file(const std::string& path) {
   std::ifstream in(to_path(path), std::ios::binary);
@@ -159,27 +109,6 @@ void write_file(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string corpus_dir() { return SEMBRIX_CORPUS_DIR; }
-
-std::string corpus_missing() {
-  const std::string dir = corpus_dir();
-  if (dir.empty()) return "no real panel files: configure with -DSEMBRIX_CORPUS_DIR=FOLDER to run this test";
-  std::error_code ignored;
-  if (!fs::is_regular_file(to_path(dir + "/real-a.cfg"), ignored))
-    return "no real panel files in SEMBRIX_CORPUS_DIR " + dir + ": point it at the folder that holds them";
-  return "";
-}
-
-std::string corpus_file(std::string_view name) {
-  return read_file(corpus_dir() + "/" + std::string(name));
-}
-
-std::string fixture_dir() { return SEMBRIX_FIXTURE_DIR; }
-
-std::string fixture_file(std::string_view relative) {
-  return read_file(fixture_dir() + "/" + std::string(relative));
 }
 
 }  // namespace sembrix::testing

@@ -8,6 +8,7 @@
 
 #include "platform/editor/editor_launcher.h"
 #include "platform/editor/win32/editor_launcher_win32.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::platform {

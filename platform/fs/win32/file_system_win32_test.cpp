@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/fs/file_system.h"
+#include "tests/support/file_attributes.h"
+#include "tests/support/held_open.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::platform {

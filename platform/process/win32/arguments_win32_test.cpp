@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/process/arguments.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/wine.h"
 
 namespace sembrix::platform {
 namespace {
