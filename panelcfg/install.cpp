@@ -76,17 +76,11 @@ Layout read_layout(RewriteFiles& files, TitleRule& rule) {
   open_first_reading(files, reader);
   Layout layout;
   SectionWalk walk;
-  for (std::size_t index = 0; !reader.at_end();) {
-    if (walk.outside_titles()) {
-      // Out of a window titles section only section headers count: the
-      // lines before the next "[" are passed over in one piece.
-      const std::size_t skipped = reader.take_run({}, true).lines;
-      index += skipped;
-      if (skipped > 0) continue;
-    }
-    const std::string_view line = reader.next_line();
-    const std::string_view key = line_key(line, reader.on_first_line());
-    const std::size_t here = index++;
+  // Out of a window titles section only section headers count.
+  for (NumberedLines lines(reader); lines.next(walk.outside_titles());) {
+    const std::string_view line = lines.line();
+    const std::string_view key = lines.key();
+    const std::size_t here = lines.index();
     const bool starts_section = walk.see(key);
     if (const std::optional<int> number = number_in_use(line, key, walk.in_titles())) {
       layout.highest = std::max(layout.highest, *number);

@@ -22,18 +22,11 @@ std::optional<Match> find_entry(RewriteFiles& files, TitleRule& rule) {
   reader.set_key_reach(rule.reach());
   open_first_reading(files, reader);
   std::optional<Match> first, exact;
-  std::size_t index = 0;
   bool in_section = false;
-  while (!reader.at_end() && !exact) {
-    if (!in_section) {
-      // Up to the window titles header, only a line holding "[" can be it.
-      const std::size_t skipped = reader.take_run({}, true).lines;
-      index += skipped;
-      if (skipped > 0) continue;
-    }
-    const std::string_view line = reader.next_line();
-    const std::string_view key = line_key(line, reader.on_first_line());
-    const std::size_t here = index++;
+  // Up to the window titles header, only a line holding "[" can be it.
+  for (NumberedLines lines(reader); !exact && lines.next(!in_section);) {
+    const std::string_view key = lines.key();
+    const std::size_t here = lines.index();
     if (!in_section) {
       in_section = is_titles_header(key);
       continue;

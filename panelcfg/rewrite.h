@@ -82,6 +82,7 @@
 #include <string_view>
 
 #include "panelcfg/file_names.h"
+#include "panelcfg/rules.h"
 #include "panelcfg/text_file.h"
 #include "platform/fs/file_system.h"
 
@@ -231,6 +232,39 @@ void open_first_reading(RewriteFiles& files, LineReader& reader);
 // have the temporary file take the panel file's place (when no file
 // operation failed), or the reason for refusing.
 using Producer = std::function<RewriteStatus(RewriteFiles& files)>;
+
+// The lines of a reading ahead of the rewrite, one at a time with their key
+// and their place among the file's lines. Where the caller says that only
+// section headers count, the lines before the next one holding "[" are
+// passed over in one piece (LineReader::take_run).
+class NumberedLines {
+ public:
+  explicit NumberedLines(LineReader& reader) : reader_(reader) {}
+  // Reads the next line that may count; false at the end of the file.
+  bool next(bool headers_only) {
+    while (!reader_.at_end()) {
+      if (headers_only) {
+        const std::size_t skipped = reader_.take_run({}, true).lines;
+        index_ += skipped;
+        if (skipped > 0) continue;
+      }
+      line_ = reader_.next_line();
+      key_ = line_key(line_, reader_.on_first_line());
+      here_ = index_++;
+      return true;
+    }
+    return false;
+  }
+  std::string_view line() const { return line_; }
+  std::string_view key() const { return key_; }
+  // The line's index among the file's lines, from 0.
+  std::size_t index() const { return here_; }
+
+ private:
+  LineReader& reader_;
+  std::string_view line_, key_;
+  std::size_t index_ = 0, here_ = 0;
+};
 
 // With `temp_held`, the caller already holds the temporary file (a
 // RewriteRun); else the rewrite takes it for itself. `temp_left` is set when
