@@ -66,7 +66,7 @@ if(SEMBRIX_BUILD_TESTS)
   sembrix_resources(win32_window_tests "Sembrix window tests")
   if(SEMBRIX_WINE)
     set(null_prefix "${CMAKE_BINARY_DIR}/wine-null-prefix")
-    set(null_script ${CMAKE_CURRENT_SOURCE_DIR}/wine_null_prefix.sh)
+    set(null_script ${CMAKE_SOURCE_DIR}/tests/wine_null_prefix.sh)
     add_test(NAME win32_null_driver_start
              COMMAND sh ${null_script} start ${SEMBRIX_WINE} ${null_prefix} $<TARGET_FILE:win32_window_tests>)
     add_test(NAME win32_null_driver_stop COMMAND sh ${null_script} stop ${SEMBRIX_WINE} ${null_prefix})
@@ -78,8 +78,3 @@ if(SEMBRIX_BUILD_TESTS)
     set_tests_properties(win32_window_tests PROPERTIES FIXTURES_REQUIRED wine_null_driver TIMEOUT 120)
   endif()
 endif()
-
-# Saves what the screen shows: the picture script runs it beside Sembrix.exe
-# under Wine on a virtual X display.
-add_executable(sembrix-screen-picture win32_screen_picture.cpp)
-target_link_libraries(sembrix-screen-picture PRIVATE gdi32 user32)
