@@ -31,7 +31,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/editor/recording_editor_launcher.h"
+#include "platform/editor/testing/recording_editor_launcher.h"
 #include "platform/fs/testing/fault_file_system.h"
 #include "platform/toolkit/qt/qt_toolkit.h"
 #include "platform/toolkit/scaling.h"

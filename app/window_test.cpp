@@ -14,7 +14,7 @@
 #include "app/tform1.h"
 #include "app/window_driver.h"
 #include "panelcfg/names.h"
-#include "platform/editor/recording_editor_launcher.h"
+#include "platform/editor/testing/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/toolkit/scaling.h"
 #include "tests/support/temp_dir.h"
