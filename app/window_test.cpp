@@ -312,8 +312,27 @@ TEST_F(SharedWindowTest, AFileThatCannotBeChangedKeepsItsMarkAndIsReportedOnce) 
   EXPECT_NE(driver->boxes[0].text.find(folder("without") + ": "), std::string::npos) << driver->boxes[0].text;
   EXPECT_NE(driver->boxes[0].text.find(folder("with") + ": "), std::string::npos) << driver->boxes[0].text;
   EXPECT_EQ(driver->boxes[0].text.find(folder("plain")), std::string::npos) << driver->boxes[0].text;
+  EXPECT_NE(driver->boxes[0].text.find(folder("with") + ": panel.cfg is read-only"), std::string::npos)
+      << driver->boxes[0].text;
   EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWithout);
   EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWith);
+}
+
+// Another program changed the files since the scan: the rewrite decides
+// from what it reads, writes nothing, and the marks then show what the
+// files hold.
+TEST_F(SharedWindowTest, MarksFollowFilesChangedSinceTheScan) {
+  open();
+  click("with");
+  click("without", kControl);
+  host.write("aircraft/with/panel.cfg", kPanelWithout);
+  host.write("aircraft/without/panel.cfg", kPanelWith);
+  driver->press(*form->modifybtn);
+  EXPECT_TRUE(driver->boxes.empty());
+  EXPECT_EQ(entry("with"), "  " + folder("with"));
+  EXPECT_EQ(entry("without"), "# " + folder("without"));
+  EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWithout);
+  EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWith);
 }
 
 // A window definition file gone since the start is named as the file that

@@ -30,9 +30,10 @@ struct Layout {
   std::size_t insert_after = kNoLine;
   int highest = kNoNumber;
   NumbersInUse in_use;
+  bool installed = false;  // the first window titles section holds the title's entry
 };
 
-Layout read_layout(RewriteFiles& files) {
+Layout read_layout(RewriteFiles& files, TitleRule& rule) {
   LineReader reader(files.fs, files.error);
   open_first_reading(files, reader);
   Layout layout;
@@ -63,6 +64,7 @@ Layout read_layout(RewriteFiles& files) {
     }
     if (where == Where::Before || where == Where::Outside) continue;
     if (where == Where::InFirst && !key.empty()) layout.insert_after = here;
+    if (where == Where::InFirst && rule.is_title_entry(key)) layout.installed = true;
     if (is_window_entry(key)) {
       // The number is read from the two characters after WINDOW, as the
       // entries are written, so a one-digit entry such as window5= counts.
@@ -207,7 +209,7 @@ std::optional<int> number_in_use(std::string_view line, std::string_view key, bo
   return std::nullopt;
 }
 
-enum class OnePass { Done, NoTitlesSection, NumberPastLimit, Retry };
+enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, Retry };
 
 // Install in one reading: the new entry is numbered one above every number
 // met before its place, and the lines after it are copied while they are
@@ -216,7 +218,7 @@ enum class OnePass { Done, NoTitlesSection, NumberPastLimit, Retry };
 // again, reading the file first. So does a titles section whose blank lines
 // after its last other line would take much memory to hold back. The lines
 // written are then exactly those of the two readings.
-OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title,
+OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title, TitleRule& rule,
                             std::string& number, NumbersInUse& in_use) {
   constexpr std::size_t kMostHeldBack = 64 * 1024;
   enum class Where { Before, InFirst, InOther, Outside } where = Where::Before;
@@ -264,6 +266,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     }
     if (number_here) note_in_use(in_use, *number_here);
     if (where == Where::InFirst && !starts_section) {
+      if (rule.is_title_entry(key)) return OnePass::AlreadyInstalled;
       if (key.empty()) {
         // A long line is not held (its stand-in is not its bytes).
         held_bytes += line.size();
@@ -293,6 +296,10 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     const bool as_text = panel.encoding() == TextEncoding::Utf16Le;
     const std::string entry_title =
         title_for_file(title, as_text, !as_text && !is_ascii(title) && holds_utf8_text(files, body));
+    // Whether the window is there already is decided from this very reading,
+    // as the probe decides it, not from an earlier scan: another program may
+    // have changed the file since, and the window must never go in twice.
+    TitleRule rule(title);
     auto finish = [&](const std::string& number, const NumbersInUse& in_use) {
       if (!out.ends_with_blank_line()) out.add("");
       out.add("[Window" + number + "]");
@@ -310,7 +317,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     if (out.can_restart()) {
       std::string number;
       NumbersInUse in_use;
-      switch (install_in_one_pass(panel, out, entry_title, number, in_use)) {
+      switch (install_in_one_pass(panel, out, entry_title, rule, number, in_use)) {
         case OnePass::Done:
           panel.close();
           return finish(number, in_use);
@@ -320,6 +327,9 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
         case OnePass::NumberPastLimit:
           panel.close();
           return RewriteStatus::NumberPastLimit;
+        case OnePass::AlreadyInstalled:
+          panel.close();
+          return RewriteStatus::AlreadyInstalled;
         case OnePass::Retry:
           out.restart();
           panel.open(files.panel_file);
@@ -327,10 +337,14 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       }
     }
 
-    const Layout layout = read_layout(files);
+    const Layout layout = read_layout(files, rule);
     if (layout.insert_after == kNoLine) {
       panel.close();
       return RewriteStatus::NoTitlesSection;
+    }
+    if (layout.installed) {
+      panel.close();
+      return RewriteStatus::AlreadyInstalled;
     }
     const int next = layout.highest + 1;
     if (next > kHighestNumber) {

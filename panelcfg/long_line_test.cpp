@@ -234,15 +234,33 @@ TEST(LongLines, GiveEveryOperationTheResultOfTheWholeLine) {
       for (const bool installing : {true, false}) {
         SCOPED_TRACE(installing ? "install" : "remove");
         host.dir.write("aircraft/a/panel.cfg", before);
+        // Where the file holds the window, install leaves it as it is; where
+        // it does not, so does remove.
+        if (installing ? c.marked : !c.marked) {
+          const RewriteOutcome refused =
+              installing ? install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()})
+                         : remove_window(fs(), host.panel(), "Clock", {host.temp()});
+          EXPECT_EQ(refused.status, installing ? RewriteStatus::AlreadyInstalled : RewriteStatus::NotInstalled);
+          EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"), before));
+          if (!installing) continue;
+        }
+        // The long lines still go through an install where the window is
+        // there: of another title, whose new entry only differs by it.
+        const std::string title = installing && c.marked ? "Clock2" : "Clock";
+        Lines expected = installing ? c.installed : c.removed;
+        if (title != "Clock") {
+          std::size_t added = 0;
+          while (added < c.before.size() && expected[added] == c.before[added]) ++added;
+          expected[added] += "2";
+        }
         std::ostringstream diff;
         const RewriteOutcome previewed =
-            installing ? preview_install(fs(), host.panel(), "Clock", host.window_file(), diff)
-                       : preview_remove(fs(), host.panel(), "Clock", diff);
+            installing ? preview_install(fs(), host.panel(), title, host.window_file(), diff)
+                       : preview_remove(fs(), host.panel(), title, diff);
         const RewriteOutcome rewritten =
-            installing ? install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()})
-                       : remove_window(fs(), host.panel(), "Clock", {host.temp()});
+            installing ? install_window(fs(), host.panel(), title, host.window_file(), {host.temp()})
+                       : remove_window(fs(), host.panel(), title, {host.temp()});
         EXPECT_EQ(previewed.status, rewritten.status) << previewed.reason;
-        const Lines& expected = installing ? c.installed : c.removed;
         const std::string after = host.dir.read("aircraft/a/panel.cfg");
         if (expected.empty()) {
           EXPECT_EQ(rewritten.status, RewriteStatus::NoTitlesSection);
@@ -287,7 +305,7 @@ TEST(LongLines, AreJudgedUtf8OrNotAsAWhole) {
   const std::string not_utf8 = join_lines({"[Window Titles]", "window00=" + title + far + "\xF6"});
   host.dir.write("aircraft/a/panel.cfg", not_utf8);
   EXPECT_FALSE(check_panel(fs(), host.panel(), title).installed);
-  ASSERT_TRUE(remove_window(fs(), host.panel(), title, {host.temp()}).replaced());
+  EXPECT_EQ(remove_window(fs(), host.panel(), title, {host.temp()}).status, RewriteStatus::NotInstalled);
   EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"), not_utf8));
   const std::string utf8 = join_lines({"[Window Titles]", "window00=" + title + far + "\xC3\xA9"});
   host.dir.write("aircraft/a/panel.cfg", utf8);

@@ -344,10 +344,6 @@ std::string diff_name(std::string_view prefix, std::string_view path) {
   return quoted + "\"";
 }
 
-RewriteOutcome file_error(const FileSystem& fs, ErrorCode code) {
-  return {RewriteStatus::FileError, fs.describe(code)};
-}
-
 }  // namespace
 
 RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
@@ -359,6 +355,18 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     PendingError error;
     LineReader panel(fs, error);
     const std::string panel_file = open_panel_file(panel, fs, error, path);
+    std::string folder, name;
+    split_path(panel_file, folder, name);
+    // Refused as the rewrite refuses it, before anything is shown.
+    if (first_run) {
+      ErrorCode code = error.take();
+      if (code == 0) code = fs.may_write(panel_file);
+      if (code != 0) {
+        panel.close();
+        error.take();
+        return {RewriteStatus::FileError, file_failure(fs, name, code)};
+      }
+    }
     const bool utf16 = panel.encoding() == TextEncoding::Utf16Le;
     if (utf16 && !is_utf16_text_file(fs, panel_file)) {
       panel.close();
@@ -382,7 +390,7 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     out.finish();
     unified.finish();
 
-    if (ErrorCode code = error.take()) return file_error(fs, code);
+    if (ErrorCode code = error.take()) return {RewriteStatus::FileError, file_failure(fs, name, code)};
     if (files.other.failed()) return other_file_error(fs, files.other);
     if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
     if (first_run) {

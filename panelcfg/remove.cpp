@@ -54,7 +54,13 @@ Producer remove_producer(std::string_view title) {
   return [title](RewriteFiles& files) {
     TitleRule rule(title);
     const std::optional<Match> match = find_entry(files, rule);
-    const int removed = match ? match->number : -1;
+    // Decided from this very reading, as install decides: a file that no
+    // longer holds the entry is left as it is.
+    if (!match) {
+      files.panel.close();
+      return RewriteStatus::NotInstalled;
+    }
+    const int removed = match->number;
     auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
 
     enum class State { Outside, InTitles, Skipping } state = State::Outside;

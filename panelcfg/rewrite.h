@@ -132,5 +132,8 @@ Producer remove_producer(std::string_view title);
 
 // The status's own text, for a refusal.
 std::string refusal_text(RewriteStatus status);
+// A file operation's failure as a reason: the file, then what went wrong
+// ("panel.cfg is read-only", "tivak.tmp: File exists").
+std::string file_failure(const FileSystem& fs, const std::string& file, ErrorCode code);
 
 }  // namespace sembrix::panelcfg

@@ -469,6 +469,10 @@ void LineReader::open_copy(const LineReader& whole) {
   encoding_ = whole.encoding_;
 }
 
+ErrorCode LineReader::identity(platform::FileIdentity& id) const {
+  return file_ && !copy_ ? file_->identity(id) : EBADF;
+}
+
 void LineReader::close() {
   if (copy_) {
     copy_ = false;
@@ -554,12 +558,14 @@ LineWriter::~LineWriter() {
   if (file_) file_->close();
 }
 
-void LineWriter::create(const std::string& path, TextEncoding encoding) {
+void LineWriter::create(const std::string& path, TextEncoding encoding, const platform::FileIdentity* like) {
   buffer_.clear();
   buffer_.reserve(kChunk);
-  error_.record(fs_.create_write(path, file_));
+  error_.record(fs_.create_new(path, like, file_));
   if (file_ && encoding == TextEncoding::Utf16Le) file_ = utf16_writer(std::move(file_));
 }
+
+ErrorCode LineWriter::identity(platform::FileIdentity& id) const { return file_ ? file_->identity(id) : EBADF; }
 
 void LineWriter::write_line(std::string_view line) {
   if (!file_) return;  // a file not open for writing takes nothing

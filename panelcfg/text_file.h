@@ -149,6 +149,8 @@ class LineReader {
   LineEnd first_line_end() const { return first_end_; }
   // How the open file's bytes stand for its text.
   TextEncoding encoding() const { return encoding_; }
+  // The file open here (EBADF when none is, or the reader is on a copy).
+  ErrorCode identity(platform::FileIdentity& id) const;
   void close();
 
  private:
@@ -233,7 +235,11 @@ class LineWriter {
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
-  void create(const std::string& path, TextEncoding encoding = TextEncoding::Bytes);
+  // Creates the file as FileSystem::create_new does, like `like` where given.
+  void create(const std::string& path, TextEncoding encoding = TextEncoding::Bytes,
+              const platform::FileIdentity* like = nullptr);
+  // The file open here (EBADF when none is).
+  ErrorCode identity(platform::FileIdentity& id) const;
   void set_line_end(std::string_view end) { line_end_ = end; }
   void write_line(std::string_view line);
   // Writes the bytes as they are, for whole lines that already end the way

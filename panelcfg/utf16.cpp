@@ -76,6 +76,7 @@ class PrefixedFile : public ReadFile {
     }
     return file_->read(buffer, capacity, got);
   }
+  ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
   ErrorCode close() override { return file_->close(); }
 
  private:
@@ -105,6 +106,7 @@ class Utf16ReadFile : public ReadFile {
     }
     return 0;
   }
+  ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
   ErrorCode close() override { return file_->close(); }
 
  private:
@@ -202,6 +204,7 @@ class Utf16WriteFile : public WriteFile {
     return bad_ ? kNotUtf16Text : 0;
   }
 
+  ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
   ErrorCode close() override {
     ErrorCode code = 0;
     if (!marked_) code = write("", 0);
