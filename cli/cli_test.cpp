@@ -13,10 +13,10 @@
 
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/rules.h"
-#include "panelcfg/test_helpers.h"
 #include "tests/support/corpus.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/file_attributes.h"
+#include "tests/support/panel_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "panelcfg/panelcfg.h"
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 
 #include "tests/support/corpus.h"
 

@@ -7,10 +7,10 @@
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/rewrite.h"
 #include "panelcfg/rules.h"
-#include "panelcfg/test_helpers.h"
 #include "platform/fs/testing/fault_file_system.h"
 #include "tests/support/file_attributes.h"
 #include "tests/support/held_open.h"
+#include "tests/support/panel_files.h"
 #include "tests/support/wine.h"
 #if !defined(_WIN32)
 #include "tests/support/child_process.h"

@@ -8,7 +8,7 @@
 #endif
 
 #include "panelcfg/panelcfg.h"
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 
 #include "tests/support/current_folder.h"
 #include "tests/support/file_attributes.h"
