@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/form_layout.h"
-#include "panelcfg/utf16.h"
 #include "platform/process/current_folder.h"
 #include "platform/toolkit/scaling.h"
 
