@@ -39,7 +39,7 @@ class QtDriver final : public WindowDriver {
   std::unique_ptr<toolkit::Application> application(int screen_width) override {
     qt::Options options;
     options.screen_width = screen_width;
-    options.work_area = toolkit::Edges{0, 0, screen_width, screen_width * 3 / 4};
+    options.work_area = toolkit::Bounds{0, 0, screen_width, screen_width * 3 / 4};
     return qt::wrap_application(options);
   }
   void show(toolkit::Form& form) override {

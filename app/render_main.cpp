@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   QApplication qt_app(qt_argc, argv);
   qt::Options options;
   options.screen_width = argc >= 3 ? std::atoi(argv[2]) : 800;
-  options.work_area = toolkit::Edges{0, 0, *options.screen_width, *options.screen_width * 3 / 4};
+  options.work_area = toolkit::Bounds{0, 0, *options.screen_width, *options.screen_width * 3 / 4};
   auto application = qt::wrap_application(options);
   // Outside a host the window asks for the host's folder: the picture is of
   // the window as it opens after Cancel.

@@ -3,6 +3,8 @@
 // the window on the screen.
 #pragma once
 
+#include "platform/toolkit/toolkit.h"
+
 namespace sembrix::toolkit {
 
 // The width of the screen the layouts are designed for.
@@ -12,13 +14,9 @@ inline constexpr int kDesignScreenWidth = 800;
 // halves upwards; denominator > 0.
 int scale_length(int value, int numerator, int denominator);
 
-struct Edges {
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
 // Scales the left and top edges and the right and bottom edges against the
 // parent's origin; width and height are the differences of the scaled edges.
-Edges scale_edges(const Edges& edges, int numerator, int denominator);
+Bounds scale_edges(const Bounds& edges, int numerator, int denominator);
 
 // The outer top-left corner of a window of the outer size given, placed at
 // (left, top) where it stands wholly in the screen's work area there; where
@@ -29,7 +27,7 @@ struct Position {
   int left = 0, top = 0;
   bool operator==(const Position& o) const { return left == o.left && top == o.top; }
 };
-Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Edges& work_area);
+Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Bounds& work_area);
 
 // Points at 96 pixels per inch to pixels: 10 points are 13 pixels.
 int points_to_pixels(int points);

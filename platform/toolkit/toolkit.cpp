@@ -25,7 +25,7 @@ int scale_length(int value, int numerator, int denominator) {
   return floor_div(twice, 2LL * denominator);
 }
 
-Edges scale_edges(const Edges& e, int numerator, int denominator) {
+Bounds scale_edges(const Bounds& e, int numerator, int denominator) {
   const int left = scale_length(e.left, numerator, denominator);
   const int top = scale_length(e.top, numerator, denominator);
   const int right = scale_length(e.left + e.width, numerator, denominator);
@@ -33,7 +33,7 @@ Edges scale_edges(const Edges& e, int numerator, int denominator) {
   return {left, top, right - left, bottom - top};
 }
 
-Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Edges& area) {
+Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Bounds& area) {
   auto fit = [](int at, int size, int area_start, int area_size) {
     at = std::min(at, area_start + area_size - size);  // the far edge inside
     return std::max(at, area_start);                   // the near edge inside, before all

@@ -114,7 +114,7 @@ class ShowPlacer final : public QObject {
 struct ControlState {
   QWidget* widget = nullptr;
   ControlSpec layout;
-  Edges edges;
+  Bounds edges;
   std::optional<int> own_points;  // only for a control with a font of its own
 };
 
@@ -588,7 +588,7 @@ class QtApplication final : public Application {
     return QFile::encodeName(QFileInfo(chosen.front()).absoluteFilePath()).toStdString();
   }
   // The work area of the screen at the point, or of the primary screen.
-  Edges work_area(const QPoint& at) const {
+  Bounds work_area(const QPoint& at) const {
     if (options_.work_area) return *options_.work_area;
     const QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -761,7 +761,7 @@ void QtForm::apply_geometry() {
   place();
   for (auto& c : controls_) {
     if (!c.state->widget) continue;
-    const Edges& e = c.state->edges;
+    const Bounds& e = c.state->edges;
     c.state->widget->setGeometry(e.left, e.top, e.width, e.height);
     if (auto* label = dynamic_cast<QtLabel*>(c.control.get())) label->fit();
   }

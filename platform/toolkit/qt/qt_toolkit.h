@@ -18,7 +18,7 @@ struct Options {
   // tool can lay the window out for any screen.
   std::optional<int> screen_width;
   // Stands in for the work area of the screen the window opens on.
-  std::optional<toolkit::Edges> work_area;
+  std::optional<toolkit::Bounds> work_area;
 };
 
 // An application object over the QApplication that exists already.

@@ -129,7 +129,7 @@ std::wstring window_text(HWND window) {
 struct ControlState {
   HWND hwnd = nullptr;
   ControlSpec layout;
-  Edges edges;
+  Bounds edges;
   std::optional<int> own_points;
   HFONT own_font = nullptr;
   int id = 0;
@@ -551,7 +551,7 @@ class Win32Application final : public Application {
   void show_error(const std::string& text) override { box(text, MB_OK | MB_ICONERROR); }
   std::optional<std::string> choose_folder(const std::string& prompt) override;
   // The work area of the screen at the point, or of the nearest one.
-  Edges work_area(POINT at) const {
+  Bounds work_area(POINT at) const {
     if (options_.work_area) return *options_.work_area;
     MONITORINFO info{};
     info.cbSize = sizeof info;

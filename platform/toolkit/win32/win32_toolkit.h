@@ -20,7 +20,7 @@ struct Options {
   // for any screen.
   std::optional<int> screen_width;
   // Stands in for the work area of the screen the window opens on.
-  std::optional<toolkit::Edges> work_area;
+  std::optional<toolkit::Bounds> work_area;
   // Stands in for the time long work runs before its progress dialog opens
   // (toolkit::kProgressDelayMs), in milliseconds.
   std::optional<int> progress_delay_ms;
