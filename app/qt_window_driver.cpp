@@ -40,7 +40,7 @@ class QtDriver final : public WindowDriver {
     qt::Options options;
     options.screen_width = screen_width;
     options.work_area = toolkit::Bounds{0, 0, screen_width, screen_width * 3 / 4};
-    return qt::wrap_application(options);
+    return qt::make_application(options);
   }
   void show(toolkit::Form& form) override {
     QWidget* window = widget_of(form);

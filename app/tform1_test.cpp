@@ -123,7 +123,7 @@ class WindowTest : public ::testing::Test {
 
   void open(int screen_width = 800) {
     form.reset();
-    app = qt::wrap_application({screen_width, toolkit::Bounds{0, 0, screen_width, screen_width * 3 / 4}});
+    app = qt::make_application({screen_width, toolkit::Bounds{0, 0, screen_width, screen_width * 3 / 4}});
     form = std::make_unique<TForm1>(*app, disk, editor);
     window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));

@@ -866,7 +866,7 @@ bool QtOpenDialog::execute() {
 
 }  // namespace
 
-std::unique_ptr<Application> wrap_application(const Options& options) {
+std::unique_ptr<Application> make_application(const Options& options) {
   return std::make_unique<QtApplication>(options);
 }
 

@@ -22,7 +22,7 @@ struct Options {
 };
 
 // An application object over the QApplication that exists already.
-std::unique_ptr<toolkit::Application> wrap_application(const Options& options = {});
+std::unique_ptr<toolkit::Application> make_application(const Options& options = {});
 
 // The widget behind a form or a control of this backend.
 QWidget* widget_of(toolkit::Control& control);
