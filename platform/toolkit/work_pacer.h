@@ -4,6 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <string>
+
+#include "platform/toolkit/toolkit.h"
 
 namespace sembrix::toolkit {
 
@@ -35,6 +38,25 @@ class WorkPacer {
   Clock::time_point start_;
   Clock::time_point last_pump_;
   bool dialog_open_ = false;
+};
+
+// Long work whose reports a WorkPacer paces, from the moment the object is
+// made. A backend's work says how its dialog opens, shows a report and how
+// the events are let through.
+class PacedWork : public Work {
+ public:
+  explicit PacedWork(std::chrono::milliseconds delay) : pacer_(delay, WorkPacer::Clock::now()) {}
+  void report(const std::string& text, int done) final;
+
+ protected:
+  // Opens the progress dialog showing this first report.
+  virtual void open_dialog(const std::string& text, int done) = 0;
+  virtual void show_report(const std::string& text, int done) = 0;
+  // Lets the queued events through, but not the main window's input.
+  virtual void pump() = 0;
+
+ private:
+  WorkPacer pacer_;
 };
 
 }  // namespace sembrix::toolkit

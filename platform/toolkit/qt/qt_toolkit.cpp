@@ -459,12 +459,12 @@ class InputDiscarder final : public QObject {
 // handler run (the runner's Working), and the progress dialog when the
 // pacer opens it. The events are let through when the pacer says, so that
 // the window repaints and the dialog answers.
-class QtWork final : public Work {
+class QtWork final : public PacedWork {
  public:
   QtWork(HandlerRunner& runner, QWidget* main_window, const QString& title, const WorkProgress& progress,
          std::chrono::milliseconds delay)
-      : working_(runner), main_window_(main_window), title_(title), progress_(progress),
-        pacer_(delay, WorkPacer::Clock::now()), discarder_(main_window) {
+      : PacedWork(delay), working_(runner), main_window_(main_window), title_(title), progress_(progress),
+        discarder_(main_window) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   ~QtWork() override {
@@ -473,34 +473,23 @@ class QtWork final : public Work {
     QCoreApplication::processEvents();
     QApplication::restoreOverrideCursor();
   }
-
-  void report(const std::string& text, int done) override {
-    switch (pacer_.at_report(WorkPacer::Clock::now())) {
-      case WorkPacer::Step::Nothing:
-        return;
-      case WorkPacer::Step::Pump:
-        break;
-      case WorkPacer::Step::OpenDialog:
-        dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_);
-        dialog_->show_report(to_q(text), done);
-        // The dialog takes the pointer: an arrow that can reach Cancel.
-        QApplication::changeOverrideCursor(Qt::BusyCursor);
-        dialog_->show();
-        break;
-      case WorkPacer::Step::Show:
-        dialog_->show_report(to_q(text), done);
-        break;
-    }
-    QCoreApplication::processEvents();
-  }
   bool cancelled() const override { return dialog_ && dialog_->cancelled(); }
 
  private:
+  void open_dialog(const std::string& text, int done) override {
+    dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_);
+    dialog_->show_report(to_q(text), done);
+    // The dialog takes the pointer: an arrow that can reach Cancel.
+    QApplication::changeOverrideCursor(Qt::BusyCursor);
+    dialog_->show();
+  }
+  void show_report(const std::string& text, int done) override { dialog_->show_report(to_q(text), done); }
+  void pump() override { QCoreApplication::processEvents(); }
+
   HandlerRunner::Working working_;
   QWidget* main_window_;
   QString title_;
   WorkProgress progress_;
-  WorkPacer pacer_;
   InputDiscarder discarder_;
   std::unique_ptr<ProgressDialog> dialog_;
 };

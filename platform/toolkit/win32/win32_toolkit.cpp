@@ -407,12 +407,12 @@ LRESULT CALLBACK ProgressDialog::proc(HWND window, UINT message, WPARAM wparam, 
 // Long work: the busy cursor, the main window's input discarded, no other
 // handler run (the runner's Working), and the progress dialog when the
 // pacer opens it.
-class Win32Work final : public Work {
+class Win32Work final : public PacedWork {
  public:
   Win32Work(HandlerRunner& runner, HWND main_window, HFONT font, const std::wstring& title, const WorkProgress& progress,
             std::chrono::milliseconds delay)
-      : working_(std::in_place, runner), main_window_(main_window), font_(font), title_(title), progress_(progress),
-        pacer_(delay, WorkPacer::Clock::now()) {
+      : PacedWork(delay), working_(std::in_place, runner), main_window_(main_window), font_(font), title_(title),
+        progress_(progress) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   }
   ~Win32Work() override {
@@ -425,29 +425,17 @@ class Win32Work final : public Work {
     SetCursorPos(at.x, at.y);  // the system asks the window under the pointer for its cursor again
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   }
-
-  void report(const std::string& text, int done) override {
-    switch (pacer_.at_report(WorkPacer::Clock::now())) {
-      case WorkPacer::Step::Nothing:
-        return;
-      case WorkPacer::Step::Pump:
-        break;
-      case WorkPacer::Step::OpenDialog:
-        dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_, font_);
-        dialog_->show_report(widen(text), done);
-        break;
-      case WorkPacer::Step::Show:
-        dialog_->show_report(widen(text), done);
-        break;
-    }
-    pump();
-  }
   bool cancelled() const override { return dialog_ && dialog_->cancelled(); }
 
  private:
+  void open_dialog(const std::string& text, int done) override {
+    dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_, font_);
+    dialog_->show_report(widen(text), done);
+  }
+  void show_report(const std::string& text, int done) override { dialog_->show_report(widen(text), done); }
   // Lets the queued messages through, but not the main window's input: the
   // window repaints and the dialog answers.
-  void pump() {
+  void pump() override {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
@@ -466,7 +454,6 @@ class Win32Work final : public Work {
   HFONT font_;
   std::wstring title_;
   WorkProgress progress_;
-  WorkPacer pacer_;
   std::unique_ptr<ProgressDialog> dialog_;
 };
 
