@@ -35,6 +35,12 @@ ControlState& FormCore::parent_state(const std::string& name) const {
   throw std::logic_error("The layout names an unknown parent " + name);
 }
 
+int FormCore::room_to_right_edge(const ControlState& control) const {
+  const int parent_width =
+      control.layout.parent.empty() ? client_width_ : parent_state(control.layout.parent).edges.width;
+  return std::max(1, parent_width - control.edges.left);
+}
+
 bool FormCore::scale_by(int numerator, int denominator) {
   if (numerator == denominator) return false;
   client_width_ = scale_length(client_width_, numerator, denominator);

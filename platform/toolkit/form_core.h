@@ -82,6 +82,10 @@ class FormCore {
   // The state of the control of that name; throws std::logic_error when the
   // layout has none (a layout that names an unknown parent).
   ControlState& parent_state(const std::string& name) const;
+  // The room from the control's left edge to the right edge of its layout
+  // parent (the form's client area or the group box), at least 1: what a
+  // path label has for its path.
+  int room_to_right_edge(const ControlState& control) const;
 
   // Scales the client area, every control's edges against its parent and
   // the font sizes by numerator / denominator; false where the ratio is one

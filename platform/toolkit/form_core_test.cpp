@@ -128,12 +128,27 @@ TEST(FormCore, BindsEveryEventToItsHandlerByName) {
   EXPECT_EQ(handler_for(handlers, {}, EventKind::Click), nullptr);
 }
 
-TEST(FormCore, AnUnknownParentIsAnError) {
+TEST(FormCore, ThePathRoomRunsToTheParentsRightEdge) {
   FormSpec layout;
-  layout.controls = {spec(ControlKind::GroupBox, "group", -1)};
+  layout.client_width = 620;
+  ControlSpec group = spec(ControlKind::GroupBox, "group", -1);
+  group.left = 16, group.width = 449;
+  ControlSpec on_form = spec(ControlKind::Label, "on form", -1);
+  on_form.left = 100;
+  ControlSpec in_group = spec(ControlKind::Label, "in group", -1, "group");
+  in_group.left = 8;  // against the group box's corner
+  ControlSpec past_the_edge = spec(ControlKind::Label, "past the edge", -1, "group");
+  past_the_edge.left = 500;
+  ControlSpec orphan = spec(ControlKind::Label, "orphan", -1, "nowhere");
+  layout.controls = {group, on_form, in_group, past_the_edge, orphan};
   Built form(layout);
-  EXPECT_EQ(form.core.parent_state("group").layout.name, "group");
-  EXPECT_THROW(form.core.parent_state("nowhere"), std::logic_error);
+  auto room = [&](std::size_t i) { return form.core.room_to_right_edge(*form.core.controls()[i].state); };
+  EXPECT_EQ(room(1), 520);
+  EXPECT_EQ(room(2), 441);
+  EXPECT_EQ(room(3), 1);  // never less
+  EXPECT_THROW(room(4), std::logic_error);  // a layout that names an unknown parent
+  ASSERT_TRUE(form.core.scale_by(1024, 800));
+  EXPECT_EQ(room(2), 575 - 10);  // the scaled group box and edge
 }
 
 // The application as far as the runner sees it: the error box.

@@ -136,7 +136,7 @@ class QtLabel final : public QtControl<Label> {
   void fit() {
     if (state_.layout.path_ellipsis) {
       const QString whole = to_q(text_);
-      const int room = label_->parentWidget() ? label_->parentWidget()->width() - label_->x() : label_->width();
+      const int room = core_.room_to_right_edge(state_);
       const QFontMetrics metrics = label_->fontMetrics();
       const QString shown = to_q(shorten_path(text_, room, [&](const std::string& text) {
         return metrics.horizontalAdvance(to_q(text));

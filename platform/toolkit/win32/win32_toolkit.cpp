@@ -602,12 +602,7 @@ void Win32Label::fit() {
   const std::wstring whole = widen(text_);
   std::wstring shown = whole;
   if (state_.layout.path_ellipsis) {
-    const POINT origin = form_.parent_origin(state_.layout.parent);
-    int parent_width = form_.client_width();
-    if (!state_.layout.parent.empty()) {
-      if (Control* box = form_.find(state_.layout.parent)) parent_width = box->bounds().width;
-    }
-    const int room = std::max<int>(1, parent_width - static_cast<int>(before.left - origin.x));
+    const int room = core_.room_to_right_edge(state_);
     shown = widen(shorten_path(text_, room, [&](const std::string& text) {
       return static_cast<int>(text_extent(label, font, widen(text)).cx);
     }));
