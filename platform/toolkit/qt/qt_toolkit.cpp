@@ -32,6 +32,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/toolkit/control_text.h"
 #include "platform/toolkit/form_core.h"
 #include "platform/toolkit/scaling.h"
 #include "platform/toolkit/shorten_path.h"
@@ -158,22 +159,15 @@ class QtLabel final : public QtControl<Label> {
 class QtEditBox final : public QtControl<EditBox> {
  public:
   QtEditBox(const FormCore& form, QtState state, QLineEdit* edit) : QtControl(form, std::move(state)), edit_(edit) {}
-  // The bytes the program set, as long as the box shows them unchanged, so a
-  // title that is not valid UTF-8 survives the round trip.
-  std::string text() const override {
-    if (edit_->text() == set_shown_) return set_bytes_;
-    return from_q(edit_->text());
-  }
+  std::string text() const override { return set_.text(edit_->text(), from_q); }
   void set_text(const std::string& text) override {
-    set_bytes_ = text;
-    set_shown_ = to_q(text);
-    edit_->setText(set_shown_);
+    set_.set(text, to_q(text));
+    edit_->setText(set_.shown());
   }
 
  private:
   QLineEdit* edit_;
-  std::string set_bytes_;
-  QString set_shown_;
+  SetText<QString> set_;
 };
 
 // The list widget raises the double-click after Qt has handled it as a
@@ -238,20 +232,17 @@ class QtListBox final : public QtControl<ListBox> {
  public:
   QtListBox(const FormCore& form, QtState state, ListWidget* list) : QtControl(form, std::move(state)), list_(list) {}
 
-  int count() const override { return static_cast<int>(items_.size()); }
+  int count() const override { return items_.count(); }
   int selected_count() const override { return static_cast<int>(list_->selectionModel()->selectedRows().size()); }
   bool selected(int index) const override {
-    check(index);
+    items_.check(index);
     return list_->item(index)->isSelected();
   }
-  std::string item(int index) const override {
-    check(index);
-    return items_[static_cast<std::size_t>(index)];
-  }
+  std::string item(int index) const override { return items_.at(index); }
   void set_item(int index, const std::string& text) override {
-    check(index);
+    items_.check(index);
     ProgramChange change(*this);
-    items_[static_cast<std::size_t>(index)] = text;
+    items_.set(index, text);
     QListWidgetItem* entry = list_->item(index);
     entry->setText(to_q(text));
     entry->setSelected(false);
@@ -259,7 +250,7 @@ class QtListBox final : public QtControl<ListBox> {
   int item_index() const override { return list_->currentRow(); }
   void append(const std::string& text) override {
     ProgramChange change(*this);
-    items_.push_back(text);
+    items_.append(text);
     list_->addItem(to_q(text));
   }
   void clear() override {
@@ -277,12 +268,9 @@ class QtListBox final : public QtControl<ListBox> {
     ~ProgramChange() { --box_.program_changing_; }
     QtListBox& box_;
   };
-  void check(int index) const {
-    if (index < 0 || index >= count()) throw ListIndexError();
-  }
 
   ListWidget* list_;
-  std::vector<std::string> items_;  // the entries' bytes, as the program gave them
+  ListEntries items_;
   int program_changing_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/toolkit/control_text.h"
 #include "platform/toolkit/form_core.h"
 #include "platform/toolkit/scaling.h"
 #include "platform/toolkit/shorten_path.h"
@@ -151,49 +152,39 @@ class Win32Label final : public Win32Control<Label> {
 class Win32EditBox final : public Win32Control<EditBox> {
  public:
   using Win32Control::Win32Control;
-  // The bytes the program set, as long as the box shows them unchanged, so
-  // a title that is not valid UTF-8 survives the round trip.
   std::string text() const override {
-    const std::wstring shown = window_text(state_.hwnd);
-    if (shown == set_shown_) return set_bytes_;
-    return narrow(shown);
+    return set_.text(window_text(state_.hwnd), [](const std::wstring& shown) { return narrow(shown); });
   }
   // The system raises the change notification for every text set; a text
   // the box shows already is not a change.
   void set_text(const std::string& text) override {
     const std::wstring wide = widen(text);
     const bool same = window_text(state_.hwnd) == wide;
-    set_bytes_ = text;
-    set_shown_ = wide;
+    set_.set(text, wide);
     if (!same) SetWindowTextW(state_.hwnd, wide.c_str());
   }
 
  private:
-  std::string set_bytes_;
-  std::wstring set_shown_;
+  SetText<std::wstring> set_;
 };
 
 class Win32ListBox final : public Win32Control<ListBox> {
  public:
   using Win32Control::Win32Control;
-  int count() const override { return static_cast<int>(items_.size()); }
+  int count() const override { return items_.count(); }
   int selected_count() const override {
     const LRESULT n = SendMessageW(state_.hwnd, LB_GETSELCOUNT, 0, 0);
     return n < 0 ? 0 : static_cast<int>(n);
   }
   bool selected(int index) const override {
-    check(index);
+    items_.check(index);
     return SendMessageW(state_.hwnd, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
   }
-  std::string item(int index) const override {
-    check(index);
-    return items_[static_cast<std::size_t>(index)];
-  }
+  std::string item(int index) const override { return items_.at(index); }
   // The entry is taken out and put back in its place, which leaves it
   // unselected; the focus rectangle and the scroll position stay.
   void set_item(int index, const std::string& text) override {
-    check(index);
-    items_[static_cast<std::size_t>(index)] = text;
+    items_.set(index, text);
     HWND list = state_.hwnd;
     const LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
     const LRESULT caret = SendMessageW(list, LB_GETCARETINDEX, 0, 0);
@@ -212,7 +203,7 @@ class Win32ListBox final : public Win32Control<ListBox> {
     return caret < 0 || caret >= count() ? -1 : static_cast<int>(caret);
   }
   void append(const std::string& text) override {
-    items_.push_back(text);
+    items_.append(text);
     SendMessageW(state_.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(text).c_str()));
   }
   void clear() override {
@@ -227,10 +218,7 @@ class Win32ListBox final : public Win32Control<ListBox> {
   WNDPROC system_proc = nullptr;
 
  private:
-  void check(int index) const {
-    if (index < 0 || index >= count()) throw ListIndexError();
-  }
-  std::vector<std::string> items_;  // the entries' bytes, as the program gave them
+  ListEntries items_;
 };
 
 class Win32Button final : public Win32Control<Button> {
