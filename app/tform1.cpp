@@ -198,7 +198,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     if (!is_unmarked(text)) {
       folder = entry_folder(text);
       outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder));
-      if (outcome.replaced()) text[0] = ' ';
+      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled) text[0] = ' ';
     } else {
       if (winfile.empty()) {
         rewrites.reset();
@@ -209,13 +209,17 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       }
       folder = entry_folder(text);
       outcome = InstallWindow(*rewrites, panelcfg::panel_path(folder));
-      if (outcome.replaced()) text[0] = '#';
+      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled) text[0] = '#';
       // Written all the same; the user hears of it once the work ends.
       if (std::string notice = panelcfg::hidden_window_notice(outcome); !notice.empty())
         notices.push_back({folder, std::move(notice)});
     }
-    // The mark changes only where the file did.
-    if (!outcome.replaced()) failures.push_back({folder, outcome.reason});
+    // The mark shows what the file holds: changed, or found so already by
+    // the rewrite (another program changed it since the scan). A failure
+    // leaves the mark as it was.
+    const bool as_wanted = outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
+                           outcome.status == panelcfg::RewriteStatus::NotInstalled;
+    if (!as_wanted) failures.push_back({folder, outcome.reason});
     ListBox1->set_item(i, text);
     ++done;
     work->report(modify_progress(done, total), done);

@@ -369,8 +369,26 @@ TEST_F(WindowTest, AFileThatCannotBeChangedKeepsItsMarkAndIsReportedOnce) {
   EXPECT_NE(boxes[0].text.find("aircraft/without: "), std::string::npos) << boxes[0].text;
   EXPECT_NE(boxes[0].text.find("aircraft/with: "), std::string::npos) << boxes[0].text;
   EXPECT_EQ(boxes[0].text.find("aircraft/plain"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("aircraft/with: panel.cfg is read-only"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWithout);
   EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWith);
+}
+
+// Another program changed the files since the scan: the rewrite decides
+// from what it reads, writes nothing, and the marks then show what the
+// files hold.
+TEST_F(WindowTest, MarksFollowFilesChangedSinceTheScan) {
+  open();
+  click("with");
+  click("without", Qt::ControlModifier);
+  host.write("aircraft/with/panel.cfg", kPanelWithout);
+  host.write("aircraft/without/panel.cfg", kPanelWith);
+  press("modifybtn");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(entry("with"), "  aircraft/with");
+  EXPECT_EQ(entry("without"), "# aircraft/without");
+  EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWithout);
+  EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWith);
 }
 
 TEST_F(WindowTest, TitleChangeEmptiesTheListAndBlanksAtItsEndsDoNotCount) {

@@ -176,6 +176,24 @@ void say_no_scan_root(std::ostream& err) {
       << "\" folder here; run it from the host's main folder\n";
 }
 
+// The folder checked against the scan root it names.
+pc::NamedFolder check_named_folder(platform::FileSystem& fs, const std::vector<std::string>& roots,
+                                   const std::string& folder) {
+  for (const std::string& root : roots) {
+    pc::NamedFolder checked = pc::check_named_folder(fs, root, folder);
+    if (checked.below_root) return checked;
+  }
+  return {};
+}
+
+// The scan roots as a refusal names them: "aircraft", "aircraft or SimObjects".
+std::string roots_text(const std::vector<std::string>& roots) {
+  if (roots.empty()) return pc::kAircraftRoot;
+  std::string text;
+  for (const std::string& root : roots) text += (text.empty() ? "" : " or ") + root;
+  return text;
+}
+
 bool entry_installed(const std::string& entry) { return !entry.empty() && entry[0] == '#'; }
 
 std::string entry_folder(const std::string& entry) {
@@ -186,18 +204,19 @@ enum class FolderResult { Changed, Skipped, Failed };
 
 // Installs or removes the window in one folder's panel file where that
 // changes something, probing the file first unless the scan just did (and
-// found that it does); says on `out` or `err` what happened. A dry run
+// found that it does); says on `out` or `err` what happened, naming the
+// folder as `folder` (as the user or the list wrote it); `where` is the
+// folder itself, as found on disk. A dry run
 // prints the change as a diff on `out` instead and says on `err` what it
 // skips, so that `out` is a patch. A folder that a dry run has already
 // shown changed is skipped, as the real run skips it the second time.
-FolderResult change_folder(const Invocation& inv, const std::string& title,
-                           const std::string& folder, bool needs_change, std::ostream& out,
+FolderResult change_folder(const Invocation& inv, const std::string& title, const std::string& folder,
+                           const std::string& where, bool needs_change, std::ostream& out,
                            std::ostream& err, platform::FileSystem& fs, pc::RewriteRun& rewrites,
                            std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
-  // A folder the user named is found whatever its letter case, as on
-  // Windows, and named in the answer as the user wrote it, on every system.
-  const std::string path = pc::panel_path(needs_change ? folder : pc::path_in_any_case(fs, folder));
+  const std::string path = pc::panel_path(where);
+  std::ostream& report = inv.dry_run ? err : out;
   if (!needs_change) {
     pc::ProbeResult probe = pc::check_panel(fs, path, title);
     if (!probe.has_section) {
@@ -205,7 +224,6 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
       return FolderResult::Failed;
     }
     if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
-    std::ostream& report = inv.dry_run ? err : out;
     if (install && probe.installed) {
       report << "skipped " << folder << ": already installed\n";
       return FolderResult::Skipped;
@@ -222,6 +240,12 @@ FolderResult change_folder(const Invocation& inv, const std::string& title,
                       : pc::preview_remove(fs, path, title, out);
   } else {
     outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title);
+  }
+  // The rewrite decides again from what it read: another program may have
+  // changed the file since the scan or the probe.
+  if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled) {
+    report << "skipped " << folder << ": " << outcome.reason << '\n';
+    return FolderResult::Skipped;
   }
   if (!outcome.replaced()) {
     err << "sembrix-cli: " << folder << ": " << outcome.reason << '\n';
@@ -269,13 +293,24 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file);
   const std::string title(pc::trim(inv.title ? *inv.title : from_file.title));
 
+  const std::string window_file_failure = "window file " + inv.window_file + ": " + fs.describe(from_file.error);
+
   if (inv.command == Command::List) {
+    // Listed all the same: without a title, every entry shows as not
+    // installed, and the user is told why.
+    if (title.empty()) {
+      err << "sembrix-cli: "
+          << (from_file.readable ? "window file " + inv.window_file + ": no title on its first line (//TITLE)"
+                                 : window_file_failure)
+          << "; no window is marked installed\n";
+    }
     for (const std::string& entry : list_entries(fs, roots, title)) out << entry << '\n';
     return kExitDone;
   }
 
-  if (inv.command == Command::Install && !from_file.readable)
-    return usage_error(err, "window file " + inv.window_file + ": " + fs.describe(from_file.error));
+  // Install needs the file; remove, only where it gives the title.
+  if (!from_file.readable && (inv.command == Command::Install || !inv.title))
+    return usage_error(err, window_file_failure);
   if (title.empty())
     return usage_error(err, "no window title: give --title, or a window file whose first line is //TITLE");
 
@@ -298,7 +333,25 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   bool any_failed = inv.all && roots.empty();
   std::set<std::string> previewed;
   for (const std::string& folder : folders) {
-    if (change_folder(inv, title, folder, inv.all, out, err, fs, rewrites, previewed) == FolderResult::Failed)
+    std::string where = folder;
+    if (!inv.all) {
+      // Only a folder that the list could show is changed: below a scan
+      // root, reached through no link. It is found whatever its letter
+      // case, as on Windows, and named in the answer as the user wrote it.
+      const pc::NamedFolder checked = check_named_folder(fs, roots, folder);
+      if (!checked.below_root) {
+        err << "sembrix-cli: " << folder << " is not below " << roots_text(roots) << '\n';
+        any_failed = true;
+        continue;
+      }
+      if (!checked.usable()) {
+        err << "sembrix-cli: " << folder << ": " << checked.reason << '\n';
+        any_failed = true;
+        continue;
+      }
+      where = checked.folder;
+    }
+    if (change_folder(inv, title, folder, where, inv.all, out, err, fs, rewrites, previewed) == FolderResult::Failed)
       any_failed = true;
   }
   return any_failed ? kExitFailed : kExitDone;

@@ -119,25 +119,36 @@ TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
     std::vector<std::string> args;
     bool window_file;
     std::vector<std::string> expected;  // sorted
+    std::string err;                    // why nothing is marked, when no title is in force
   };
   const std::vector<Case> cases = {
       {"title from tivak.cfg", {"list"}, true,
-       {"  aircraft/bravo", "  aircraft/bravo/old", "# aircraft/alpha"}},
+       {"  aircraft/bravo", "  aircraft/bravo/old", "# aircraft/alpha"}, ""},
       {"--title, a prefix of Radio Stack", {"list", "--title", "radio"}, true,
-       {"# aircraft/alpha", "# aircraft/bravo", "# aircraft/bravo/old"}},
+       {"# aircraft/alpha", "# aircraft/bravo", "# aircraft/bravo/old"}, ""},
       {"--title=, installed nowhere", {"list", "--title=Altimeter"}, true,
-       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}},
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}, ""},
       {"--window without a title line", {"list", "--window", "aircraft/charlie/panel.cfg"}, true,
-       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}},
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
+       "sembrix-cli: window file " + native_path("aircraft/charlie/panel.cfg") +
+           ": no title on its first line (//TITLE); no window is marked installed\n"},
       {"no tivak.cfg", {"list"}, false,
-       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}},
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
+       "sembrix-cli: window file tivak.cfg: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.window_file) std::remove("tivak.cfg");
     const CliResult r = run(c.args);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, "");
+    if (c.err.find("no window is marked") != std::string::npos || c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      // The system's reason, in its own words, then what that means.
+      EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("; no window is marked installed\n"), std::string::npos) << r.err;
+      EXPECT_GT(r.err.size(), c.err.size() + 33) << r.err;
+    }
     EXPECT_EQ(sorted(lines(r.out)), sorted(c.expected));
   }
 }
@@ -379,9 +390,10 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   };
   const std::vector<Case> cases = {
       {{"install", "aircraft/charlie"}, "sembrix-cli: aircraft/charlie: ", "no window titles section"},
-      {{"remove", "aircraft/zulu"}, "sembrix-cli: aircraft/zulu: ", "no window titles section"},
-      {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
-      {{"remove", "--title", "Radio", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", nullptr},
+      {{"remove", "aircraft/zulu"}, "sembrix-cli: aircraft/zulu: ", "no such folder"},
+      {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
+      {{"remove", "--title", "Radio", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
+      {{"install", "--dry-run", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
   };
   set_read_only("aircraft/bravo/panel.cfg");
   for (const Case& c : cases) {

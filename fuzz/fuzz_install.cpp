@@ -85,9 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileText window_text = text_of_file(input.window_file);
     check(outcome.status != pc::RewriteStatus::FileError || !window_text.valid, "a file error in a plain work folder");
     if (probe.has_section) check(outcome.status != pc::RewriteStatus::NoTitlesSection, "no section found where the probe finds one");
+    // The rewrite's own reading says "already installed" exactly where the
+    // probe finds the window.
+    if (outcome.status == pc::RewriteStatus::AlreadyInstalled) check(probe.installed, "already installed where the probe finds no window");
+    if (probe.installed && outcome.status != pc::RewriteStatus::TitleNotOneLine && outcome.status != pc::RewriteStatus::NotText &&
+        outcome.status != pc::RewriteStatus::FileError)
+      check(outcome.status == pc::RewriteStatus::AlreadyInstalled, "a refusal other than already installed where the probe finds the window");
     return 0;
   }
 
+  check(!probe.installed, "the window installed again where the probe finds it");
   const FileText text = text_of_file(input.panel);
   const Lines before = lines_of(text.text);
   Lines window = lines_of(text_of_file(input.window_file).text);

@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  check(probe.installed, "a file rewritten where the probe finds no window to remove");
   const FileText text = text_of_file(input.panel);
   const Lines before = lines_of(text.text);
   const Lines after = lines_of(text_of_file(out).text);

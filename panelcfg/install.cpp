@@ -30,9 +30,10 @@ struct Layout {
   std::size_t insert_after = kNoLine;
   int highest = kNoNumber;
   NumbersInUse in_use;
+  bool installed = false;  // the first window titles section holds the title's entry
 };
 
-Layout read_layout(RewriteFiles& files) {
+Layout read_layout(RewriteFiles& files, TitleRule& rule) {
   LineReader reader(files.fs, files.error);
   open_first_reading(files, reader);
   Layout layout;
@@ -63,6 +64,7 @@ Layout read_layout(RewriteFiles& files) {
     }
     if (where == Where::Before || where == Where::Outside) continue;
     if (where == Where::InFirst && !key.empty()) layout.insert_after = here;
+    if (where == Where::InFirst && rule.is_title_entry(key)) layout.installed = true;
     if (is_window_entry(key)) {
       // The number is read from the two characters after WINDOW, as the
       // entries are written, so a one-digit entry such as window5= counts.
@@ -89,12 +91,23 @@ WindowBody read_window_body(FileSystem& fs, const std::string& file) {
   body.file = file;
   PendingError error;
   LineReader reader(fs, error);
+  reader.hold_lines_up_to(kMostWindowFileBytes);
   reader.open(file);
+  std::size_t text = 0;  // the lines and their ends so far
   while (!reader.at_end()) {
-    body.lines.emplace_back(reader.next_line());
+    std::string_view line = reader.next_line();
+    text += line.size() + line_end_bytes(reader.last_line_end()).size();
+    if (reader.line_is_long() || text > kMostWindowFileBytes) {
+      body.too_large = true;
+      body.lines.clear();
+      body.lines.shrink_to_fit();
+      break;
+    }
     // An editor's UTF-8 mark is no part of the first line: written into a
     // panel file, it would hide the "//" of the title line.
-    if (reader.on_first_line() && body.lines.back().rfind(kUtf8Mark, 0) == 0) body.lines.back().erase(0, kUtf8Mark.size());
+    if (reader.on_first_line() && line.rfind(kUtf8Mark, 0) == 0) line.remove_prefix(kUtf8Mark.size());
+    body.lines.append(line);
+    body.lines += '\n';
   }
   reader.close();
   body.error = error.take();
@@ -123,7 +136,7 @@ std::string title_for_file(std::string_view title, bool file_is_text, bool file_
 // text (Utf8Evidence); the file is read ahead of the rewrite.
 bool holds_utf8_text(RewriteFiles& files, const WindowBody& body) {
   Utf8Evidence evidence;
-  for (const std::string& line : body.lines) evidence.see(line);
+  body.each_line([&evidence](std::string_view line) { evidence.see(line); });
   LineReader reader(files.fs, files.error);
   open_first_reading(files, reader);
   while (!reader.at_end() && !evidence.settled()) evidence.see(reader.next_line());
@@ -196,7 +209,7 @@ std::optional<int> number_in_use(std::string_view line, std::string_view key, bo
   return std::nullopt;
 }
 
-enum class OnePass { Done, NoTitlesSection, NumberPastLimit, Retry };
+enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, Retry };
 
 // Install in one reading: the new entry is numbered one above every number
 // met before its place, and the lines after it are copied while they are
@@ -205,7 +218,7 @@ enum class OnePass { Done, NoTitlesSection, NumberPastLimit, Retry };
 // again, reading the file first. So does a titles section whose blank lines
 // after its last other line would take much memory to hold back. The lines
 // written are then exactly those of the two readings.
-OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title,
+OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title, TitleRule& rule,
                             std::string& number, NumbersInUse& in_use) {
   constexpr std::size_t kMostHeldBack = 64 * 1024;
   enum class Where { Before, InFirst, InOther, Outside } where = Where::Before;
@@ -253,9 +266,11 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     }
     if (number_here) note_in_use(in_use, *number_here);
     if (where == Where::InFirst && !starts_section) {
+      if (rule.is_title_entry(key)) return OnePass::AlreadyInstalled;
       if (key.empty()) {
+        // A long line is not held (its stand-in is not its bytes).
         held_bytes += line.size();
-        if (held_bytes > kMostHeldBack) return OnePass::Retry;
+        if (held_bytes > kMostHeldBack || panel.line_is_long()) return OnePass::Retry;
         held_back.emplace_back(line);
         continue;
       }
@@ -281,11 +296,18 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     const bool as_text = panel.encoding() == TextEncoding::Utf16Le;
     const std::string entry_title =
         title_for_file(title, as_text, !as_text && !is_ascii(title) && holds_utf8_text(files, body));
+    // Whether the window is there already is decided from this very reading,
+    // as the probe decides it, not from an earlier scan: another program may
+    // have changed the file since, and the window must never go in twice.
+    TitleRule rule(title);
     auto finish = [&](const std::string& number, const NumbersInUse& in_use) {
       if (!out.ends_with_blank_line()) out.add("");
       out.add("[Window" + number + "]");
-      for (const std::string& line : body.lines) out.add(as_text ? text_of(line) : line);
-      if (body.error != 0) files.other = {"window file " + body.file, body.error};
+      body.each_line([&](std::string_view line) { out.add(as_text ? text_of(line) : line); });
+      if (body.error != 0) files.other = {"window file " + body.file, body.error, {}};
+      if (body.too_large) {
+        files.other = {"window file " + body.file, 0, "more than 1 MiB of text, the most a window definition file may hold"};
+      }
       files.window_number = number_value(number);
       files.first_gap = first_gap_below(in_use, files.window_number);
       return RewriteStatus::Replaced;
@@ -295,7 +317,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     if (out.can_restart()) {
       std::string number;
       NumbersInUse in_use;
-      switch (install_in_one_pass(panel, out, entry_title, number, in_use)) {
+      switch (install_in_one_pass(panel, out, entry_title, rule, number, in_use)) {
         case OnePass::Done:
           panel.close();
           return finish(number, in_use);
@@ -305,6 +327,9 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
         case OnePass::NumberPastLimit:
           panel.close();
           return RewriteStatus::NumberPastLimit;
+        case OnePass::AlreadyInstalled:
+          panel.close();
+          return RewriteStatus::AlreadyInstalled;
         case OnePass::Retry:
           out.restart();
           panel.open(files.panel_file);
@@ -312,10 +337,14 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       }
     }
 
-    const Layout layout = read_layout(files);
+    const Layout layout = read_layout(files, rule);
     if (layout.insert_after == kNoLine) {
       panel.close();
       return RewriteStatus::NoTitlesSection;
+    }
+    if (layout.installed) {
+      panel.close();
+      return RewriteStatus::AlreadyInstalled;
     }
     const int next = layout.highest + 1;
     if (next > kHighestNumber) {

@@ -15,6 +15,7 @@
 
 namespace sembrix::panelcfg {
 
+using platform::ErrorCode;
 using platform::FileSystem;
 
 // The temporary file of every rewrite, in the current folder.
@@ -53,6 +54,26 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
 void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
                  const std::function<void(std::string entry)>& append);
 
+// --- Folders named by a user ----------------------------------------------
+
+struct NamedFolder {
+  // The folder lies below the root once "." and ".." are resolved, and
+  // every folder on the way down from the root is a folder, not a link.
+  bool below_root = false;
+  // Why its panel file cannot be rewritten ("no such folder", "no panel
+  // file", "panel.cfg: not a regular file"); empty when it can.
+  std::string reason;
+  // The folder as a scan from the root names it, when below the root.
+  std::string folder;
+  bool usable() const { return below_root && reason.empty(); }
+};
+
+// Checks a folder that a user named ("aircraft/trainer", either separator)
+// against the scan root it must lie below ("aircraft", as named on disk):
+// only what a scan could list is rewritten. Each name is found as written,
+// else in another letter case (find_entry).
+NamedFolder check_named_folder(FileSystem& fs, std::string_view root, const std::string& folder);
+
 // --- Rewrites ---------------------------------------------------------------
 
 enum class RewriteStatus {
@@ -62,6 +83,8 @@ enum class RewriteStatus {
   NumberPastLimit,   // install: the new window number would pass 99
   TitleNotOneLine,   // install: the title holds a CR, LF or byte 26, which no line can
   NotText,           // the panel file begins with FF FE but is not UTF-16 LE text
+  AlreadyInstalled,  // install: the file read holds the window entry of the title
+  NotInstalled,      // remove: the file read holds no window entry of the title
 };
 
 struct RewriteOutcome {

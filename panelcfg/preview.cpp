@@ -4,11 +4,11 @@
 // before they are printed, so the producer runs more than once: the first
 // run counts the lines of the first hunks, and every later run prints the
 // hunks that the run before counted while it counts the next ones. Only a
-// bounded batch of hunk counts and three lines of context are held,
-// whatever the size of the file. Text after a byte 26, which the rewrite
-// drops unread, is read for the diff alone.
+// bounded batch of hunk counts is held, and no line that the reader does not
+// hold itself, whatever the size of the file or of a line. Text after a byte
+// 26, which the rewrite drops unread, is read for the diff alone.
 #include <algorithm>
-#include <array>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -39,14 +39,24 @@ struct HunkPlan {
   std::size_t count_from() const { return print_from + print.size(); }
 };
 
+// A line's text as the diff prints it: the bytes at hand, or, for text the
+// reader did not hold, a source that hands it out in pieces when printed.
+using TextSource = std::function<void(const PieceSink& piece)>;
+struct DiffText {
+  std::string_view bytes;
+  const TextSource* source = nullptr;
+};
+
 // The hunks of a unified diff with three lines of context, from the lines
-// of the old and the new file in order.
+// of the old and the new file in order. A run that prints knows each hunk's
+// place and size from the run before, so every line is printed as it comes
+// (an unchanged line where a printed hunk holds it) and none is held.
 class UnifiedDiff {
  public:
   UnifiedDiff(HunkPlan& plan, std::ostream* out) : plan_(plan), out_(out) {}
 
   // A line that both files hold, with the same line end.
-  void same(std::string_view line, std::string_view end) {
+  void same(const DiffText& line, std::string_view end) {
     ++old_line_;
     ++new_line_;
     if (in_hunk_) {
@@ -54,25 +64,27 @@ class UnifiedDiff {
       if (gap_ <= kContext) {  // trailing context of the hunk so far
         ++hunk_.old_count;
         ++hunk_.new_count;
-        print(' ', line, end);
+        print_context(line, end);
         return;
       }
       if (gap_ > 2 * kContext) close_hunk();
     }
-    hold(line, end);
+    // One of the last three lines outside a hunk: context for the next one.
+    if (held_ < kContext) ++held_;
+    print_context(line, end);
   }
   // A line of the old file only; its end is missing on the last line.
-  void old_only(std::string_view line, std::string_view end) {
+  void old_only(const DiffText& line, std::string_view end) {
     open_for_change();
     ++old_line_;
     ++hunk_.old_count;
-    print('-', line, end);
+    print(plan_.seen, '-', line, end);
   }
-  void new_only(std::string_view line, std::string_view end) {
+  void new_only(const DiffText& line, std::string_view end) {
     open_for_change();
     ++new_line_;
     ++hunk_.new_count;
-    print('+', line, end);
+    print(plan_.seen, '+', line, end);
   }
   void finish() {
     if (in_hunk_) close_hunk();
@@ -85,39 +97,17 @@ class UnifiedDiff {
     if (!in_hunk_) {
       in_hunk_ = true;
       hunk_ = {old_line_ + 1 - held_, 0, new_line_ + 1 - held_, 0};
-      const std::size_t index = plan_.seen;
-      printing_ = out_ != nullptr && index >= plan_.print_from && index < plan_.count_from();
-      if (printing_) print_header(plan_.print[index - plan_.print_from]);
     }
-    for (std::size_t i = 0; i < held_; ++i) {
-      const std::string& text = held_lines_[(first_held_ + i) % kContext];
-      ++hunk_.old_count;
-      ++hunk_.new_count;
-      print(' ', text, {});
-    }
+    hunk_.old_count += held_;
+    hunk_.new_count += held_;
     held_ = 0;
-    first_held_ = 0;
     gap_ = 0;
-  }
-
-  // Keeps the last three lines seen outside a hunk (each with its end).
-  void hold(std::string_view line, std::string_view end) {
-    std::size_t slot;
-    if (held_ < kContext) {
-      slot = (first_held_ + held_++) % kContext;
-    } else {
-      slot = first_held_;
-      first_held_ = (first_held_ + 1) % kContext;
-    }
-    held_lines_[slot].assign(line);
-    held_lines_[slot].append(end);
   }
 
   void close_hunk() {
     in_hunk_ = false;
-    printing_ = false;
     const std::size_t index = plan_.seen++;
-    if (index >= plan_.print_from && index < plan_.count_from()) {
+    if (printed(index)) {
       const Hunk& counted = plan_.print[index - plan_.print_from];
       if (counted.old_start != hunk_.old_start || counted.old_count != hunk_.old_count ||
           counted.new_start != hunk_.new_start || counted.new_count != hunk_.new_count) {
@@ -128,28 +118,56 @@ class UnifiedDiff {
     }
   }
 
+  bool printed(std::size_t index) const {
+    return index >= plan_.print_from && index < plan_.count_from();
+  }
+
+  // An unchanged line, printed where a hunk that this run prints holds it:
+  // the open one (or the next), or the one after, whose leading context
+  // may come before the open hunk has closed.
+  void print_context(const DiffText& line, std::string_view end) {
+    if (out_ == nullptr) return;
+    for (const std::size_t index : {plan_.seen, plan_.seen + 1}) {
+      if (!printed(index)) continue;
+      const Hunk& h = plan_.print[index - plan_.print_from];
+      if (old_line_ >= h.old_start && old_line_ < h.old_start + h.old_count) {
+        print(index, ' ', line, end);
+        return;
+      }
+    }
+  }
+
   void print_header(const Hunk& h) {
     // An empty range is named by the line before it.
     *out_ << "@@ -" << (h.old_count ? h.old_start : h.old_start - 1) << ',' << h.old_count << " +"
           << (h.new_count ? h.new_start : h.new_start - 1) << ',' << h.new_count << " @@\n";
   }
 
-  void print(char mark, std::string_view line, std::string_view end) {
-    if (!printing_) return;
-    *out_ << mark << line << end;
+  void print(std::size_t index, char mark, const DiffText& line, std::string_view end) {
+    if (out_ == nullptr || !printed(index)) return;
+    if (headed_ <= index) {  // the hunk's first line printed
+      print_header(plan_.print[index - plan_.print_from]);
+      headed_ = index + 1;
+    }
+    *out_ << mark;
+    if (line.source != nullptr) {
+      (*line.source)([this](std::string_view piece) { out_->write(piece.data(), static_cast<std::streamsize>(piece.size())); });
+    } else {
+      *out_ << line.bytes;
+    }
+    *out_ << end;
     if (mark != ' ' && end.empty()) *out_ << "\n\\ No newline at end of file\n";
   }
 
   HunkPlan& plan_;
   std::ostream* out_;
-  bool printing_ = false;  // the open hunk is one this run prints
+  std::size_t headed_ = 0;  // hunks below this index have their header printed
 
   std::size_t old_line_ = 0, new_line_ = 0;  // lines passed so far
   bool in_hunk_ = false;
   Hunk hunk_;
-  std::size_t gap_ = 0;  // unchanged lines since the hunk's last change
-  std::array<std::string, kContext> held_lines_;
-  std::size_t first_held_ = 0, held_ = 0;
+  std::size_t gap_ = 0;   // unchanged lines since the hunk's last change
+  std::size_t held_ = 0;  // unchanged lines before the next hunk, up to three
 };
 
 bool ends_with_lf(std::string_view end) { return !end.empty() && end.back() == '\n'; }
@@ -160,64 +178,86 @@ bool ends_with_lf(std::string_view end) { return !end.empty() && end.back() == '
 // A diff's lines end at LF, so a line of the old file that ends with a lone
 // CR (or with no end at all) runs on, for the diff, into the next one. The
 // rewrite never writes a lone CR and always writes a line end, so such a
-// line is always changed: its pieces are gathered and printed as one old
-// line once it ends, after the new lines written for them.
+// line is always changed: its place in the file is noted, and it is printed
+// as one old line once it ends, after the new lines written for its pieces.
+// Text the reader did not hold (a long line, an old line run on) is read
+// again from the file for printing: old lines through one replay, new ones
+// through another, each of them forward only.
 class DiffOutput : public RewriteOutput {
  public:
-  DiffOutput(UnifiedDiff& diff, const LineReader& panel) : diff_(diff), panel_(panel) {}
+  DiffOutput(UnifiedDiff& diff, const LineReader& panel)
+      : diff_(diff), panel_(panel), old_replay_(panel), new_replay_(panel) {}
   void keep(std::string_view line) override {
     if (!run_on_ && read_end() == write_end()) {
-      diff_.same(line, read_end());
+      const TextSource source = long_line_source(line, old_replay_, {});
+      diff_.same(text(line, source), read_end());
       return;
     }
     old_piece(line);
-    diff_.new_only(line, write_end());
+    const TextSource source = long_line_source(line, new_replay_, {});
+    diff_.new_only(text(line, source), write_end());
   }
   void drop(std::string_view line) override { old_piece(line); }
   void change(std::string_view line, std::string_view written) override {
     old_piece(line);
-    diff_.new_only(written, write_end());
+    const TextSource source = long_line_source(line, new_replay_, written);
+    diff_.new_only(text(written, source), write_end());
   }
-  void add(std::string_view line) override { diff_.new_only(line, write_end()); }
+  void add(std::string_view line) override { diff_.new_only({line}, write_end()); }
 
   // Bytes of the old file that the rewrite never reads: from a byte 26 on,
-  // all dropped. They run on from the last line read.
-  void unread(std::string_view bytes) {
-    for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(lf + 1)) {
-      pieces_.append(bytes.substr(0, lf));
-      diff_.old_only(pieces_, "\n");
-      pieces_.clear();
+  // all dropped, `at` their place in the text. They run on from the last
+  // line read.
+  void unread(std::string_view bytes, std::uint64_t at) {
+    for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(lf + 1), at += lf + 1) {
+      if (!run_on_) run_from_ = at;
       run_on_ = false;
+      old_text(run_from_, at + lf, "\n");
     }
     if (!bytes.empty()) {
-      pieces_.append(bytes);
+      if (!run_on_) run_from_ = at;
       run_on_ = true;
+      run_to_ = at + bytes.size();
     }
   }
 
   // After the last line: an old line still open ends the file without LF.
   void finish() {
-    if (run_on_) diff_.old_only(pieces_, {});
+    if (run_on_) old_text(run_from_, run_to_, {});
     run_on_ = false;
-    pieces_.clear();
   }
 
  private:
+  // Where `line` stands in for the long line just read: that line, through
+  // `replay`, as `edited` changes it.
+  TextSource long_line_source(std::string_view line, TextReplay& replay, std::string_view edited) {
+    if (!panel_.is_stand_in(line)) return {};
+    return [this, &replay, edited](const PieceSink& piece) { panel_.copy_long_line(replay, edited, piece); };
+  }
+  static DiffText text(std::string_view bytes, const TextSource& source) {
+    return {bytes, source ? &source : nullptr};
+  }
+  // An old line made of the text in [from, to).
+  void old_text(std::uint64_t from, std::uint64_t to, std::string_view end) {
+    const TextSource source = [this, from, to](const PieceSink& piece) { old_replay_.copy(from, to - from, piece); };
+    diff_.old_only({{}, &source}, end);
+  }
   void old_piece(std::string_view line) {
     const std::string_view end = read_end();
     if (!run_on_ && ends_with_lf(end)) {
-      diff_.old_only(line, end);
+      const TextSource source = long_line_source(line, old_replay_, {});
+      diff_.old_only(text(line, source), end);
       return;
     }
-    pieces_.append(line);
+    if (!run_on_) run_from_ = panel_.line_start();
+    const std::uint64_t line_end = panel_.line_start() + panel_.line_size();
     if (ends_with_lf(end)) {
-      diff_.old_only(pieces_, end);
-      pieces_.clear();
       run_on_ = false;
+      old_text(run_from_, line_end, end);
       return;
     }
-    pieces_.append(end);
     run_on_ = true;
+    run_to_ = line_end + end.size();
   }
   std::string_view read_end() const { return line_end_bytes(panel_.last_line_end()); }
   std::string_view write_end() {
@@ -226,9 +266,10 @@ class DiffOutput : public RewriteOutput {
   }
   UnifiedDiff& diff_;
   const LineReader& panel_;
+  TextReplay old_replay_, new_replay_;
   std::string_view write_end_;
   bool run_on_ = false;  // an old line ended with a lone CR or not at all
-  std::string pieces_;   // its pieces so far, each with its end
+  std::uint64_t run_from_ = 0, run_to_ = 0;  // its text so far
 };
 
 // Hands `out` the text of the file from its first byte 26 on, which no
@@ -242,7 +283,7 @@ bool pass_unread_text(FileSystem& fs, PendingError& error, const std::string& fi
   }
   std::string buffer(64 * 1024, '\0');
   bool found = false;
-  for (;;) {
+  for (std::uint64_t at = 0;;) {  // the place of the buffer's first byte
     std::size_t got = 0;
     if (ErrorCode code = text->read(buffer.data(), buffer.size(), got)) {
       error.record(code);
@@ -250,13 +291,16 @@ bool pass_unread_text(FileSystem& fs, PendingError& error, const std::string& fi
     }
     if (got == 0) break;
     std::string_view chunk(buffer.data(), got);
+    std::uint64_t chunk_at = at;
+    at += got;
     if (!found) {
-      const std::size_t at = chunk.find('\x1a');
-      if (at == std::string_view::npos) continue;
+      const std::size_t stop = chunk.find('\x1a');
+      if (stop == std::string_view::npos) continue;
       found = true;
-      chunk.remove_prefix(at);
+      chunk.remove_prefix(stop);
+      chunk_at += stop;
     }
-    out.unread(chunk);
+    out.unread(chunk, chunk_at);
   }
   error.record(text->close());
   return found;
@@ -300,10 +344,6 @@ std::string diff_name(std::string_view prefix, std::string_view path) {
   return quoted + "\"";
 }
 
-RewriteOutcome file_error(const FileSystem& fs, ErrorCode code) {
-  return {RewriteStatus::FileError, fs.describe(code)};
-}
-
 }  // namespace
 
 RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
@@ -315,6 +355,18 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     PendingError error;
     LineReader panel(fs, error);
     const std::string panel_file = open_panel_file(panel, fs, error, path);
+    std::string folder, name;
+    split_path(panel_file, folder, name);
+    // Refused as the rewrite refuses it, before anything is shown.
+    if (first_run) {
+      ErrorCode code = error.take();
+      if (code == 0) code = fs.may_write(panel_file);
+      if (code != 0) {
+        panel.close();
+        error.take();
+        return {RewriteStatus::FileError, file_failure(fs, name, code)};
+      }
+    }
     const bool utf16 = panel.encoding() == TextEncoding::Utf16Le;
     if (utf16 && !is_utf16_text_file(fs, panel_file)) {
       panel.close();
@@ -338,10 +390,8 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     out.finish();
     unified.finish();
 
-    if (ErrorCode code = error.take()) return file_error(fs, code);
-    if (files.other.code != 0) {
-      return {RewriteStatus::FileError, files.other.file + ": " + fs.describe(files.other.code)};
-    }
+    if (ErrorCode code = error.take()) return {RewriteStatus::FileError, file_failure(fs, name, code)};
+    if (files.other.failed()) return other_file_error(fs, files.other);
     if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
     if (first_run) {
       hunks = plan.seen;

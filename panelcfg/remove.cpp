@@ -18,6 +18,8 @@ struct Match {
 
 std::optional<Match> find_entry(RewriteFiles& files, TitleRule& rule) {
   LineReader reader(files.fs, files.error);
+  // The title rule reads the key up to the title's end and one byte on.
+  reader.set_key_reach(rule.reach());
   open_first_reading(files, reader);
   std::optional<Match> first, exact;
   std::size_t index = 0;
@@ -52,7 +54,13 @@ Producer remove_producer(std::string_view title) {
   return [title](RewriteFiles& files) {
     TitleRule rule(title);
     const std::optional<Match> match = find_entry(files, rule);
-    const int removed = match ? match->number : -1;
+    // Decided from this very reading, as install decides: a file that no
+    // longer holds the entry is left as it is.
+    if (!match) {
+      files.panel.close();
+      return RewriteStatus::NotInstalled;
+    }
+    const int removed = match->number;
     auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
 
     enum class State { Outside, InTitles, Skipping } state = State::Outside;

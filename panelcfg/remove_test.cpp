@@ -67,7 +67,9 @@ TEST(RemoveWindow, DropsTheWindowAndClosesTheGap) {
     test::Host host;
     host.dir.write("aircraft/a/panel.cfg", join_lines(c.before));
     const RewriteOutcome got = remove_window(fs(), host.panel(), c.title, {host.temp()});
-    EXPECT_TRUE(got.replaced()) << c.what << ": " << got.reason;
+    // A file without the title's entry is not rewritten at all.
+    const RewriteStatus expected = c.before == c.after ? RewriteStatus::NotInstalled : RewriteStatus::Replaced;
+    EXPECT_EQ(got.status, expected) << c.what << ": " << got.reason;
     EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")), c.after) << c.what;
   }
 }

@@ -10,23 +10,48 @@ namespace {
 // folder; the leading dot keeps it out of every scan.
 constexpr const char* kStagingName = ".panel.cfg.new";
 
-RewriteOutcome file_error(const FileSystem& fs, ErrorCode code) {
-  return {RewriteStatus::FileError, fs.describe(code)};
+RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCode code) {
+  return {RewriteStatus::FileError, file_failure(fs, file, code)};
 }
 
-RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCode code) {
-  return {RewriteStatus::FileError, file + ": " + fs.describe(code)};
+// The last part of a path: the panel file as a folder's reason names it.
+std::string file_name(const std::string& path) {
+  std::string folder, name;
+  split_path(path, folder, name);
+  return name;
 }
+
+}  // namespace
+
+RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& other) {
+  if (!other.text.empty()) return {RewriteStatus::FileError, other.file + ": " + other.text};
+  return file_error(fs, other.file, other.code);
+}
+
+namespace {
 
 // Writes every line the rewrite keeps, changes or adds to the temporary
 // file, each with the line end that ends the panel file's first line.
 class TempFileOutput : public RewriteOutput {
  public:
-  TempFileOutput(LineWriter& temp, const LineReader& panel, const std::string& path)
-      : temp_(temp), panel_(panel), path_(path) {}
-  void keep(std::string_view line) override { write(line); }
+  TempFileOutput(LineWriter& temp, const LineReader& panel, const std::string& path,
+                 const platform::FileIdentity& like)
+      : temp_(temp), panel_(panel), path_(path), like_(like) {}
+  void keep(std::string_view line) override {
+    if (panel_.is_stand_in(line)) {
+      write_long_line({});
+    } else {
+      write(line);
+    }
+  }
   void drop(std::string_view) override {}
-  void change(std::string_view, std::string_view written) override { write(written); }
+  void change(std::string_view line, std::string_view written) override {
+    if (panel_.is_stand_in(line)) {
+      write_long_line(written);
+    } else {
+      write(written);
+    }
+  }
   void add(std::string_view line) override { write(line); }
   // Known once the panel file's first line is read; a file whose first
   // line has no end has no other line.
@@ -37,10 +62,11 @@ class TempFileOutput : public RewriteOutput {
     set_line_end();
     temp_.write_bytes(bytes);
   }
+  void close_replay() { replay_.close(); }
   // The temporary file is made again, empty.
   bool can_restart() const override { return true; }
   void restart() override {
-    temp_.create(path_, panel_.encoding());
+    temp_.create(path_, panel_.encoding(), &like_);
     line_end_set_ = false;
   }
 
@@ -55,9 +81,18 @@ class TempFileOutput : public RewriteOutput {
     set_line_end();
     temp_.write_line(line);
   }
+  // A line the reader did not hold goes from the panel file to the
+  // temporary file in pieces.
+  void write_long_line(std::string_view edited) {
+    set_line_end();
+    panel_.copy_long_line(replay_, edited, [this](std::string_view piece) { temp_.write_piece(piece); });
+    temp_.end_line();
+  }
   LineWriter& temp_;
   const LineReader& panel_;
+  TextReplay replay_{panel_};
   const std::string& path_;
+  const platform::FileIdentity& like_;
   bool line_end_set_ = false;
 };
 
@@ -68,7 +103,14 @@ class TempFileOutput : public RewriteOutput {
 // folder would save the link and the unlink, but a rename from one folder to
 // another costs more than both on ext4 (about twice the time per file of a
 // run of rewrites, measured with fsync on a virtual disk).
-RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const std::string& panel_file,
+//
+// Each step names the file it expects: `written` is the temporary file as
+// its handle showed it, `read_as` the panel file as the rewrite read it. So
+// whatever another program puts at the temporary or the staging name, only
+// the file this rewrite wrote takes the panel file's place, and only while
+// the panel file is still the one that was read.
+RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platform::FileIdentity& written,
+                            const std::string& panel_file, const platform::FileIdentity& read_as,
                             const std::string& wanted_path, bool& temp_left) {
   std::string folder, name;
   split_path(panel_file, folder, name);
@@ -76,10 +118,13 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const std::
       folder.empty() ? kStagingName : folder + platform::kPathSeparator + kStagingName;
 
   fs.remove(staging);  // left by an earlier run that was stopped; may not exist
-  if (ErrorCode code = fs.link_or_copy(temp, staging)) return file_error(fs, code);
-  if (ErrorCode code = fs.replace(staging, panel_file)) {
+  platform::FileIdentity staged;
+  if (ErrorCode code = fs.link_or_copy(temp, written, staging, staged)) {
+    return file_error(fs, code == platform::kChangedByOther ? temp : std::string(kStagingName), code);
+  }
+  if (ErrorCode code = fs.replace(staging, staged, panel_file, read_as)) {
     fs.remove(staging);
-    return file_error(fs, code);
+    return file_error(fs, name, code);
   }
   // A panel file found under another letter case takes the name it was asked
   // for. It already holds the new content, so a refusal (another case variant
@@ -110,10 +155,17 @@ std::string refusal_text(RewriteStatus status) {
     case RewriteStatus::NumberPastLimit: return "window number would pass 99";
     case RewriteStatus::TitleNotOneLine: return "the window title holds a line end";
     case RewriteStatus::NotText: return "not UTF-16 LE text, though it begins with FF FE";
+    case RewriteStatus::AlreadyInstalled: return "already installed";
+    case RewriteStatus::NotInstalled: return "not installed";
     case RewriteStatus::Replaced:
     case RewriteStatus::FileError: break;
   }
   return {};
+}
+
+std::string file_failure(const FileSystem& fs, const std::string& file, ErrorCode code) {
+  if (code == platform::kReadOnly) return file + " is read-only";
+  return file + ": " + fs.describe(code);
 }
 
 void open_first_reading(RewriteFiles& files, LineReader& reader) {
@@ -147,25 +199,48 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   LineReader panel(fs, error);
   LineWriter temp(fs, temp_error);
   const std::string panel_file = open_panel_file(panel, fs, error, path);
+  const std::string name = file_name(panel_file);
+  // What the rewrite reads is what it checks the panel file against right
+  // before the replace. Nothing is written before the panel file has been
+  // found usable: open, regular, and the user's to write.
+  platform::FileIdentity read_as;
+  if (ErrorCode code = error.take()) return file_error(fs, name, code);
+  if (ErrorCode code = panel.identity(read_as)) {
+    panel.close();
+    error.take();
+    return file_error(fs, name, code);
+  }
+  if (ErrorCode code = fs.may_write(panel_file)) {
+    panel.close();
+    error.take();
+    return file_error(fs, name, code);
+  }
   if (panel.encoding() == TextEncoding::Utf16Le && !is_utf16_text_file(fs, panel_file)) {
     panel.close();
     error.take();
     return {RewriteStatus::NotText, refusal_text(RewriteStatus::NotText)};
   }
-  temp.create(options.temp_path, panel.encoding());
+  temp.create(options.temp_path, panel.encoding(), &read_as);
 
-  TempFileOutput out(temp, panel, options.temp_path);
+  TempFileOutput out(temp, panel, options.temp_path, read_as);
   RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1};
   const RewriteStatus status = produce(files);
+  // The panel file is no longer open anywhere (on Windows an open file
+  // cannot be replaced).
+  out.close_replay();
+  // The file the rewrite wrote, known by its handle before it is closed (a
+  // restart made it again).
+  platform::FileIdentity written;
+  if (ErrorCode code = temp.identity(written)) temp_error.record(code);
   temp.close();
 
   // The panel file's own failure first; then the other files, by name.
-  if (ErrorCode code = error.take()) return file_error(fs, code);
-  if (files.other.code != 0) return file_error(fs, files.other.file, files.other.code);
+  if (ErrorCode code = error.take()) return file_error(fs, name, code);
+  if (files.other.failed()) return other_file_error(fs, files.other);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
   bool left = false;
-  RewriteOutcome outcome = put_in_place(fs, options.temp_path, panel_file, path, left);
+  RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, path, left);
   if (temp_left != nullptr) *temp_left = left;
   if (outcome.replaced()) {
     outcome.window_number = files.window_number;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/text_file.h"
@@ -48,11 +47,17 @@ class RewriteOutput {
   virtual void restart() {}
 };
 
-// A failure of a file other than the panel file, named in the reason.
+// A failure of a file other than the panel file, named in the reason: the
+// system's text for `code`, or `text` where it is set.
 struct OtherFileError {
   std::string file;
   ErrorCode code = 0;
+  std::string text;
+  bool failed() const { return code != 0 || !text.empty(); }
 };
+
+// The reason for an outcome that `other` fails.
+RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& other);
 
 struct RewriteFiles {
   FileSystem& fs;
@@ -95,12 +100,26 @@ std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
 RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
                              const Producer& produce);
 
+// The most text a window definition file may hold: it is held whole, read
+// once for any number of installs.
+inline constexpr std::size_t kMostWindowFileBytes = 1024 * 1024;
+
 // The lines of a window definition file, read once for any number of
 // installs.
 struct WindowBody {
   std::string file;
-  std::vector<std::string> lines;
-  ErrorCode error = 0;  // the first failure reading it
+  // Every line followed by a LF, which no line holds (a LF ends one).
+  std::string lines;
+  ErrorCode error = 0;     // the first failure reading it
+  bool too_large = false;  // it holds more than kMostWindowFileBytes; no line kept
+
+  template <class Take>
+  void each_line(Take take) const {
+    std::string_view rest = lines;
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+      take(rest.substr(0, end));
+    }
+  }
 };
 WindowBody read_window_body(FileSystem& fs, const std::string& file);
 
@@ -113,5 +132,8 @@ Producer remove_producer(std::string_view title);
 
 // The status's own text, for a refusal.
 std::string refusal_text(RewriteStatus status);
+// A file operation's failure as a reason: the file, then what went wrong
+// ("panel.cfg is read-only", "tivak.tmp: File exists").
+std::string file_failure(const FileSystem& fs, const std::string& file, ErrorCode code);
 
 }  // namespace sembrix::panelcfg

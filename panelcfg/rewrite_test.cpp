@@ -1,5 +1,6 @@
 // The replace step: a panel file is never lost or damaged, whatever fails.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -22,27 +23,21 @@ using test::Lines;
 
 FileSystem& native() { return platform::native_file_system(); }
 
-// The code the file system refuses a read-only file with.
-#if defined(_WIN32)
-constexpr platform::ErrorCode kReadOnlyCode = 5;  // ERROR_ACCESS_DENIED
-#else
-constexpr platform::ErrorCode kReadOnlyCode = EACCES;
-#endif
-
 const Lines kBefore = {"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "",
                        "[Window01]", "//Clock", "k=c"};
 
-TEST(Rewrite, AReadOnlyPanelFileIsRefusedAndTheNewContentKept) {
+// A read-only panel file is refused before anything is written, and the
+// reason names it.
+TEST(Rewrite, AReadOnlyPanelFileIsRefusedBeforeAnythingIsWritten) {
   test::Host host;
   const std::string original = join_lines(kBefore);
   host.dir.write("aircraft/a/panel.cfg", original);
   sembrix::testing::set_read_only(host.panel());
   const RewriteOutcome got = remove_window(native(), host.panel(), "Clock", {host.temp()});
   EXPECT_EQ(got.status, RewriteStatus::FileError);
-  EXPECT_EQ(got.reason, native().describe(kReadOnlyCode));
+  EXPECT_EQ(got.reason, "panel.cfg is read-only");
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
-  EXPECT_EQ(test::split_lines(host.dir.read("tivak.tmp")),
-            (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""}));
+  EXPECT_FALSE(host.dir.exists("tivak.tmp") && !host.dir.read("tivak.tmp").empty());
   EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
 }
 
@@ -64,8 +59,8 @@ TEST(Rewrite, APanelFileHeldByAnotherProgramIsLeftAsItWas) {
   for (const RewriteOutcome& got : outcomes) {
     EXPECT_EQ(got.status, RewriteStatus::FileError);
     constexpr platform::ErrorCode kSharingViolation = 32, kAccessDenied = 5;
-    EXPECT_TRUE(got.reason == native().describe(kSharingViolation) ||
-                got.reason == native().describe(kAccessDenied))
+    EXPECT_TRUE(got.reason == "panel.cfg: " + native().describe(kSharingViolation) ||
+                got.reason == "panel.cfg: " + native().describe(kAccessDenied))
         << got.reason;
     EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
     EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
@@ -74,6 +69,135 @@ TEST(Rewrite, APanelFileHeldByAnotherProgramIsLeftAsItWas) {
   }
 }
 #endif
+
+// Puts `from` in the place of `to`, as another program would.
+bool rename(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
+  return !error;
+}
+
+// A file system on which another program does something once, right
+// before the chosen call of the rewrite.
+class Meddled final : public FaultFileSystem {
+ public:
+  Meddled(FsOp when, std::function<void()> meddle)
+      : FaultFileSystem(native()), when_(when), meddle_(std::move(meddle)) {}
+  ErrorCode may_write(const std::string& path) override {
+    at(FsOp::MayWrite);
+    return FaultFileSystem::may_write(path);
+  }
+  ErrorCode link_or_copy(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
+                         platform::FileIdentity& made) override {
+    at(FsOp::LinkOrCopy);
+    return FaultFileSystem::link_or_copy(from, from_id, to, made);
+  }
+  ErrorCode replace(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
+                    const platform::FileIdentity& to_was) override {
+    at(FsOp::Replace);
+    return FaultFileSystem::replace(from, from_id, to, to_was);
+  }
+
+ private:
+  void at(FsOp op) {
+    if (op != when_ || !meddle_) return;
+    auto meddle = std::move(meddle_);
+    meddle_ = nullptr;
+    meddle();
+  }
+  FsOp when_;
+  std::function<void()> meddle_;
+};
+
+// Another program changes a file under the rewrite: the panel file is left
+// with what that program wrote, nothing of it lost, the reason says so,
+// and the run goes on with the next file.
+TEST(Rewrite, AFileChangedDuringItsRewriteIsLeftAsTheOtherProgramMadeIt) {
+  const std::string before = join_lines(kBefore);
+  const std::string appended = before + "k=appended\r\n";
+  const std::string copy = join_lines({"[Window Titles]", "window00=Copy", "", "[Window00]", "c"});
+  struct Case {
+    const char* what;
+    FsOp when;
+    std::function<void(test::Host&)> meddle;
+    std::string panel_after;
+    std::string reason;
+  };
+  const std::string changed = "changed by another program during the rewrite; left as it is";
+  const Case cases[] = {
+      {"appended to while the new content was written", FsOp::LinkOrCopy,
+       [](test::Host& host) { host.dir.write("aircraft/a/panel.cfg", host.dir.read("aircraft/a/panel.cfg") + "k=appended\r\n"); },
+       appended, "panel.cfg: " + changed},
+      {"replaced by a copy after it was read", FsOp::LinkOrCopy,
+       [&](test::Host& host) {
+         host.dir.write("aircraft/a/copy", copy);
+         ASSERT_TRUE(rename(host.dir.at("aircraft/a/copy"), host.panel()));
+       },
+       copy, "panel.cfg: " + changed},
+#if !defined(_WIN32)
+      // On Windows the hold keeps the temporary file open, and so its other
+      // name: no other file can take either name.
+      {"the temporary file replaced after it was written", FsOp::LinkOrCopy,
+       [](test::Host& host) {
+         host.dir.write("planted", "planted\r\n");
+         ASSERT_TRUE(rename(host.dir.at("planted"), host.temp()));
+       },
+       before, "tivak.tmp: " + changed},
+      {"the staging file replaced before the replace", FsOp::Replace,
+       [](test::Host& host) {
+         host.dir.write("planted", "planted\r\n");
+         ASSERT_TRUE(rename(host.dir.at("planted"), host.dir.at("aircraft/a/.panel.cfg.new")));
+       },
+       before, "panel.cfg: " + changed},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", before);
+    host.dir.write("aircraft/b/panel.cfg", before);
+    Meddled fs(c.when, [&] { c.meddle(host); });
+    RewriteRun run(fs, {host.temp()});
+    const RewriteOutcome got = run.remove(host.panel("aircraft/a"), "Clock");
+    EXPECT_EQ(got.status, RewriteStatus::FileError);
+    // The temporary file is named as the run was given it.
+    const bool temp = c.reason.rfind("tivak.tmp", 0) == 0;
+    EXPECT_EQ(got.reason, temp ? host.temp() + ": " + changed : c.reason);
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), c.panel_after);
+    EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
+    ASSERT_TRUE(run.remove(host.panel("aircraft/b"), "Clock").replaced());
+    EXPECT_EQ(test::split_lines(host.dir.read("aircraft/b/panel.cfg")),
+              (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""}));
+  }
+}
+
+// Install and remove decide from the reading they rewrite from, not from
+// an earlier scan: a file that already holds the window (or no longer
+// does) is left as it is, and never gets the window twice.
+TEST(Rewrite, InstallAndRemoveDecideFromTheFileTheyRead) {
+  test::Host host;
+  host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+  const std::string with = join_lines(kBefore);
+  const std::string without = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
+  host.dir.write("aircraft/a/panel.cfg", with);
+  host.dir.write("aircraft/b/panel.cfg", without);
+  RewriteRun run(native(), {host.temp()});
+  const RewriteOutcome installed = run.install(host.panel("aircraft/a"), "clock", host.window_file());
+  EXPECT_EQ(installed.status, RewriteStatus::AlreadyInstalled);
+  EXPECT_EQ(installed.reason, "already installed");
+  const RewriteOutcome removed = run.remove(host.panel("aircraft/b"), "Clock");
+  EXPECT_EQ(removed.status, RewriteStatus::NotInstalled);
+  EXPECT_EQ(removed.reason, "not installed");
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), with);
+  EXPECT_EQ(host.dir.read("aircraft/b/panel.cfg"), without);
+  // Found by the second reading too, where the first could not settle it.
+  // Blank lines longer than install holds back send it to the second reading.
+  const std::string long_with =
+      "[Window Titles]\r\n" + std::string(70000, ' ') + "\r\nwindow05=Clock\r\n[Window05]\r\nk=c\r\n";
+  host.dir.write("aircraft/c/panel.cfg", long_with);
+  EXPECT_EQ(run.install(host.panel("aircraft/c"), "Clock", host.window_file()).status, RewriteStatus::AlreadyInstalled);
+  EXPECT_EQ(host.dir.read("aircraft/c/panel.cfg"), long_with);
+}
 
 TEST(Rewrite, APanelFileFoundUnderAnotherCaseIsRenamedPanelCfg) {
   test::Host host;
@@ -252,8 +376,10 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
   host.dir.write("aircraft/b/panel.cfg", join_lines(kBefore));
   host.dir.write("tivak.cfg", join_lines({"//Radio", "k=r"}));
   const auto other_rewrite = [&] {
+    // Only whether it got the temporary file: once Clock is gone, b is left
+    // as it is.
     const RewriteOutcome got = remove_window(native(), host.panel("aircraft/b"), "Clock", {host.temp(), std::chrono::milliseconds(0)});
-    return got.replaced() ? 0 : 1;
+    return got.replaced() || got.status == RewriteStatus::NotInstalled ? 0 : 1;
   };
   {
     RewriteRun run(native(), {host.temp()});

@@ -50,6 +50,9 @@ class TitleRule {
  public:
   explicit TitleRule(std::string_view title);
   bool empty() const { return title_upper_.empty(); }
+  // How many bytes of a key the rule reads at most: the nine before the
+  // title, the title's text and one more.
+  std::size_t reach() const { return title_upper_.size() + 10; }
   // is_title_entry() of the entry's text.
   bool is_title_entry(std::string_view key);
   // entry_title_equals() of the entry's text.

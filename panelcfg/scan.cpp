@@ -33,8 +33,10 @@ bool is_panel_name(std::string_view name) {
   return true;
 }
 
+// Only a regular file (or a link to one) is a panel file: a FIFO or a
+// device of that name is passed over unopened.
 bool is_panel_file(const FolderEntry& entry) {
-  return entry.kind != EntryKind::Folder && is_panel_name(entry.name);
+  return entry.kind == EntryKind::File && is_panel_name(entry.name);
 }
 
 // The entries of a folder that the scan looks at, in the order Windows' own
@@ -147,6 +149,8 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
     result.has_section = true;
     TitleRule rule(title);
     if (!rule.empty()) {
+      // The title rule reads the key up to the title's end.
+      reader.set_key_reach(rule.reach());
       for (;;) {
         reader.read_line(line);
         const std::string_view key = line_key(line);

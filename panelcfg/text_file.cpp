@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -123,19 +124,30 @@ std::string_view line_end_to_write(LineEnd first_line_end) {
 
 // --- LineReader -------------------------------------------------------------
 
-LineReader::LineReader(FileSystem& fs, PendingError& error) : fs_(fs), error_(error) {}
+LineReader::LineReader(FileSystem& fs, PendingError& error) : fs_(fs), error_(error), most_capacity_(kChunk) {}
 
 LineReader::~LineReader() {
   if (file_) file_->close();
 }
 
+void LineReader::hold_lines_up_to(std::size_t bytes) {
+  // Room for the line, its CR and the byte after it that tells CR LF apart.
+  most_capacity_ = std::max(kChunk, bytes + 2);
+}
+
+void LineReader::set_key_reach(std::size_t bytes) { key_reach_ = std::max<std::size_t>(64, bytes); }
+
 void LineReader::open(const std::string& path) {
   pos_ = end_ = 0;
+  passed_ = 0;
   failed_ = false;
   ended_ = false;
   copy_ = false;
+  long_ = false;
   lines_read_ = 0;
+  line_start_ = line_size_ = 0;
   last_end_ = first_end_ = LineEnd::None;
+  path_ = path;
   error_.record(open_text_file(fs_, path, file_, encoding_));
   if (!file_) ended_ = true;
 }
@@ -145,11 +157,14 @@ bool LineReader::read_more() {
   if (pos_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
     end_ -= pos_;
+    passed_ += pos_;
     pos_ = 0;
   }
   if (end_ == capacity_) {
-    // A line longer than the buffer: it must be held whole.
-    const std::size_t grown = capacity_ == 0 ? kChunk : capacity_ * 2;
+    // A full buffer grows only for a reader that holds longer lines whole
+    // (next_line() does not ask for more of a long line's bytes otherwise).
+    if (capacity_ >= most_capacity_) return false;
+    const std::size_t grown = capacity_ == 0 ? kChunk : std::min(capacity_ * 2, most_capacity_);
     std::unique_ptr<char[]> bigger(new char[grown]);
     if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
@@ -179,33 +194,171 @@ std::string LineReader::read_line() { return std::string(next_line()); }
 
 void LineReader::read_line(std::string& line) { line.assign(next_line()); }
 
+void LineReader::take_line_end() {
+  const char stop = buffer_[pos_];
+  if (stop == kEndOfText) return;  // left in place: nothing after it is read
+  ++pos_;
+  last_end_ = stop == kLF ? LineEnd::Lf : LineEnd::Cr;
+  if (stop == kCR && pos_ < end_ && buffer_[pos_] == kLF) {
+    ++pos_;
+    last_end_ = LineEnd::CrLf;
+  }
+}
+
 std::string_view LineReader::next_line() {
   last_end_ = LineEnd::None;
-  if (at_end()) return {};
+  long_ = false;
+  if (at_end()) {
+    line_start_ = passed_ + pos_;
+    line_size_ = 0;
+    return {};
+  }
   ++lines_read_;
   std::size_t length = 0;  // bytes from pos_ known to hold no line stop
   for (;;) {
     length += find_line_stop(buffer_.get() + pos_ + length, end_ - pos_ - length);
+    // A buffer that this line fills cannot take the byte after it.
+    const auto full = [this] { return pos_ == 0 && end_ == capacity_ && capacity_ >= most_capacity_; };
     if (pos_ + length == end_) {
+      if (full()) return read_long_line();
       if (read_more()) continue;  // the line goes on in the bytes not read yet
+      line_start_ = passed_ + pos_;
+      line_size_ = length;
       const std::string_view line(buffer_.get() + pos_, length);  // the last line needs no line end
       pos_ = end_;
+      if (lines_read_ == 1) first_end_ = last_end_;
       return line;
     }
     const char stop = buffer_[pos_ + length];
-    if (stop == kCR && pos_ + length + 1 == end_ && read_more()) continue;  // is a LF next?
+    if (stop == kCR && pos_ + length + 1 == end_) {  // is a LF next?
+      if (full()) return read_long_line();
+      if (read_more()) continue;
+    }
+    line_start_ = passed_ + pos_;
+    line_size_ = length;
     const std::string_view line(buffer_.get() + pos_, length);
     pos_ += length;
-    if (stop == kEndOfText) return line;  // left in place: nothing after it is read
-    ++pos_;
-    last_end_ = stop == kLF ? LineEnd::Lf : LineEnd::Cr;
-    if (stop == kCR && pos_ < end_ && buffer_[pos_] == kLF) {
-      ++pos_;
-      last_end_ = LineEnd::CrLf;
-    }
+    take_line_end();
     if (lines_read_ == 1) first_end_ = last_end_;
     return line;
   }
+}
+
+std::string_view LineReader::read_long_line() {
+  long_ = true;
+  line_start_ = passed_ + pos_;
+  stand_in_.clear();
+  // The stand-in: the mark, one leading blank for all of them, the key's
+  // first key_reach_ bytes (and the rest of a character cut there), and for
+  // anything but blanks after them one character that leaves the line as
+  // much UTF-8, or as little, as the whole line is.
+  std::size_t mark = 0;
+  if (lines_read_ == 1 && end_ - pos_ >= 3 && std::memcmp(buffer_.get() + pos_, "\xEF\xBB\xBF", 3) == 0) {
+    mark = 3;
+    stand_in_.assign(buffer_.get() + pos_, 3);
+  }
+  enum class Part { Mark, Lead, Key, Rest } part = mark > 0 ? Part::Mark : Part::Lead;
+  std::uint64_t length = 0, lead = 0;
+  std::size_t key = 0;
+  bool rest_blank = true;
+  Utf8Check utf8;
+  const auto continues_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  for (;;) {
+    const std::size_t held = end_ - pos_;
+    const std::size_t n = find_line_stop(buffer_.get() + pos_, held);
+    const char* p = buffer_.get() + pos_;
+    utf8.see(std::string_view(p, n));
+    std::size_t i = 0;
+    if (part == Part::Mark) {
+      i = mark;  // the first piece holds the mark whole
+      part = Part::Lead;
+    }
+    if (part == Part::Lead) {
+      for (; i < n && static_cast<unsigned char>(p[i]) <= 32; ++i) {
+        if (lead++ == 0) stand_in_ += p[i];
+      }
+      if (i < n) part = Part::Key;
+    }
+    if (part == Part::Key) {
+      const std::size_t take = std::min(n - i, key_reach_ - std::min(key, key_reach_));
+      stand_in_.append(p + i, take);
+      key += take;
+      i += take;
+      for (; key >= key_reach_ && key < key_reach_ + 3 && i < n && continues_character(p[i]); ++i, ++key) {
+        stand_in_ += p[i];
+      }
+      if (key >= key_reach_ && i < n) part = Part::Rest;
+    }
+    if (part == Part::Rest && rest_blank) {
+      for (; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) > 32) {
+          rest_blank = false;
+          break;
+        }
+      }
+    }
+    length += n;
+    pos_ += n;
+    if (n < held) {
+      // A CR in the last byte held: the byte after it tells whether a LF
+      // belongs to the line end.
+      if (buffer_[pos_] == kCR && pos_ + 1 == end_) read_more();
+      take_line_end();
+      break;
+    }
+    if (!read_more()) break;  // the last line needs no line end
+  }
+  key_end_in_stand_in_ = stand_in_.size();
+  if (!rest_blank) {
+    const bool stand_in_ascii =
+        std::all_of(stand_in_.begin(), stand_in_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!utf8.valid()) {
+      stand_in_ += '\xFF';  // no UTF-8: nor is the stand-in
+    } else if (!utf8.ascii() && stand_in_ascii) {
+      stand_in_ += "\xC3\xA9";  // a character of two bytes, as the line holds one
+    } else {
+      stand_in_ += 'x';
+    }
+  }
+  line_size_ = length;
+  lead_in_line_ = mark + lead;
+  lead_in_stand_in_ = mark + (lead > 0 ? 1 : 0);
+  if (lines_read_ == 1) first_end_ = last_end_;
+  return stand_in_;
+}
+
+void LineReader::copy_long_line(TextReplay& replay, std::string_view edited, const PieceSink& piece) const {
+  // The stand-in's bytes that `edited` replaces, as places in the line.
+  struct Edit {
+    std::uint64_t at;
+    char byte;
+  };
+  std::vector<Edit> edits;
+  for (std::size_t i = 0; i < std::min(edited.size(), key_end_in_stand_in_); ++i) {
+    if (edited[i] == stand_in_[i]) continue;
+    const std::uint64_t at = i < lead_in_stand_in_ ? i : i - lead_in_stand_in_ + lead_in_line_;
+    edits.push_back({at, edited[i]});
+  }
+  if (edits.empty()) {
+    replay.copy(line_start_, line_size_, piece);
+    return;
+  }
+  std::uint64_t offset = 0;  // of the piece in the line
+  std::string patched;
+  replay.copy(line_start_, line_size_, [&](std::string_view bytes) {
+    const std::uint64_t end = offset + bytes.size();
+    bool touched = false;
+    for (const Edit& edit : edits) touched = touched || (edit.at >= offset && edit.at < end);
+    if (touched) {
+      patched.assign(bytes);
+      for (const Edit& edit : edits) {
+        if (edit.at >= offset && edit.at < end) patched[static_cast<std::size_t>(edit.at - offset)] = edit.byte;
+      }
+      bytes = patched;
+    }
+    offset = end;
+    piece(bytes);
+  });
 }
 
 LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sections,
@@ -217,6 +370,7 @@ LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sec
   else if (line_end == "\n") kind = Kind::Lf;
   else return {};
   if (lines_read_ == 0 || max_lines == 0 || !fill()) return {};
+  long_ = false;
   const char* data = buffer_.get() + pos_;
   const std::size_t size = end_ - pos_;
 
@@ -308,8 +462,15 @@ void LineReader::open_copy(const LineReader& whole) {
   ended_ = true;  // nothing more to read: the copy is the whole file
   copy_ = true;
   lines_read_ = 0;
+  long_ = false;
+  passed_ = 0;
+  path_ = whole.path_;
   last_end_ = first_end_ = LineEnd::None;
   encoding_ = whole.encoding_;
+}
+
+ErrorCode LineReader::identity(platform::FileIdentity& id) const {
+  return file_ && !copy_ ? file_->identity(id) : EBADF;
 }
 
 void LineReader::close() {
@@ -322,7 +483,71 @@ void LineReader::close() {
     error_.record(EBADF);  // closing a file that is not open is a failure
   }
   ended_ = true;
+  long_ = false;
   pos_ = end_ = 0;
+}
+
+// --- TextReplay -------------------------------------------------------------
+
+TextReplay::TextReplay(const LineReader& reader) : fs_(reader.fs_), error_(reader.error_), reader_(reader) {}
+
+TextReplay::~TextReplay() { close(); }
+
+void TextReplay::close() {
+  if (file_) file_->close();
+  file_.reset();
+  pos_ = end_ = 0;
+  at_ = 0;
+}
+
+bool TextReplay::open_at_start() {
+  close();
+  path_ = reader_.path_;
+  failed_ = false;
+  TextEncoding encoding;
+  if (ErrorCode code = open_text_file(fs_, path_, file_, encoding)) {
+    error_.record(code);
+    failed_ = true;
+    return false;
+  }
+  if (!buffer_) buffer_.reset(new char[kChunk]);
+  return true;
+}
+
+void TextReplay::copy(std::uint64_t from, std::uint64_t size, const PieceSink& piece) {
+  if (!file_ || path_ != reader_.path_ || from < at_) {
+    if (!open_at_start()) return;
+  }
+  while (size > 0 && !failed_) {
+    if (pos_ == end_) {
+      pos_ = end_ = 0;
+      std::size_t got = 0;
+      if (ErrorCode code = file_->read(buffer_.get(), kChunk, got)) {
+        error_.record(code);
+        failed_ = true;
+      } else if (got == 0) {
+        // The text ends before the line the reader read there: the file
+        // was cut short meanwhile, and what was read of it is not whole.
+        error_.record(EIO);
+        failed_ = true;
+      }
+      end_ = got;
+      continue;
+    }
+    const std::size_t held = end_ - pos_;
+    if (at_ < from) {
+      const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(held, from - at_));
+      pos_ += skip;
+      at_ += skip;
+      continue;
+    }
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(held, size));
+    piece(std::string_view(buffer_.get() + pos_, take));
+    pos_ += take;
+    at_ += take;
+    from += take;
+    size -= take;
+  }
 }
 
 // --- LineWriter -------------------------------------------------------------
@@ -333,12 +558,14 @@ LineWriter::~LineWriter() {
   if (file_) file_->close();
 }
 
-void LineWriter::create(const std::string& path, TextEncoding encoding) {
+void LineWriter::create(const std::string& path, TextEncoding encoding, const platform::FileIdentity* like) {
   buffer_.clear();
   buffer_.reserve(kChunk);
-  error_.record(fs_.create_write(path, file_));
+  error_.record(fs_.create_new(path, like, file_));
   if (file_ && encoding == TextEncoding::Utf16Le) file_ = utf16_writer(std::move(file_));
 }
+
+ErrorCode LineWriter::identity(platform::FileIdentity& id) const { return file_ ? file_->identity(id) : EBADF; }
 
 void LineWriter::write_line(std::string_view line) {
   if (!file_) return;  // a file not open for writing takes nothing
@@ -362,6 +589,22 @@ void LineWriter::write_bytes(std::string_view bytes) {
     return;
   }
   buffer_.append(bytes);
+}
+
+void LineWriter::write_piece(std::string_view piece) {
+  if (!file_) return;
+  if (buffer_.size() + piece.size() > kChunk && !buffer_.empty()) flush();
+  if (piece.size() >= kChunk) {
+    error_.record(file_->write(piece.data(), piece.size()));
+    return;
+  }
+  buffer_.append(piece);
+}
+
+void LineWriter::end_line() {
+  if (!file_) return;
+  if (buffer_.size() + line_end_.size() > kChunk) flush();
+  buffer_.append(line_end_);
 }
 
 void LineWriter::flush() {

@@ -16,12 +16,21 @@ struct ReadResult {
   ErrorCode error;
 };
 
+// The line just read, whole: a long line's bytes gathered from its pieces.
+std::string whole_line(LineReader& reader, std::string_view line, TextReplay& replay) {
+  if (!reader.line_is_long()) return std::string(line);
+  std::string bytes;
+  reader.copy_long_line(replay, {}, [&bytes](std::string_view piece) { bytes.append(piece); });
+  return bytes;
+}
+
 ReadResult read_all(const std::string& path) {
   PendingError error;
   LineReader reader(platform::native_file_system(), error);
+  TextReplay replay(reader);
   reader.open(path);
   ReadResult result;
-  while (!reader.at_end()) result.lines.push_back(reader.read_line());
+  while (!reader.at_end()) result.lines.push_back(whole_line(reader, reader.next_line(), replay));
   reader.close();
   result.error = error.take();
   return result;
@@ -224,7 +233,8 @@ TEST(LineReader, ASmallFileCanBeReadAgainFromACopyOfItsBytes) {
 
   reader.open(host.dir.at("large.txt"));
   EXPECT_FALSE(reader.holds_whole_file());
-  EXPECT_EQ(reader.read_line(), std::string(200000, 'x'));
+  TextReplay replay(reader);
+  EXPECT_TRUE(whole_line(reader, reader.next_line(), replay) == std::string(200000, 'x'));
   EXPECT_EQ(reader.read_line(), "last");
   EXPECT_TRUE(reader.at_end());
   reader.close();

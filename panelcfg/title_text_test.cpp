@@ -59,7 +59,10 @@ TEST(TitleText, TheProbeAndRemoveCompareTitlesAsText) {
     const std::string before = panel_with(c.entry, c.kind);
     host.dir.write("aircraft/a/panel.cfg", before);
     EXPECT_EQ(check_panel(fs(), host.panel(), c.title).installed, c.found) << c.what;
-    ASSERT_TRUE(remove_window(fs(), host.panel(), c.title, {host.temp()}).replaced()) << c.what;
+    // A file without the entry is left as it is, not rewritten.
+    EXPECT_EQ(remove_window(fs(), host.panel(), c.title, {host.temp()}).status,
+              c.found ? RewriteStatus::Replaced : RewriteStatus::NotInstalled)
+        << c.what;
     const std::string after = host.dir.read("aircraft/a/panel.cfg");
     EXPECT_EQ(after, c.found ? panel_with("", c.kind) : before) << c.what;
   }

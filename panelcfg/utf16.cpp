@@ -76,6 +76,7 @@ class PrefixedFile : public ReadFile {
     }
     return file_->read(buffer, capacity, got);
   }
+  ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
   ErrorCode close() override { return file_->close(); }
 
  private:
@@ -105,6 +106,7 @@ class Utf16ReadFile : public ReadFile {
     }
     return 0;
   }
+  ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
   ErrorCode close() override { return file_->close(); }
 
  private:
@@ -202,6 +204,7 @@ class Utf16WriteFile : public WriteFile {
     return bad_ ? kNotUtf16Text : 0;
   }
 
+  ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
   ErrorCode close() override {
     ErrorCode code = 0;
     if (!marked_) code = write("", 0);
@@ -325,6 +328,44 @@ std::optional<std::string> windows_1252_of(std::string_view text) {
     bytes.push_back(static_cast<char>(0x80 + (high - std::begin(kWindows1252High))));
   }
   return bytes;
+}
+
+void Utf8Check::see(std::string_view piece) {
+  if (invalid_) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+  const std::size_t n = piece.size();
+  std::size_t i = 0;
+  // A sequence left open by the last piece, completed from this one.
+  while (!open_.empty() && i < n) {
+    open_ += static_cast<char>(p[i++]);
+    std::uint32_t cp;
+    std::size_t used;
+    const Utf8Step step = decode_utf8(reinterpret_cast<const unsigned char*>(open_.data()), open_.size(), cp, used);
+    if (step == Utf8Step::Invalid) {
+      invalid_ = true;
+      return;
+    }
+    if (step == Utf8Step::Done) open_.clear();
+  }
+  while (i < n) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    ascii_ = false;
+    std::uint32_t cp;
+    std::size_t used;
+    const Utf8Step step = decode_utf8(p + i, n - i, cp, used);
+    if (step == Utf8Step::Invalid) {
+      invalid_ = true;
+      return;
+    }
+    if (step == Utf8Step::Incomplete) {
+      open_.assign(piece.substr(i));
+      return;
+    }
+    i += used;
+  }
 }
 
 void Utf8Evidence::see(std::string_view line) {

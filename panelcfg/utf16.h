@@ -47,6 +47,20 @@ std::string text_of(std::string_view bytes);
 // reads them); nullopt where one has none, or the bytes are not UTF-8.
 std::optional<std::string> windows_1252_of(std::string_view text);
 
+// Whether bytes handed over in pieces are UTF-8 as is_utf8() reads them
+// whole, and whether they hold a character of more than one byte.
+class Utf8Check {
+ public:
+  void see(std::string_view piece);
+  bool valid() const { return !invalid_ && open_.empty(); }
+  bool ascii() const { return ascii_; }
+
+ private:
+  std::string open_;  // a sequence that the next piece may complete
+  bool invalid_ = false;
+  bool ascii_ = true;
+};
+
 // Whether the lines of a byte file, seen one after another, hold UTF-8
 // text: some valid multibyte sequence and no byte that is not UTF-8.
 class Utf8Evidence {

@@ -7,14 +7,56 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace sembrix::platform {
 
-// 0 is success; any other value is the platform's own error code.
+// 0 is success; a positive value is the platform's own error code, a
+// negative one a code of this layer's own (below).
 using ErrorCode = int;
+
+// The object at a name is no regular file (a FIFO, a device, a socket): it
+// is never opened for reading, so that nothing blocks on it.
+inline constexpr ErrorCode kNotRegularFile = -1;
+// A file is no longer what an earlier call saw (FileIdentity): another
+// program changed, replaced or planted it in between.
+inline constexpr ErrorCode kChangedByOther = -2;
+// The user may not write the file (FileSystem::may_write).
+inline constexpr ErrorCode kReadOnly = -3;
+
+// The text of this layer's own codes; empty for a platform's code.
+inline std::string own_error_text(ErrorCode code) {
+  switch (code) {
+    case kNotRegularFile: return "not a regular file";
+    case kChangedByOther: return "changed by another program during the rewrite; left as it is";
+    case kReadOnly: return "read-only";
+    default: return {};
+  }
+}
+
+// One file as an open handle or a name shows it: which file it is (its
+// device or volume and its number there), and the state of its content
+// (size and last modification). owner, group and mode are the POSIX ones
+// (0 on Windows).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the platform's finest unit
+  std::uint32_t links = 0;    // how many names the file has
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+
+  bool same_file(const FileIdentity& other) const { return device == other.device && number == other.number; }
+  // The same file, and its content unchanged as far as size and time tell.
+  bool same_state(const FileIdentity& other) const {
+    return same_file(other) && size == other.size && modified == other.modified;
+  }
+};
 
 // The separator that joins a folder path and a name on this platform, and
 // the separators a path given by a user may hold.
@@ -46,6 +88,8 @@ class ReadFile {
   // Reads up to `capacity` bytes into `buffer`; `got` is 0 at the end of the
   // file. On failure `got` is 0 and the code is returned.
   virtual ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) = 0;
+  // The file open here, whatever its name leads to by now.
+  virtual ErrorCode identity(FileIdentity& id) = 0;
   virtual ErrorCode close() = 0;
 };
 
@@ -55,6 +99,8 @@ class WriteFile {
  public:
   virtual ~WriteFile() = default;
   virtual ErrorCode write(const char* data, std::size_t size) = 0;
+  // The file open here, whatever its name leads to by now.
+  virtual ErrorCode identity(FileIdentity& id) = 0;
   virtual ErrorCode close() = 0;
 };
 
@@ -77,25 +123,62 @@ class FileSystem {
   // is a File.
   virtual ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) = 0;
 
+  // Opens a regular file for reading, following a symbolic link. Anything
+  // else at the name is refused without waiting on it: a folder (the
+  // platform's "is a directory"), a FIFO, device or socket
+  // (kNotRegularFile).
   virtual ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) = 0;
-  // Creates the file, or empties an existing one.
-  virtual ErrorCode create_write(const std::string& path, std::unique_ptr<WriteFile>& file) = 0;
+  // Creates `path` as a new, empty file for writing that is this process's
+  // alone: a leftover file or link at the name is removed first (a folder is
+  // refused), then the name is created exclusively, never through a link
+  // (POSIX: O_EXCL and O_NOFOLLOW; Windows: CREATE_NEW, no reparse point
+  // followed). Whatever another program puts at the name in between makes
+  // it fail with the platform's "file exists". On Windows a plain file with
+  // one name at `path` is taken as it is (the hold of lock() has it open)
+  // and emptied through the new handle. With `like`, the new file gets the
+  // mode of that file, and its owner and group where the process may set
+  // them (POSIX; what cannot be set is left as created).
+  virtual ErrorCode create_new(const std::string& path, const FileIdentity* like,
+                               std::unique_ptr<WriteFile>& file) = 0;
+
+  // 0 when the user of this process may write the existing file `path`:
+  // its owner has write permission (a file that Windows would call
+  // read-only is refused everywhere alike) and the system grants the
+  // program's real user write access to it, whoever owns it or its folder.
+  // kReadOnly when not; the platform's code when the file cannot be looked
+  // at.
+  virtual ErrorCode may_write(const std::string& path) = 0;
 
   // Refuses a read-only file (no write permission for its owner).
   virtual ErrorCode remove(const std::string& path) = 0;
   // Refuses an existing target; across file systems it copies, then deletes.
   virtual ErrorCode move(const std::string& from, const std::string& to) = 0;
-  // Makes `to` a new file with the content of `from`: a hard link where the
-  // file system allows one, else a copy that has reached the disk. Refuses
-  // an existing target. `from` must not be written again afterwards.
-  virtual ErrorCode link_or_copy(const std::string& from, const std::string& to) = 0;
-  // Puts `from` in the place of the existing file `to` in one step: at every
-  // instant, a crash included, `to` names either its old or its new content.
-  // `from` must already be on the disk (a closed WriteFile, or what
+  // Makes `to` a new file with the content of the file `from`, which must
+  // still be the file `from_id` (kChangedByOther when the name leads
+  // elsewhere by now, a link included, which is never followed): a hard
+  // link where the file system allows one, else a copy that has reached
+  // the disk. Refuses an existing target. `made` is the file `to` names:
+  // `from_id` itself, or the copy. `from` must not be written again
+  // afterwards.
+  virtual ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                                 FileIdentity& made) = 0;
+  // Puts the file `from` in the place of the existing file `to` in one
+  // step: at every instant, a crash included, `to` names either its old or
+  // its new content. `from` must be the file `from_id` (checked without
+  // following a link) and already on the disk (a closed WriteFile, or what
   // link_or_copy made of one); the rename itself may reach the disk later,
   // so a power cut right after can leave the old content. Both lie in the
-  // same folder. Refuses a read-only `to` and leaves both files as they were.
-  virtual ErrorCode replace(const std::string& from, const std::string& to) = 0;
+  // same folder. Refuses, leaving both files as they were: a read-only
+  // `to`, a `to` whose file (a link's target, for a link) is no longer in
+  // the state `to_was` (kChangedByOther: written, replaced or appended to
+  // since it was read), and a `from` that is no longer `from_id`
+  // (kChangedByOther). Where the system can exchange two names in one step,
+  // `to` is checked again after the exchange and put back when another
+  // program swapped `from` in between, so that nothing but `from_id` ever
+  // takes the place of `to`; `from` is then removed. A `to` that was a link
+  // becomes a file; the file it led to is left alone.
+  virtual ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                            const FileIdentity& to_was) = 0;
 
   // Takes the temporary file at `path` for this process alone, waiting up to
   // `wait` while another process holds it. A leftover at `path` that shares
@@ -109,7 +192,8 @@ class FileSystem {
   // and each rewrite takes its own.
   virtual bool hold_outlives_file() const { return false; }
 
-  // The platform's own text for an error code.
+  // The platform's own text for an error code (own_error_text() for this
+  // layer's codes).
   virtual std::string describe(ErrorCode code) const = 0;
   // True when the code says that the file or folder does not exist.
   virtual bool is_not_found(ErrorCode code) const = 0;

@@ -1,7 +1,10 @@
 // The file system on POSIX systems (Linux, macOS): thin wrappers over the
 // system calls, with the few extra checks that make every platform behave
 // alike (read-only files are refused, targets are never overwritten by a
-// move, a lock always names the file it holds).
+// move, a lock always names the file it holds) and those that keep a
+// rewrite to its own files while other programs change the folder: the
+// temporary file is created exclusively and never through a link, and what
+// takes a panel file's place is checked to be the very file written.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -82,22 +85,74 @@ ErrorCode fsync_fd(int fd) {
   return 0;
 }
 
+FileIdentity identity_of(const struct stat& info) {
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(info.st_dev);
+  id.number = static_cast<std::uint64_t>(info.st_ino);
+  id.size = static_cast<std::uint64_t>(info.st_size);
+#if defined(__APPLE__)
+  id.modified = static_cast<std::int64_t>(info.st_mtimespec.tv_sec) * 1000000000 + info.st_mtimespec.tv_nsec;
+#else
+  id.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+  id.links = static_cast<std::uint32_t>(info.st_nlink);
+  id.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
+  id.owner = static_cast<std::uint32_t>(info.st_uid);
+  id.group = static_cast<std::uint32_t>(info.st_gid);
+  return id;
+}
+
+ErrorCode identity_of_fd(int fd, FileIdentity& id) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  id = identity_of(info);
+  return 0;
+}
+
+// True when `path` itself (a link not followed) is the regular file `id`.
+bool names_file(const std::string& path, const FileIdentity& id) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && identity_of(info).same_file(id);
+}
+
+// Gives the file open as `fd` the owner, group and mode of `like`, as far
+// as this process may: a user who is not root cannot give a file away, and
+// that is no reason to refuse the rewrite. The owner goes first, since a
+// change of owner clears the set-user and set-group bits.
+void take_owner_and_mode(int fd, const FileIdentity& like) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return;
+  bool set = true;
+  if (now.st_uid != like.owner || now.st_gid != like.group) {
+    // Failing both, the file stays the user's, in the user's group.
+    set = ::fchown(fd, like.owner, like.group) == 0 || ::fchown(fd, static_cast<uid_t>(-1), like.group) == 0;
+  }
+  if ((now.st_mode & 07777) != (like.mode & 07777)) set = ::fchmod(fd, like.mode & 07777) == 0 && set;
+  (void)set;
+}
+
 bool is_no_hard_link_code(ErrorCode code) {
   return code == EXDEV || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP ||
          code == EMLINK;
 }
 
-// Copies `from` to the new file `to` (never an existing one) and syncs it.
-// On any failure the partial target is removed.
-ErrorCode copy_to_new_file(const std::string& from, const std::string& to) {
-  Fd source(open_retrying(from.c_str(), O_RDONLY));
-  if (!source.valid()) return errno;
+// Copies `from` to the new file `to` (never an existing one, never through
+// a link) and syncs it. With `expected`, `from` must be that file, not
+// reached through a link; `made` is the copy. On any failure the partial
+// target is removed.
+ErrorCode copy_to_new_file(const std::string& from, const std::string& to, const FileIdentity* expected = nullptr,
+                           FileIdentity* made = nullptr) {
+  Fd source(open_retrying(from.c_str(), O_RDONLY | O_NONBLOCK | (expected != nullptr ? O_NOFOLLOW : 0)));
+  if (!source.valid()) return expected != nullptr && errno == ELOOP ? kChangedByOther : errno;
   struct stat info {};
   if (::fstat(source.get(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return kNotRegularFile;
+  if (expected != nullptr && !identity_of(info).same_file(*expected)) return kChangedByOther;
 
-  Fd target(open_retrying(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777));
+  Fd target(open_retrying(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, info.st_mode & 07777));
   if (!target.valid()) return errno;
+  take_owner_and_mode(target.get(), identity_of(info));
 
   ErrorCode error = 0;
   std::vector<char> buffer(64 * 1024);
@@ -113,6 +168,7 @@ ErrorCode copy_to_new_file(const std::string& from, const std::string& to) {
     if (error != 0) break;
   }
   if (error == 0) error = fsync_fd(target.get());
+  if (error == 0 && made != nullptr) error = identity_of_fd(target.get(), *made);
   const ErrorCode closed = target.close();
   if (error == 0) error = closed;
   if (error != 0) {
@@ -147,6 +203,21 @@ ErrorCode rename_no_replace(const std::string& from, const std::string& to) {
   return ENOSYS;
 }
 
+// Swaps the two names in one step. ENOSYS where neither the kernel nor the
+// file system can.
+ErrorCode exchange(const std::string& from, const std::string& to) {
+#if defined(SYS_renameat2)
+  constexpr unsigned kRenameExchange = 2u;
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameExchange) == 0) return 0;
+  const ErrorCode error = errno;
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+#else
+  (void)from;
+  (void)to;
+#endif
+  return ENOSYS;
+}
+
 class PosixReadFile final : public ReadFile {
  public:
   explicit PosixReadFile(int fd) : fd_(fd) {}
@@ -163,6 +234,7 @@ class PosixReadFile final : public ReadFile {
       if (errno != EINTR) return errno;
     }
   }
+  ErrorCode identity(FileIdentity& id) override { return fd_.valid() ? identity_of_fd(fd_.get(), id) : EBADF; }
   ErrorCode close() override { return fd_.close(); }
 
  private:
@@ -181,6 +253,7 @@ class PosixWriteFile final : public WriteFile {
     start_write_back();
     return 0;
   }
+  ErrorCode identity(FileIdentity& id) override { return fd_.valid() ? identity_of_fd(fd_.get(), id) : EBADF; }
   ErrorCode close() override {
     if (!fd_.valid()) return EBADF;
     const ErrorCode synced = fsync_fd(fd_.get());
@@ -237,20 +310,51 @@ class PosixFileSystem final : public FileSystem {
 
   ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override {
     file.reset();
-    Fd fd(open_retrying(path.c_str(), O_RDONLY));
+    // Opened without waiting, so that a FIFO is refused rather than waited
+    // on; the file is looked at through the open descriptor, so what is
+    // checked is what is read.
+    Fd fd(open_retrying(path.c_str(), O_RDONLY | O_NONBLOCK));
     if (!fd.valid()) return errno;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return kNotRegularFile;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
     file = std::make_unique<PosixReadFile>(fd.release());
     return 0;
   }
 
-  ErrorCode create_write(const std::string& path, std::unique_ptr<WriteFile>& file) override {
+  ErrorCode create_new(const std::string& path, const FileIdentity* like,
+                       std::unique_ptr<WriteFile>& file) override {
     file.reset();
-    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) return EISDIR;
+      // A leftover, or whatever another program put here: only the name
+      // goes, a link's target is never touched.
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+    }
+    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) return errno;
+    if (like != nullptr) take_owner_and_mode(fd, *like);
     file = std::make_unique<PosixWriteFile>(fd);
+    return 0;
+  }
+
+  ErrorCode may_write(const std::string& path) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return kNotRegularFile;
+    if ((info.st_mode & S_IWUSR) == 0) return kReadOnly;
+    // access() asks for the real user, as the kernel would for a program
+    // that is not set-user: the owner of the folder or of the program
+    // makes no difference.
+    if (::access(path.c_str(), W_OK) != 0) {
+      const ErrorCode error = errno;
+      return error == EACCES || error == EPERM || error == EROFS ? kReadOnly : error;
+    }
     return 0;
   }
 
@@ -285,27 +389,51 @@ class PosixFileSystem final : public FileSystem {
     return error;
   }
 
-  ErrorCode link_or_copy(const std::string& from, const std::string& to) override {
-    if (::link(from.c_str(), to.c_str()) == 0) return 0;
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                         FileIdentity& made) override {
+    if (!names_file(from, from_id)) return kChangedByOther;
+    // linkat without AT_SYMLINK_FOLLOW links the name itself: a link put at
+    // `from` since the check gives a link to that link, which the check of
+    // `to` then finds.
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) {
+      if (!names_file(to, from_id)) {
+        ::unlink(to.c_str());
+        return kChangedByOther;
+      }
+      made = from_id;
+      return 0;
+    }
     const ErrorCode error = errno;
+    // Gone since the check: taken away by another program.
+    if (error == ENOENT && !names_file(from, from_id)) return kChangedByOther;
     if (!is_no_hard_link_code(error)) return error;
-    return copy_to_new_file(from, to);
+    return copy_to_new_file(from, to, &from_id, &made);
   }
 
-  ErrorCode replace(const std::string& from, const std::string& to) override {
+  ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                    const FileIdentity& to_was) override {
     struct stat target {};
     if (::stat(to.c_str(), &target) != 0) return errno;
     if (S_ISDIR(target.st_mode)) return EISDIR;
     if ((target.st_mode & S_IWUSR) == 0) return EACCES;
-    struct stat source {};
-    if (::stat(from.c_str(), &source) != 0) return errno;
-    if (S_ISDIR(source.st_mode)) return EISDIR;
-    // The new content keeps the old file's permissions; failing that is not
-    // worth refusing the replacement.
-    if ((source.st_mode & 07777) != (target.st_mode & 07777)) (void)::chmod(from.c_str(), target.st_mode & 07777);
-    // One rename: `to` names the old or the new file at every instant, also
+    if (!identity_of(target).same_state(to_was)) return kChangedByOther;
+    if (!names_file(from, from_id)) return kChangedByOther;
+    // One step: `to` names the old or the new file at every instant, also
     // across a crash, since the new file's bytes are already on the disk.
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    // An exchange keeps the old file at `from`, so that a file another
+    // program swapped in at `from` since the check can be put back.
+    const ErrorCode exchanged = exchange(from, to);
+    if (exchanged == 0) {
+      if (!names_file(to, from_id)) {
+        (void)exchange(from, to);
+        return kChangedByOther;
+      }
+      ::unlink(from.c_str());  // the old file's name; a leftover is removed by the next rewrite
+      return 0;
+    }
+    if (exchanged != ENOSYS) return exchanged;
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+    return names_file(to, from_id) ? 0 : kChangedByOther;
   }
 
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
@@ -348,6 +476,7 @@ class PosixFileSystem final : public FileSystem {
   bool hold_outlives_file() const override { return true; }
 
   std::string describe(ErrorCode code) const override {
+    if (code < 0) return own_error_text(code);
     return std::generic_category().message(code);
   }
   bool is_not_found(ErrorCode code) const override { return code == ENOENT || code == ENOTDIR; }

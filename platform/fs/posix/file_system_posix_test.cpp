@@ -34,6 +34,15 @@ struct stat stat_of(const std::string& path) {
   return info;
 }
 
+// The file at `path` as a handle on it shows it.
+FileIdentity identity_of(const std::string& path) {
+  std::unique_ptr<ReadFile> file;
+  FileIdentity id;
+  EXPECT_EQ(fs().open_read(path, file), 0) << path;
+  if (file) EXPECT_EQ(file->identity(id), 0) << path;
+  return id;
+}
+
 TEST(PosixFileSystem, ListsVisibleEntriesWithKindsAndNeverFollowsFolderLinks) {
   TempDir dir;
   dir.write("panel.cfg", "x");
@@ -68,14 +77,22 @@ TEST(PosixFileSystem, WritesReadsAndClosesFiles) {
   const std::string path = dir.at("f.cfg");
   dir.write("f.cfg", "old content that is longer");
 
+  ASSERT_EQ(::link(path.c_str(), dir.at("second name").c_str()), 0);
+
   std::unique_ptr<WriteFile> out;
-  ASSERT_EQ(fs().create_write(path, out), 0);
+  ASSERT_EQ(fs().create_new(path, nullptr, out), 0);
   const std::string bytes("new\0\r\n", 6);
   ASSERT_EQ(out->write(bytes.data(), bytes.size()), 0);
+  FileIdentity written;
+  ASSERT_EQ(out->identity(written), 0);
   EXPECT_EQ(out->close(), 0);
   EXPECT_EQ(out->close(), EBADF);
   EXPECT_EQ(out->write("x", 1), EBADF);
-  EXPECT_EQ(dir.read("f.cfg"), bytes);  // emptied first, not overwritten in place
+  EXPECT_EQ(dir.read("f.cfg"), bytes);
+  // A new file: the old one, under its other name, is left as it was.
+  EXPECT_EQ(dir.read("second name"), "old content that is longer");
+  EXPECT_TRUE(identity_of(path).same_file(written));
+  EXPECT_EQ(written.size, bytes.size());
 
   std::unique_ptr<ReadFile> in;
   ASSERT_EQ(fs().open_read(path, in), 0);
@@ -94,6 +111,122 @@ TEST(PosixFileSystem, WritesReadsAndClosesFiles) {
   EXPECT_EQ(in, nullptr);
   EXPECT_TRUE(fs().is_not_found(fs().open_read(dir.at("missing"), in)));
 }
+
+// A FIFO would block the open until a writer came, a device would hand out
+// bytes without end: neither is opened as a file, and nothing waits.
+TEST(PosixFileSystem, OnlyRegularFilesOpenForReading) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.at("zero").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.at("pipe").c_str(), dir.at("to-pipe").c_str()), 0);
+  dir.write("plain", "x");
+  ASSERT_EQ(::symlink(dir.at("plain").c_str(), dir.at("to-plain").c_str()), 0);
+  const int status = in_child([&] {
+    for (const char* name : {"pipe", "zero", "to-pipe"}) {
+      std::unique_ptr<ReadFile> in;
+      if (fs().open_read(dir.at(name), in) != kNotRegularFile || in != nullptr) return 1;
+    }
+    std::unique_ptr<ReadFile> in;
+    if (fs().open_read("/dev/null", in) != kNotRegularFile) return 2;
+    if (fs().open_read(dir.at("to-plain"), in) != 0) return 3;
+    // The descriptor reads as a file does: it waits for data, not "try again".
+    char byte = 0;
+    std::size_t got = 0;
+    return in->read(&byte, 1, got) == 0 && got == 1 && byte == 'x' ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(fs().describe(kNotRegularFile), "not a regular file");
+}
+
+// Whatever a leftover at the name is, the new file is made in its place and
+// only there: a link's target, another name of a leftover file, are never
+// written. A folder is refused.
+TEST(PosixFileSystem, CreateNewMakesAFileOfItsOwnAtTheName) {
+  TempDir dir;
+  dir.write("victim", "outside");
+  ASSERT_EQ(::chmod(dir.at("victim").c_str(), 0600), 0);
+  const std::string victim_before = dir.read("victim");
+  ASSERT_EQ(::symlink(dir.at("victim").c_str(), dir.at("link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.at("nowhere").c_str(), dir.at("dangling").c_str()), 0);
+  ASSERT_EQ(::link(dir.at("victim").c_str(), dir.at("hard").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
+  for (const char* name : {"link", "dangling", "hard", "pipe"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<WriteFile> out;
+    ASSERT_EQ(fs().create_new(dir.at(name), nullptr, out), 0);
+    ASSERT_EQ(out->write("ours", 4), 0);
+    ASSERT_EQ(out->close(), 0);
+    EXPECT_TRUE(S_ISREG(stat_of(dir.at(name)).st_mode));
+    EXPECT_EQ(stat_of(dir.at(name)).st_nlink, 1u);
+    EXPECT_EQ(dir.read(name), "ours");
+    EXPECT_EQ(dir.read("victim"), victim_before);
+  }
+  EXPECT_FALSE(dir.exists("nowhere"));
+
+  dir.make_folder("folder");
+  std::unique_ptr<WriteFile> out;
+  EXPECT_EQ(fs().create_new(dir.at("folder"), nullptr, out), EISDIR);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(dir.exists("folder"));
+}
+
+TEST(PosixFileSystem, CreateNewGivesTheFileTheModeOfAnother) {
+  TempDir dir;
+  dir.write("model", "x");
+  ASSERT_EQ(::chmod(dir.at("model").c_str(), 0640), 0);
+  const FileIdentity model = identity_of(dir.at("model"));
+  std::unique_ptr<WriteFile> out;
+  ASSERT_EQ(fs().create_new(dir.at("new"), &model, out), 0);
+  ASSERT_EQ(out->close(), 0);
+  EXPECT_EQ(mode_of(dir.at("new")), 0640u);
+  EXPECT_EQ(stat_of(dir.at("new")).st_uid, stat_of(dir.at("model")).st_uid);
+  EXPECT_EQ(stat_of(dir.at("new")).st_gid, stat_of(dir.at("model")).st_gid);
+}
+
+#if defined(__linux__)
+// Root can give the new file the owner and group of the file it takes the
+// place of; a user who is not root keeps what the system gave.
+TEST(PosixFileSystem, CreateNewKeepsOwnerAndGroupWhereItMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files of another user";
+  TempDir dir;
+  dir.write("model", "x");
+  ASSERT_EQ(::chown(dir.at("model").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.at("model").c_str(), 0664), 0);
+  const FileIdentity model = identity_of(dir.at("model"));
+  std::unique_ptr<WriteFile> out;
+  ASSERT_EQ(fs().create_new(dir.at("new"), &model, out), 0);
+  ASSERT_EQ(out->close(), 0);
+  EXPECT_EQ(stat_of(dir.at("new")).st_uid, 65534u);
+  EXPECT_EQ(stat_of(dir.at("new")).st_gid, 65534u);
+  EXPECT_EQ(mode_of(dir.at("new")), 0664u);
+}
+
+// Write access is asked for the real user, whoever owns the file or the
+// folder: a file of another owner that the user may not write is read-only
+// to this program even in a folder the user may write.
+TEST(PosixFileSystem, MayWriteAsksForTheRealUser) {
+  TempDir dir;
+  dir.write("mine", "x");
+  dir.write("ro", "x");
+  ASSERT_EQ(::chmod(dir.at("ro").c_str(), 0444), 0);
+  EXPECT_EQ(fs().may_write(dir.at("mine")), 0);
+  EXPECT_EQ(fs().may_write(dir.at("ro")), kReadOnly);  // even for root
+  EXPECT_TRUE(fs().is_not_found(fs().may_write(dir.at("missing"))));
+  if (::geteuid() != 0) return;
+  // As nobody, in a folder nobody may write, on files root owns.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  dir.write("roots", "x");
+  ASSERT_EQ(::chmod(dir.at("roots").c_str(), 0644), 0);
+  dir.write("shared", "x");
+  ASSERT_EQ(::chmod(dir.at("shared").c_str(), 0666), 0);
+  const int status = in_child([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 9;
+    if (fs().may_write(dir.at("roots")) != kReadOnly) return 1;
+    return fs().may_write(dir.at("shared")) == 0 ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+}
+#endif
 
 TEST(PosixFileSystem, RemoveRefusesReadOnlyFilesAndFolders) {
   TempDir dir;
@@ -117,7 +250,8 @@ TEST(PosixFileSystem, MoveAndLinkOrCopyRefuseAnExistingTarget) {
   dir.write("from", "new");
   dir.write("to", "old");
   EXPECT_EQ(fs().move(dir.at("from"), dir.at("to")), EEXIST);
-  EXPECT_EQ(fs().link_or_copy(dir.at("from"), dir.at("to")), EEXIST);
+  FileIdentity made;
+  EXPECT_EQ(fs().link_or_copy(dir.at("from"), identity_of(dir.at("from")), dir.at("to"), made), EEXIST);
   EXPECT_EQ(dir.read("from"), "new");
   EXPECT_EQ(dir.read("to"), "old");
 
@@ -125,9 +259,27 @@ TEST(PosixFileSystem, MoveAndLinkOrCopyRefuseAnExistingTarget) {
   EXPECT_FALSE(dir.exists("from"));
   EXPECT_EQ(dir.read("moved"), "new");
 
-  EXPECT_EQ(fs().link_or_copy(dir.at("moved"), dir.at("linked")), 0);
+  const FileIdentity moved = identity_of(dir.at("moved"));
+  EXPECT_EQ(fs().link_or_copy(dir.at("moved"), moved, dir.at("linked"), made), 0);
   EXPECT_EQ(dir.read("moved"), "new");
   EXPECT_EQ(dir.read("linked"), "new");
+  EXPECT_TRUE(made.same_file(moved));
+}
+
+// What is linked is the file the caller names by its identity: another file
+// or a link put at the name since is refused, and no link is made.
+TEST(PosixFileSystem, LinkOrCopyRefusesAFileThatIsNotTheOneExpected) {
+  TempDir dir;
+  dir.write("ours", "ours");
+  const FileIdentity ours = identity_of(dir.at("ours"));
+  ASSERT_EQ(::rename(dir.at("ours").c_str(), dir.at("kept").c_str()), 0);
+  FileIdentity made;
+  dir.write("ours", "planted");
+  EXPECT_EQ(fs().link_or_copy(dir.at("ours"), ours, dir.at("to"), made), kChangedByOther);
+  ASSERT_EQ(::unlink(dir.at("ours").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.at("kept").c_str(), dir.at("ours").c_str()), 0);
+  EXPECT_EQ(fs().link_or_copy(dir.at("ours"), ours, dir.at("to"), made), kChangedByOther);
+  EXPECT_FALSE(dir.exists("to"));
 }
 
 TEST(PosixFileSystem, MoveAcrossFileSystemsCopiesThenDeletes) {
@@ -157,31 +309,88 @@ TEST(PosixFileSystem, MoveAcrossFileSystemsCopiesThenDeletes) {
   EXPECT_EQ(sembrix::testing::read_file(other + "/moved"), "content");
   EXPECT_EQ(mode_of(other + "/moved"), 0640u);
 
-  ASSERT_EQ(fs().link_or_copy(other + "/moved", dir.at("copied")), 0);
+  FileIdentity made;
+  ASSERT_EQ(fs().link_or_copy(other + "/moved", identity_of(other + "/moved"), dir.at("copied"), made), 0);
   EXPECT_EQ(dir.read("copied"), "content");
   EXPECT_EQ(stat_of(dir.at("copied")).st_nlink, 1u);
+  EXPECT_TRUE(made.same_file(identity_of(dir.at("copied"))));
+  EXPECT_EQ(mode_of(dir.at("copied")), 0640u);
 }
 
-TEST(PosixFileSystem, ReplaceRefusesReadOnlyTargetAndKeepsTheTargetsMode) {
+TEST(PosixFileSystem, ReplaceRefusesReadOnlyTargetAndPutsTheNewFileInPlace) {
   TempDir dir;
   dir.write("new", "new");
   dir.write("ro", "old");
   ASSERT_EQ(::chmod(dir.at("ro").c_str(), 0444), 0);
-  EXPECT_EQ(fs().replace(dir.at("new"), dir.at("ro")), EACCES);
+  EXPECT_EQ(fs().replace(dir.at("new"), identity_of(dir.at("new")), dir.at("ro"), identity_of(dir.at("ro"))), EACCES);
   EXPECT_EQ(dir.read("new"), "new");
   EXPECT_EQ(dir.read("ro"), "old");
 
   dir.write("target", "old");
-  ASSERT_EQ(::chmod(dir.at("target").c_str(), 0640), 0);
-  ASSERT_EQ(::chmod(dir.at("new").c_str(), 0600), 0);
-  ASSERT_EQ(fs().replace(dir.at("new"), dir.at("target")), 0);
+  const FileIdentity fresh = identity_of(dir.at("new"));
+  ASSERT_EQ(fs().replace(dir.at("new"), fresh, dir.at("target"), identity_of(dir.at("target"))), 0);
   EXPECT_FALSE(dir.exists("new"));
   EXPECT_EQ(dir.read("target"), "new");
-  EXPECT_EQ(mode_of(dir.at("target")), 0640u);
+  EXPECT_TRUE(identity_of(dir.at("target")).same_file(fresh));
 
   dir.write("other", "x");
-  EXPECT_TRUE(fs().is_not_found(fs().replace(dir.at("other"), dir.at("absent"))));
+  EXPECT_TRUE(fs().is_not_found(fs().replace(dir.at("other"), identity_of(dir.at("other")), dir.at("absent"), {})));
   EXPECT_TRUE(dir.exists("other"));
+}
+
+// The target must still be the file read, unchanged; the file put in its
+// place must be the one named. Otherwise both are left as they are.
+TEST(PosixFileSystem, ReplaceRefusesWhatChangedSinceItWasSeen) {
+  struct Case {
+    const char* what;
+    std::function<void(TempDir&)> change;
+  };
+  const Case cases[] = {
+      {"target appended to", [](TempDir& dir) { dir.write("target", "old and more"); }},
+      {"target replaced by a copy",
+       [](TempDir& dir) {
+         dir.write("copy", "old");
+         ASSERT_EQ(::rename(dir.at("copy").c_str(), dir.at("target").c_str()), 0);
+       }},
+      {"source replaced by another file",
+       [](TempDir& dir) {
+         dir.write("planted", "planted");
+         ASSERT_EQ(::rename(dir.at("planted").c_str(), dir.at("new").c_str()), 0);
+       }},
+      {"source replaced by a link to it",
+       [](TempDir& dir) {
+         ASSERT_EQ(::rename(dir.at("new").c_str(), dir.at("moved").c_str()), 0);
+         ASSERT_EQ(::symlink(dir.at("moved").c_str(), dir.at("new").c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("new", "new");
+    dir.write("target", "old");
+    const FileIdentity fresh = identity_of(dir.at("new"));
+    const FileIdentity read = identity_of(dir.at("target"));
+    c.change(dir);
+    const std::string target_before = dir.read("target");
+    EXPECT_EQ(fs().replace(dir.at("new"), fresh, dir.at("target"), read), kChangedByOther);
+    EXPECT_EQ(dir.read("target"), target_before);
+    EXPECT_TRUE(S_ISREG(stat_of(dir.at("target")).st_mode));
+    EXPECT_TRUE(dir.exists("new"));
+  }
+}
+
+// A target that is a link becomes a file; the file it led to keeps its
+// content.
+TEST(PosixFileSystem, ReplaceOfALinkLeavesTheFileItLedTo) {
+  TempDir dir;
+  dir.write("real", "old");
+  ASSERT_EQ(::symlink(dir.at("real").c_str(), dir.at("target").c_str()), 0);
+  dir.write("new", "new");
+  ASSERT_EQ(fs().replace(dir.at("new"), identity_of(dir.at("new")), dir.at("target"), identity_of(dir.at("target"))),
+            0);
+  EXPECT_TRUE(S_ISREG(stat_of(dir.at("target")).st_mode));
+  EXPECT_EQ(dir.read("target"), "new");
+  EXPECT_EQ(dir.read("real"), "old");
 }
 
 TEST(PosixFileSystem, LockExcludesOtherProcessesUntilReleased) {

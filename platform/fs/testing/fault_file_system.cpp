@@ -13,6 +13,7 @@ class FaultReadFile final : public ReadFile {
     if (const ErrorCode fault = faults_.hit(FsOp::Read); fault != 0) return fault;
     return inner_->read(buffer, capacity, got);
   }
+  ErrorCode identity(FileIdentity& id) override { return inner_->identity(id); }
   ErrorCode close() override {
     const ErrorCode fault = faults_.hit(FsOp::Close);
     const ErrorCode closed = inner_->close();
@@ -33,6 +34,7 @@ class FaultWriteFile final : public WriteFile {
     if (const ErrorCode fault = faults_.hit(FsOp::Write); fault != 0) return fault;
     return inner_->write(data, size);
   }
+  ErrorCode identity(FileIdentity& id) override { return inner_->identity(id); }
   ErrorCode close() override {
     const ErrorCode fault = faults_.hit(FsOp::Close);
     const ErrorCode closed = inner_->close();
@@ -59,6 +61,7 @@ const char* fs_op_name(FsOp op) {
     case FsOp::LinkOrCopy: return "link_or_copy";
     case FsOp::Replace: return "replace";
     case FsOp::Lock: return "lock";
+    case FsOp::MayWrite: return "may_write";
     case FsOp::Count: break;
   }
   return "?";
@@ -102,13 +105,19 @@ ErrorCode FaultFileSystem::open_read(const std::string& path, std::unique_ptr<Re
   return error;
 }
 
-ErrorCode FaultFileSystem::create_write(const std::string& path, std::unique_ptr<WriteFile>& file) {
+ErrorCode FaultFileSystem::create_new(const std::string& path, const FileIdentity* like,
+                                      std::unique_ptr<WriteFile>& file) {
   file.reset();
   if (const ErrorCode fault = hit(FsOp::Create); fault != 0) return fault;
   std::unique_ptr<WriteFile> inner;
-  const ErrorCode error = inner_.create_write(path, inner);
+  const ErrorCode error = inner_.create_new(path, like, inner);
   if (error == 0) file = std::make_unique<FaultWriteFile>(*this, std::move(inner));
   return error;
+}
+
+ErrorCode FaultFileSystem::may_write(const std::string& path) {
+  if (const ErrorCode fault = hit(FsOp::MayWrite); fault != 0) return fault;
+  return inner_.may_write(path);
 }
 
 ErrorCode FaultFileSystem::remove(const std::string& path) {
@@ -121,14 +130,16 @@ ErrorCode FaultFileSystem::move(const std::string& from, const std::string& to) 
   return inner_.move(from, to);
 }
 
-ErrorCode FaultFileSystem::link_or_copy(const std::string& from, const std::string& to) {
+ErrorCode FaultFileSystem::link_or_copy(const std::string& from, const FileIdentity& from_id,
+                                        const std::string& to, FileIdentity& made) {
   if (const ErrorCode fault = hit(FsOp::LinkOrCopy); fault != 0) return fault;
-  return inner_.link_or_copy(from, to);
+  return inner_.link_or_copy(from, from_id, to, made);
 }
 
-ErrorCode FaultFileSystem::replace(const std::string& from, const std::string& to) {
+ErrorCode FaultFileSystem::replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                                   const FileIdentity& to_was) {
   if (const ErrorCode fault = hit(FsOp::Replace); fault != 0) return fault;
-  return inner_.replace(from, to);
+  return inner_.replace(from, from_id, to, to_was);
 }
 
 ErrorCode FaultFileSystem::lock(const std::string& path, std::chrono::milliseconds wait,

@@ -12,7 +12,7 @@
 namespace sembrix::platform {
 
 enum class FsOp : std::size_t {
-  List, Open, Create, Read, Write, Close, Remove, Move, LinkOrCopy, Replace, Lock, Count
+  List, Open, Create, Read, Write, Close, Remove, Move, LinkOrCopy, Replace, Lock, MayWrite, Count
 };
 const char* fs_op_name(FsOp op);
 
@@ -31,11 +31,14 @@ class FaultFileSystem : public FileSystem {
 
   ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) override;
   ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override;
-  ErrorCode create_write(const std::string& path, std::unique_ptr<WriteFile>& file) override;
+  ErrorCode create_new(const std::string& path, const FileIdentity* like, std::unique_ptr<WriteFile>& file) override;
+  ErrorCode may_write(const std::string& path) override;
   ErrorCode remove(const std::string& path) override;
   ErrorCode move(const std::string& from, const std::string& to) override;
-  ErrorCode link_or_copy(const std::string& from, const std::string& to) override;
-  ErrorCode replace(const std::string& from, const std::string& to) override;
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                         FileIdentity& made) override;
+  ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                    const FileIdentity& to_was) override;
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                  std::unique_ptr<FileLock>& held) override;
   std::string describe(ErrorCode code) const override { return inner_.describe(code); }

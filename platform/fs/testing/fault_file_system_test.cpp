@@ -12,6 +12,15 @@ namespace {
 
 using sembrix::testing::TempDir;
 
+// The file at `path` as a handle on it shows it, around the fault file system.
+FileIdentity identity_of(const std::string& path) {
+  std::unique_ptr<ReadFile> file;
+  FileIdentity id;
+  EXPECT_EQ(native_file_system().open_read(path, file), 0);
+  if (file) EXPECT_EQ(file->identity(id), 0);
+  return id;
+}
+
 // One call of each kind, on fresh files named after `n` so that calls can
 // be repeated; the setup goes around the fault file system, uncounted.
 struct OpCase {
@@ -35,7 +44,7 @@ const std::vector<OpCase>& op_cases() {
       {FsOp::Create,
        [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
          std::unique_ptr<WriteFile> file;
-         return fs.create_write(dir.at(n), file);
+         return fs.create_new(dir.at(n), nullptr, file);
        }},
       {FsOp::Read,
        [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
@@ -49,13 +58,13 @@ const std::vector<OpCase>& op_cases() {
       {FsOp::Write,
        [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
          std::unique_ptr<WriteFile> file;
-         EXPECT_EQ(fs.create_write(dir.at(n), file), 0);
+         EXPECT_EQ(fs.create_new(dir.at(n), nullptr, file), 0);
          return file->write("abc", 3);
        }},
       {FsOp::Close,
        [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
          std::unique_ptr<WriteFile> file;
-         EXPECT_EQ(fs.create_write(dir.at(n), file), 0);
+         EXPECT_EQ(fs.create_new(dir.at(n), nullptr, file), 0);
          return file->close();
        }},
       {FsOp::Remove,
@@ -71,18 +80,24 @@ const std::vector<OpCase>& op_cases() {
       {FsOp::LinkOrCopy,
        [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
          dir.write(n, "x");
-         return fs.link_or_copy(dir.at(n), dir.at(n + ".linked"));
+         FileIdentity made;
+         return fs.link_or_copy(dir.at(n), identity_of(dir.at(n)), dir.at(n + ".linked"), made);
        }},
       {FsOp::Replace,
        [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
          dir.write(n, "new");
          dir.write(n + ".old", "old");
-         return fs.replace(dir.at(n), dir.at(n + ".old"));
+         return fs.replace(dir.at(n), identity_of(dir.at(n)), dir.at(n + ".old"), identity_of(dir.at(n + ".old")));
        }},
       {FsOp::Lock,
        [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
          std::unique_ptr<FileLock> held;
          return fs.lock(dir.at(n), std::chrono::milliseconds(0), held);
+       }},
+      {FsOp::MayWrite,
+       [](FaultFileSystem& fs, const TempDir& dir, const std::string& n) {
+         dir.write(n, "x");
+         return fs.may_write(dir.at(n));
        }},
   };
   return cases;
@@ -129,13 +144,13 @@ TEST(FaultFileSystem, AFailedCallLeavesTheFilesAlone) {
   EXPECT_EQ(fs.remove(dir.at("keep")), EIO);
   EXPECT_EQ(fs.move(dir.at("keep"), dir.at("moved")), EIO);
   std::unique_ptr<WriteFile> file;
-  EXPECT_EQ(fs.create_write(dir.at("keep"), file), EIO);
+  EXPECT_EQ(fs.create_new(dir.at("keep"), nullptr, file), EIO);
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(dir.read("keep"), "kept");
   EXPECT_FALSE(dir.exists("moved"));
 
   fs.clear_faults();
-  ASSERT_EQ(fs.create_write(dir.at("out"), file), 0);
+  ASSERT_EQ(fs.create_new(dir.at("out"), nullptr, file), 0);
   ASSERT_EQ(file->write("a", 1), 0);
   fs.fail(FsOp::Write, 1);
   EXPECT_EQ(file->write("b", 1), EIO);

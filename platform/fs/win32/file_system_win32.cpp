@@ -143,12 +143,44 @@ ErrorCode write_all(HANDLE handle, const char* data, std::size_t size) {
   return 0;
 }
 
+// The file open as `handle`, as FileSystem's calls compare files.
+ErrorCode identity_of(HANDLE handle, FileIdentity& id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return last_error();
+  id = FileIdentity{};
+  id.device = info.dwVolumeSerialNumber;
+  id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  id.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime);
+  id.links = info.nNumberOfLinks;
+  return 0;
+}
+
+// True when `path` itself (a reparse point not followed) is a plain file,
+// the file `id`.
+bool names_file(const std::string& path, const FileIdentity& id) {
+  Handle named(open_path(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!named.valid()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(named.get(), &info)) return false;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return false;
+  FileIdentity now;
+  return identity_of(named.get(), now) == 0 && now.same_file(id);
+}
+
 // Copies `from` to the new file `to` (never an existing one) and flushes it
-// to the disk. On any failure the partial target is removed.
-ErrorCode copy_to_new_file(const std::string& from, const std::string& to) {
-  Handle source(open_path(from, GENERIC_READ, OPEN_EXISTING));
+// to the disk. With `expected`, `from` must be that file, no reparse point
+// followed; `made` is the copy. On any failure the partial target is removed.
+ErrorCode copy_to_new_file(const std::string& from, const std::string& to, const FileIdentity* expected = nullptr,
+                           FileIdentity* made = nullptr) {
+  Handle source(open_path(from, GENERIC_READ, OPEN_EXISTING, expected != nullptr ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
   if (!source.valid()) return last_error();
-  Handle target(open_path(to, GENERIC_WRITE, CREATE_NEW));
+  if (expected != nullptr) {
+    FileIdentity now;
+    if (identity_of(source.get(), now) != 0 || !now.same_file(*expected)) return kChangedByOther;
+  }
+  Handle target(open_path(to, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT));
   if (!target.valid()) return last_error();
 
   ErrorCode error = 0;
@@ -164,6 +196,7 @@ ErrorCode copy_to_new_file(const std::string& from, const std::string& to) {
     if (error != 0) break;
   }
   if (error == 0 && !::FlushFileBuffers(target.get())) error = last_error();
+  if (error == 0 && made != nullptr) error = identity_of(target.get(), *made);
   const ErrorCode closed = target.close();
   if (error == 0) error = closed;
   if (error != 0) {
@@ -192,6 +225,9 @@ class Win32ReadFile final : public ReadFile {
     got = n;
     return 0;
   }
+  ErrorCode identity(FileIdentity& id) override {
+    return handle_.valid() ? identity_of(handle_.get(), id) : ERROR_INVALID_HANDLE;
+  }
   ErrorCode close() override { return handle_.close(); }
 
  private:
@@ -205,6 +241,9 @@ class Win32WriteFile final : public WriteFile {
   ErrorCode write(const char* data, std::size_t size) override {
     if (!handle_.valid()) return ERROR_INVALID_HANDLE;
     return write_all(handle_.get(), data, size);
+  }
+  ErrorCode identity(FileIdentity& id) override {
+    return handle_.valid() ? identity_of(handle_.get(), id) : ERROR_INVALID_HANDLE;
   }
   ErrorCode close() override {
     if (!handle_.valid()) return ERROR_INVALID_HANDLE;
@@ -315,18 +354,69 @@ class Win32FileSystem final : public FileSystem {
 
   ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override {
     file.reset();
-    HANDLE handle = open_path(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-    if (handle == INVALID_HANDLE_VALUE) return last_error();
-    file = std::make_unique<Win32ReadFile>(handle);
+    Handle handle(open_path(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
+    if (!handle.valid()) return last_error();
+    // A device or a pipe under a file's name is no file to read.
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return kNotRegularFile;
+    file = std::make_unique<Win32ReadFile>(handle.release());
     return 0;
   }
 
-  ErrorCode create_write(const std::string& path, std::unique_ptr<WriteFile>& file) override {
+  ErrorCode create_new(const std::string& path, const FileIdentity*, std::unique_ptr<WriteFile>& file) override {
     file.reset();
-    HANDLE handle = open_path(path, GENERIC_WRITE, CREATE_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) return last_error();
-    file = std::make_unique<Win32WriteFile>(handle);
-    return 0;
+    // Access rights come from the folder on Windows; there is no mode to
+    // give the new file.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      HANDLE created = open_path(path, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+      if (created != INVALID_HANDLE_VALUE) {
+        file = std::make_unique<Win32WriteFile>(created);
+        return 0;
+      }
+      const ErrorCode error = last_error();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
+      if (attempt == 1) return error;  // put there again since the removal
+      const DWORD attributes = attributes_of(path);
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
+      // The hold of lock() keeps the file open, so it cannot be deleted and
+      // made again: a plain file with this one name is emptied through a
+      // handle on the file itself, never on what a reparse point leads to.
+      Handle existing(open_path(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+      if (existing.valid()) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(existing.get(), &info)) return last_error();
+        const bool plain = (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+        if (plain && info.nNumberOfLinks == 1) {
+          LARGE_INTEGER start{};
+          if (!::SetFilePointerEx(existing.get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(existing.get()))
+            return last_error();
+          file = std::make_unique<Win32WriteFile>(existing.release());
+          return 0;
+        }
+      }
+      existing.reset();
+      // A link, or a file with another name too: only this name goes.
+      if (!::DeleteFileW(system_path(path).c_str())) {
+        const ErrorCode deleted = last_error();
+        if (!is_not_found_code(deleted)) return deleted;
+      }
+    }
+    return ERROR_FILE_EXISTS;
+  }
+
+  ErrorCode may_write(const std::string& path) override {
+    const DWORD attributes = attributes_of(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return kReadOnly;
+    // Opening for writing asks the system for the user's access, whoever
+    // owns the file or its folder; nothing is written. A file that another
+    // program holds is not refused here: the replace says so.
+    Handle handle(open_path(path, FILE_WRITE_DATA, OPEN_EXISTING));
+    if (handle.valid()) return 0;
+    const ErrorCode error = last_error();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return kReadOnly;
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return 0;
+    return error;
   }
 
   ErrorCode remove(const std::string& path) override {
@@ -347,34 +437,54 @@ class Win32FileSystem final : public FileSystem {
     return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED) ? 0 : last_error();
   }
 
-  ErrorCode link_or_copy(const std::string& from, const std::string& to) override {
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                         FileIdentity& made) override {
     const std::wstring source = system_path(from), target = system_path(to);
     if (source.empty() || target.empty()) return ERROR_INVALID_NAME;
-    if (::CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) return 0;
+    if (!names_file(from, from_id)) return kChangedByOther;
+    if (::CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) {
+      if (!names_file(to, from_id)) {
+        ::DeleteFileW(target.c_str());
+        return kChangedByOther;
+      }
+      made = from_id;
+      return 0;
+    }
     const ErrorCode error = last_error();
+    // Gone since the check: taken away by another program.
+    if (is_not_found_code(error) && !names_file(from, from_id)) return kChangedByOther;
     if (!is_no_hard_link_code(error)) return error;
-    return copy_to_new_file(from, to);  // FAT and network folders have no hard links
+    return copy_to_new_file(from, to, &from_id, &made);  // FAT and network folders have no hard links
   }
 
-  ErrorCode replace(const std::string& from, const std::string& to) override {
+  ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                    const FileIdentity& to_was) override {
     const std::wstring source = system_path(from), target = system_path(to);
     if (source.empty() || target.empty()) return ERROR_INVALID_NAME;
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
     if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    {
+      // The file as the rewrite read it, a link followed as the read did.
+      Handle now(open_path(to, FILE_READ_ATTRIBUTES, OPEN_EXISTING));
+      if (!now.valid()) return last_error();
+      FileIdentity id;
+      if (ErrorCode code = identity_of(now.get(), id)) return code;
+      if (!id.same_state(to_was)) return kChangedByOther;
+    }
     const DWORD source_attributes = ::GetFileAttributesW(source.c_str());
     if (source_attributes == INVALID_FILE_ATTRIBUTES) return last_error();
     if (source_attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
+    if (!names_file(from, from_id)) return kChangedByOther;
     // One rename within the folder: `to` names the old or the new file at
     // every instant, a crash included, since the new file's bytes were
     // flushed before. A file that another program holds open without
     // sharing its deletion is refused with that program's sharing
     // violation, and both files stay as they were.
-    return ::MoveFileExW(source.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : last_error();
+    if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return last_error();
+    return names_file(to, from_id) ? 0 : kChangedByOther;
   }
 
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
@@ -446,6 +556,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::string describe(ErrorCode code) const override {
+    if (code < 0) return own_error_text(code);
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -48,7 +48,7 @@ void set_attributes(const std::string& path, DWORD attributes) {
 
 void write(FileSystem& files, const std::string& path, const std::string& bytes) {
   std::unique_ptr<WriteFile> file;
-  ASSERT_EQ(files.create_write(path, file), 0) << path;
+  ASSERT_EQ(files.create_new(path, nullptr, file), 0) << path;
   ASSERT_EQ(file->write(bytes.data(), bytes.size()), 0);
   ASSERT_EQ(file->close(), 0);
 }
@@ -75,6 +75,15 @@ std::map<std::string, EntryKind> listing(const std::string& folder) {
 }
 
 using sembrix::testing::HeldOpen;
+
+// The file at `path` as a handle on it shows it.
+FileIdentity id(const std::string& path) {
+  std::unique_ptr<ReadFile> file;
+  FileIdentity identity;
+  EXPECT_EQ(fs().open_read(path, file), 0) << path;
+  if (file) EXPECT_EQ(file->identity(identity), 0) << path;
+  return identity;
+}
 
 TEST(Win32FileSystem, ListsEntriesPassingOverHiddenAndSystemOnes) {
   TempDir dir;
@@ -130,8 +139,9 @@ TEST(Win32FileSystem, PathsLongerThanMaxPathWork) {
   write(fs(), panel, "old");
   write(fs(), staging, "new");
   EXPECT_EQ(listing(folder).size(), 2u);
-  ASSERT_EQ(fs().link_or_copy(staging, folder + "/copy"), 0);
-  ASSERT_EQ(fs().replace(staging, panel), 0);
+  FileIdentity made;
+  ASSERT_EQ(fs().link_or_copy(staging, id(staging), folder + "/copy", made), 0);
+  ASSERT_EQ(fs().replace(staging, id(staging), panel, id(panel)), 0);
   EXPECT_EQ(read(fs(), panel), "new");
   ASSERT_EQ(fs().move(folder + "/copy", folder + "/moved"), 0);
   EXPECT_EQ(fs().remove(folder + "/moved"), 0);
@@ -154,14 +164,15 @@ TEST(Win32FileSystem, ReplacePutsTheNewFileInPlace) {
   TempDir dir;
   dir.write("panel.cfg", "old");
   dir.write("new", "new");
-  ASSERT_EQ(fs().replace(dir.at("new"), dir.at("panel.cfg")), 0);
+  ASSERT_EQ(fs().replace(dir.at("new"), id(dir.at("new")), dir.at("panel.cfg"), id(dir.at("panel.cfg"))), 0);
   EXPECT_EQ(dir.read("panel.cfg"), "new");
   EXPECT_FALSE(dir.exists("new"));
   // A move never replaces; a replace needs a target.
   dir.write("other", "other");
   EXPECT_NE(fs().move(dir.at("other"), dir.at("panel.cfg")), 0);
-  EXPECT_NE(fs().link_or_copy(dir.at("other"), dir.at("panel.cfg")), 0);
-  EXPECT_TRUE(fs().is_not_found(fs().replace(dir.at("other"), dir.at("missing"))));
+  FileIdentity made;
+  EXPECT_NE(fs().link_or_copy(dir.at("other"), id(dir.at("other")), dir.at("panel.cfg"), made), 0);
+  EXPECT_TRUE(fs().is_not_found(fs().replace(dir.at("other"), id(dir.at("other")), dir.at("missing"), {})));
   EXPECT_EQ(dir.read("panel.cfg"), "new");
   EXPECT_EQ(dir.read("other"), "other");
 }
@@ -171,8 +182,9 @@ TEST(Win32FileSystem, AReadOnlyFileIsNeitherReplacedNorRemoved) {
   dir.write("panel.cfg", "old");
   dir.write("new", "new");
   sembrix::testing::set_read_only(dir.at("panel.cfg"));
-  const ErrorCode replaced = fs().replace(dir.at("new"), dir.at("panel.cfg"));
+  const ErrorCode replaced = fs().replace(dir.at("new"), id(dir.at("new")), dir.at("panel.cfg"), id(dir.at("panel.cfg")));
   EXPECT_EQ(replaced, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(fs().may_write(dir.at("panel.cfg")), kReadOnly);
   EXPECT_EQ(fs().remove(dir.at("panel.cfg")), ERROR_ACCESS_DENIED);
   EXPECT_EQ(dir.read("panel.cfg"), "old");
   EXPECT_EQ(dir.read("new"), "new");
@@ -184,9 +196,10 @@ TEST(Win32FileSystem, AFileHeldByAnotherProgramIsLeftAsItWas) {
   TempDir dir;
   dir.write("panel.cfg", "old");
   dir.write("new", "new");
+  const FileIdentity read_as = id(dir.at("panel.cfg"));
   const HeldOpen host(dir.at("panel.cfg"));
   ASSERT_TRUE(host.held());
-  const ErrorCode replaced = fs().replace(dir.at("new"), dir.at("panel.cfg"));
+  const ErrorCode replaced = fs().replace(dir.at("new"), id(dir.at("new")), dir.at("panel.cfg"), read_as);
   EXPECT_NE(replaced, 0);
   EXPECT_FALSE(fs().describe(replaced).empty());
   EXPECT_NE(fs().remove(dir.at("panel.cfg")), 0);
@@ -314,11 +327,63 @@ TEST(Win32FileSystem, LockNeverHoldsAFileSharedWithAnotherName) {
   // rather than let the next rewrite empty the panel file through it.
   TempDir dir;
   dir.write("panel.cfg", "content");
-  ASSERT_EQ(fs().link_or_copy(dir.at("panel.cfg"), dir.at("tivak.tmp")), 0);
+  FileIdentity made;
+  ASSERT_EQ(fs().link_or_copy(dir.at("panel.cfg"), id(dir.at("panel.cfg")), dir.at("tivak.tmp"), made), 0);
   std::unique_ptr<FileLock> held;
   ASSERT_EQ(fs().lock(dir.at("tivak.tmp"), 0ms, held), 0);
   write(fs(), dir.at("tivak.tmp"), "");
   EXPECT_EQ(dir.read("panel.cfg"), "content");
+}
+
+// A file planted at the temporary file's name that shares its content with
+// a file elsewhere (a second hard link) is never written through: the new
+// file is one of its own. A plain leftover is emptied and used.
+TEST(Win32FileSystem, CreateNewNeverWritesThroughAPlantedFile) {
+  TempDir dir;
+  dir.write("victim.cfg", "outside");
+  FileIdentity made;
+  ASSERT_EQ(fs().link_or_copy(dir.at("victim.cfg"), id(dir.at("victim.cfg")), dir.at("tivak.tmp"), made), 0);
+  write(fs(), dir.at("tivak.tmp"), "ours");
+  EXPECT_EQ(dir.read("victim.cfg"), "outside");
+  EXPECT_EQ(dir.read("tivak.tmp"), "ours");
+  EXPECT_EQ(id(dir.at("tivak.tmp")).links, 1u);
+
+  dir.write("leftover", "a long leftover");
+  write(fs(), dir.at("leftover"), "new");
+  EXPECT_EQ(dir.read("leftover"), "new");
+
+  dir.make_folder("folder");
+  std::unique_ptr<WriteFile> file;
+  EXPECT_NE(fs().create_new(dir.at("folder"), nullptr, file), 0);
+  EXPECT_EQ(file, nullptr);
+}
+
+// Right before the replace the target must still be the file read, as it
+// was; the new file must be the one named. Else both stay as they are.
+TEST(Win32FileSystem, ReplaceRefusesATargetChangedSinceItWasRead) {
+  TempDir dir;
+  dir.write("panel.cfg", "old");
+  dir.write("new", "new");
+  const FileIdentity read_as = id(dir.at("panel.cfg"));
+  const FileIdentity fresh = id(dir.at("new"));
+  dir.write("panel.cfg", "old, and a line appended");
+  EXPECT_EQ(fs().replace(dir.at("new"), fresh, dir.at("panel.cfg"), read_as), kChangedByOther);
+  EXPECT_EQ(dir.read("panel.cfg"), "old, and a line appended");
+  EXPECT_EQ(dir.read("new"), "new");
+
+  const FileIdentity now = id(dir.at("panel.cfg"));
+  dir.write("planted", "planted");
+  ASSERT_TRUE(::MoveFileExW(wide(dir.at("planted")).c_str(), wide(dir.at("new")).c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(fs().replace(dir.at("new"), fresh, dir.at("panel.cfg"), now), kChangedByOther);
+  EXPECT_EQ(dir.read("panel.cfg"), "old, and a line appended");
+  EXPECT_EQ(fs().describe(kChangedByOther), "changed by another program during the rewrite; left as it is");
+}
+
+// A device under a file's name is not read: it would never end.
+TEST(Win32FileSystem, OnlyFilesOnDiskOpenForReading) {
+  std::unique_ptr<ReadFile> file;
+  EXPECT_EQ(fs().open_read("NUL", file), kNotRegularFile);
+  EXPECT_EQ(file, nullptr);
 }
 
 }  // namespace
@@ -333,10 +398,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<FileLock> held;
     if (files.lock(argv[2], std::chrono::milliseconds(0), held) != 0) return 2;
     std::unique_ptr<sembrix::platform::WriteFile> ready;
-    if (files.create_write(argv[3], ready) != 0 || ready->close() != 0) return 3;
+    if (files.create_new(argv[3], nullptr, ready) != 0 || ready->close() != 0) return 3;
     ::Sleep(static_cast<DWORD>(std::atoi(argv[4])));
     if (argc == 6) {
-      if (files.link_or_copy(argv[2], argv[5]) != 0 || files.remove(argv[2]) != 0) return 4;
+      FileIdentity temp, made;
+      std::unique_ptr<sembrix::platform::ReadFile> opened;
+      if (files.open_read(argv[2], opened) != 0 || opened->identity(temp) != 0) return 4;
+      opened.reset();
+      if (files.link_or_copy(argv[2], temp, argv[5], made) != 0 || files.remove(argv[2]) != 0) return 4;
       // Comes back for the next file, as a run with more files does.
       held.reset();
       if (files.lock(argv[2], std::chrono::milliseconds(3000), held) != 0) return 5;

@@ -1,0 +1,455 @@
+// sembrix-cli while someone else works on the same folders: links, hard
+// links, FIFOs and folders planted at "tivak.tmp" and at the staging name
+// beside a panel file, before a run and over and over during it; panel.cfg
+// as a FIFO or a link to /dev/zero; folders named outside "aircraft"; panel
+// files replaced by another program between the scan and the rewrite.
+// Whatever happens, no byte goes outside the panel files, no panel file
+// becomes a link, no window goes in twice, and every run ends by itself.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "tests/stress/stress_support.h"
+
+namespace {
+
+using namespace sembrix::stress;
+
+const std::string kWindowFile = "// Tivak Clock\r\nsize_mm=120,120\r\nvisible=0\r\n";
+const std::string kPanel =
+    "// usual\r\n\r\n[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Radio Stack\r\n\r\n"
+    "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=radio.bmp\r\n\r\n[Views]\r\nVIEW_FORWARD_WINDOWS=MAIN\r\n";
+const std::string kVictim = "a file outside the host folder that no run may touch\n";
+
+struct CliRun {
+  bool ended = false;  // by itself, before the safety net's kill
+  int status = -1;
+  std::string out, err;
+};
+
+enum class Plant { Symlink, HardLink, Fifo, Folder };
+enum class Site { Temp, Staging };
+
+const char* plant_name(Plant plant) {
+  switch (plant) {
+    case Plant::Symlink: return "symlink";
+    case Plant::HardLink: return "hard link";
+    case Plant::Fifo: return "FIFO";
+    case Plant::Folder: return "folder";
+  }
+  return "?";
+}
+
+// Everything that is no panel file, by path below the work folder: the
+// bytes of each file, what each link leads to, each folder.
+std::map<std::string, std::string> everything_else(const fs::path& work) {
+  std::map<std::string, std::string> found;
+  for (auto it = fs::recursive_directory_iterator(work); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    const std::string name = path.filename().string();
+    if (name == "panel.cfg" || name == ".panel.cfg.new" || name == "tivak.tmp" || name == "out" || name == "err")
+      continue;
+    const std::string key = fs::relative(path, work).string();
+    if (it->is_symlink()) {
+      found[key] = "link to " + fs::read_symlink(path).string();
+    } else if (it->is_directory()) {
+      found[key] = "folder";
+    } else if (it->is_regular_file()) {
+      found[key] = read_bytes(path);
+    } else {
+      found[key] = "special";
+    }
+  }
+  return found;
+}
+
+class Hostile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = work_.path() / "host";
+    fs::create_directories(host_ / "aircraft");
+    write_bytes(host_ / "tivak.cfg", kWindowFile);
+    victim_ = work_.path() / "victim.cfg";
+    write_bytes(victim_, kVictim);
+    installed_ = reference_install();
+  }
+
+  // What install writes into kPanel, from a run on a tree of its own.
+  std::string reference_install() const {
+    const fs::path clean = work_.path() / "reference";
+    fs::create_directories(clean / "aircraft" / "a");
+    write_bytes(clean / "tivak.cfg", kWindowFile);
+    write_bytes(clean / "aircraft" / "a" / "panel.cfg", kPanel);
+    if (run({SEMBRIX_CLI, "install", "aircraft/a"}, clean) != 0) fail("the reference install failed");
+    std::string bytes = read_bytes(clean / "aircraft" / "a" / "panel.cfg");
+    fs::remove_all(clean);
+    return bytes;
+  }
+
+  void make_aircraft(int count) {
+    for (int i = 0; i < count; ++i) {
+      const fs::path folder = host_ / "aircraft" / ("a" + std::to_string(i));
+      fs::create_directories(folder);
+      write_bytes(folder / "panel.cfg", kPanel);
+      folders_.push_back(folder);
+    }
+  }
+
+  // Runs sembrix-cli in the host folder; a run still going after a minute
+  // is killed, so that a hang fails the test instead of stopping the suite.
+  CliRun cli(const std::vector<std::string>& args, const std::vector<std::string>& as = {}) const {
+    std::vector<std::string> argv = as;
+    argv.push_back(as.empty() ? SEMBRIX_CLI : nobodys_cli_);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string out = (work_.path() / "out").string(), err = (work_.path() / "err").string();
+    const Child child = start(argv, host_, out, err);
+    CliRun result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      if (const std::optional<int> status = exit_status_if_ended(child)) {
+        result.ended = true;
+        result.status = *status;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child.pid, SIGKILL);
+        result.status = wait_for(child);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    result.out = read_bytes(out);
+    result.err = read_bytes(err);
+    return result;
+  }
+
+  // Takes away whatever is at `path`.
+  static void clear(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return;
+    if (S_ISDIR(info.st_mode)) {
+      ::rmdir(path.c_str());
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
+
+  // Puts the object at `path`, in place of whatever is there; false when
+  // something else came first (as it may while a run works on the name).
+  bool plant(Plant what, const fs::path& path) const {
+    clear(path);
+    switch (what) {
+      case Plant::Symlink: return ::symlink(victim_.c_str(), path.c_str()) == 0;
+      case Plant::HardLink: return ::link(victim_.c_str(), path.c_str()) == 0;
+      case Plant::Fifo: return ::mkfifo(path.c_str(), 0666) == 0;
+      case Plant::Folder: return ::mkdir(path.c_str(), 0777) == 0;
+    }
+    return false;
+  }
+
+  std::vector<fs::path> sites(Site site) const {
+    if (site == Site::Temp) return {host_ / "tivak.tmp"};
+    std::vector<fs::path> paths;
+    for (const fs::path& folder : folders_) paths.push_back(folder / ".panel.cfg.new");
+    return paths;
+  }
+
+  // A child that plants the object at every site, round after round, until
+  // stopped.
+  Child start_planter(Plant what, Site site) const {
+    const std::vector<fs::path> paths = sites(site);
+    const pid_t pid = ::fork();
+    if (pid < 0) fail("fork failed");
+    if (pid == 0) {
+      for (;;)
+        for (const fs::path& path : paths) plant(what, path);
+    }
+    return {pid};
+  }
+
+  static void stop(const Child& child) {
+    ::kill(child.pid, SIGKILL);
+    wait_for(child);
+  }
+
+  // Each panel file is a file of its own, holding one of the contents given.
+  void expect_panels_among(const std::vector<std::string>& allowed, const std::string& what) const {
+    for (const fs::path& folder : folders_) {
+      const fs::path panel = folder / "panel.cfg";
+      struct stat info {};
+      ASSERT_EQ(::lstat(panel.c_str(), &info), 0) << what << ": " << panel;
+      EXPECT_TRUE(S_ISREG(info.st_mode)) << what << ": " << panel << " is no longer a file";
+      EXPECT_EQ(info.st_nlink, 1u) << what << ": " << panel << " shares its content";
+      const std::string bytes = read_bytes(panel);
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), bytes), allowed.end()) << what << ": " << panel;
+    }
+  }
+
+  // Every line of standard error is a folder's failure that names it.
+  static void expect_clear_failures(const CliRun& r, const std::string& what) {
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_EQ(line.rfind("sembrix-cli: aircraft/a", 0), 0u) << what << ": " << line;
+  }
+
+  // Root runs sembrix-cli as nobody, from a copy that nobody can reach (the
+  // build folder may lie below /root).
+  std::vector<std::string> as_nobody() {
+    ::chmod(work_.path().c_str(), 0755);
+    nobodys_cli_ = (work_.path() / "sembrix-cli").string();
+    if (!fs::exists(nobodys_cli_)) fs::copy_file(SEMBRIX_CLI, nobodys_cli_);
+    ::chmod(nobodys_cli_.c_str(), 0755);
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+
+  WorkFolder work_;
+  std::string nobodys_cli_;
+  fs::path host_, victim_;
+  std::string installed_;
+  std::vector<fs::path> folders_;
+};
+
+// Planted before the run: a link, a hard link or a FIFO is only a name to
+// remove; a folder cannot be, and every rewrite that needs the name fails
+// with a reason that names it.
+TEST_F(Hostile, ObjectsPlantedBeforeTheRunAreNeverWrittenThrough) {
+  make_aircraft(4);
+  const std::string removed = kPanel + "\r\n";
+  for (const Site site : {Site::Temp, Site::Staging}) {
+    for (const Plant what : {Plant::Symlink, Plant::HardLink, Plant::Fifo, Plant::Folder}) {
+      const std::string name = site == Site::Temp ? "tivak.tmp" : ".panel.cfg.new";
+      const std::string trace = std::string(plant_name(what)) + " at " + name;
+      SCOPED_TRACE(trace);
+      for (const fs::path& folder : folders_) write_bytes(folder / "panel.cfg", kPanel);
+      for (const fs::path& path : sites(site)) ASSERT_TRUE(plant(what, path)) << path;
+      const auto before = everything_else(work_.path());
+
+      const CliRun installed = cli({"install", "--all"});
+      ASSERT_TRUE(installed.ended);
+      if (what == Plant::Folder) {
+        EXPECT_EQ(installed.status, 1);
+        expect_clear_failures(installed, trace);
+        EXPECT_NE(installed.err.find(name + ": "), std::string::npos) << installed.err;
+        expect_panels_among({kPanel}, trace);
+      } else {
+        EXPECT_EQ(installed.status, 0) << installed.err;
+        expect_panels_among({installed_}, trace);
+        const CliRun again = cli({"remove", "--all"});
+        EXPECT_EQ(again.status, 0) << again.err;
+        expect_panels_among({removed}, trace);
+      }
+      EXPECT_EQ(read_bytes(victim_), kVictim);
+      // What was planted may be gone; nothing else changed.
+      auto after = everything_else(work_.path());
+      for (const fs::path& path : sites(site)) {
+        const std::string key = fs::relative(path, work_.path()).string();
+        after.erase(key);
+      }
+      auto expected = before;
+      for (const fs::path& path : sites(site)) expected.erase(fs::relative(path, work_.path()).string());
+      EXPECT_EQ(after, expected);
+      for (const fs::path& path : sites(site)) clear(path);
+    }
+  }
+}
+
+// Planted over and over while install --all and remove --all run: some
+// folders fail, each with its reason; none is written through a planted
+// object, and each panel file holds its old or its new content.
+TEST_F(Hostile, ObjectsPlantedDuringTheRunAreNeverWrittenThrough) {
+  make_aircraft(300);
+  const std::string removed = kPanel + "\r\n";
+  for (const Site site : {Site::Temp, Site::Staging}) {
+    for (const Plant what : {Plant::Symlink, Plant::HardLink, Plant::Fifo, Plant::Folder}) {
+      const std::string trace = std::string(plant_name(what)) + (site == Site::Temp ? " at tivak.tmp" : " at .panel.cfg.new");
+      SCOPED_TRACE(trace);
+      for (const fs::path& folder : folders_) write_bytes(folder / "panel.cfg", kPanel);
+      const auto before = everything_else(work_.path());
+
+      const Child planter = start_planter(what, site);
+      const CliRun installed = cli({"install", "--all"});
+      const CliRun again = cli({"remove", "--all"});
+      stop(planter);
+
+      ASSERT_TRUE(installed.ended && again.ended);
+      EXPECT_LE(installed.status, 1);
+      EXPECT_LE(again.status, 1);
+      expect_clear_failures(installed, trace);
+      expect_clear_failures(again, trace);
+      expect_panels_among({kPanel, installed_, removed}, trace);
+      EXPECT_EQ(read_bytes(victim_), kVictim);
+      for (const fs::path& path : sites(site)) clear(path);
+      EXPECT_EQ(everything_else(work_.path()), before);
+    }
+  }
+}
+
+// Another program puts a copy that already holds the window in a panel
+// file's place while install --all runs: each file still ends with the
+// window once, whichever of the two came last.
+TEST_F(Hostile, AFileReplacedBetweenScanAndRewriteNeverGetsTheWindowTwice) {
+  make_aircraft(300);
+  for (int round = 0; round < 3; ++round) {
+    for (const fs::path& folder : folders_) write_bytes(folder / "panel.cfg", kPanel);
+    const std::vector<fs::path> folders = folders_;
+    const std::string copy = installed_;
+    const pid_t pid = ::fork();
+    if (pid < 0) fail("fork failed");
+    if (pid == 0) {
+      // From the last folder back, so that the two meet halfway.
+      for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        write_bytes(*it / "copy.new", copy);
+        ::rename((*it / "copy.new").c_str(), (*it / "panel.cfg").c_str());
+      }
+      ::_exit(0);
+    }
+    const CliRun installed = cli({"install", "--all"});
+    EXPECT_EQ(wait_for({pid}), 0);
+    ASSERT_TRUE(installed.ended);
+    EXPECT_LE(installed.status, 1);
+    expect_clear_failures(installed, "replaced");
+    expect_panels_among({installed_}, "round " + std::to_string(round));
+  }
+}
+
+// A FIFO never opens for reading without a writer, and /dev/zero never
+// ends: neither is a panel file or a window definition file, and no command
+// waits on one or reads it.
+TEST_F(Hostile, SpecialFilesNeverBlockAndAreNotPanelFiles) {
+  make_aircraft(1);
+  fs::create_directories(host_ / "aircraft" / "fifo");
+  ASSERT_EQ(::mkfifo((host_ / "aircraft" / "fifo" / "panel.cfg").c_str(), 0666), 0);
+  fs::create_directories(host_ / "aircraft" / "zero");
+  fs::create_symlink("/dev/zero", host_ / "aircraft" / "zero" / "panel.cfg");
+  ASSERT_EQ(::mkfifo((host_ / "window.fifo").c_str(), 0666), 0);
+
+  const CliRun listed = cli({"list"});
+  ASSERT_TRUE(listed.ended);
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out, "  aircraft/a0\n");
+
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"install", "aircraft/fifo"}, "sembrix-cli: aircraft/fifo: panel.cfg: not a regular file\n"},
+      {{"install", "aircraft/zero"}, "sembrix-cli: aircraft/zero: panel.cfg: not a regular file\n"},
+      {{"remove", "aircraft/fifo"}, "sembrix-cli: aircraft/fifo: panel.cfg: not a regular file\n"},
+      {{"install", "--window", "window.fifo", "aircraft/a0"},
+       "sembrix-cli: window file window.fifo: not a regular file (see sembrix-cli --help)\n"},
+      {{"list", "--window", "window.fifo"},
+       "sembrix-cli: window file window.fifo: not a regular file; no window is marked installed\n"},
+      {{"install", "--all"}, ""},
+      {{"remove", "--all"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const CliRun r = cli(c.args);
+    ASSERT_TRUE(r.ended) << "hung";
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), kPanel + "\r\n");
+  EXPECT_TRUE(fs::is_fifo(host_ / "aircraft" / "fifo" / "panel.cfg"));
+  EXPECT_TRUE(fs::is_symlink(host_ / "aircraft" / "zero" / "panel.cfg"));
+}
+
+struct stat stat_of(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) fail("cannot stat " + path.string());
+  return info;
+}
+
+// A panel file that the user may not write is refused as read-only before
+// anything is written, even in a folder the user owns; one the user may
+// write keeps its owner, group and mode where the program may set them.
+TEST_F(Hostile, OwnersAndModesAreKeptAndAnotherOwnersFileIsReadOnly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of two owners";
+  make_aircraft(3);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host_))
+    ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::lchown(host_.c_str(), 65534, 65534), 0);
+  const fs::path roots = folders_[0] / "panel.cfg", nobodys = folders_[1] / "panel.cfg";
+  ASSERT_EQ(::chown(roots.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(nobodys.c_str(), 0640), 0);
+
+  const CliRun r = cli({"install", "aircraft/a0", "aircraft/a1"}, as_nobody());
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sembrix-cli: aircraft/a0: panel.cfg is read-only\n");
+  EXPECT_EQ(r.out, "installed aircraft/a1\n");
+  EXPECT_EQ(read_bytes(roots), kPanel);
+  EXPECT_EQ(stat_of(roots).st_uid, 0u);
+  EXPECT_EQ(read_bytes(nobodys), installed_);
+  EXPECT_EQ(stat_of(nobodys).st_uid, 65534u);
+  EXPECT_EQ(stat_of(nobodys).st_mode & 07777, 0640u);
+
+  // Root rewrites a file of nobody's: it stays nobody's, with its mode.
+  const fs::path other = folders_[2] / "panel.cfg";
+  ASSERT_EQ(::chmod(other.c_str(), 0604), 0);
+  const CliRun as_root = cli({"install", "aircraft/a2"});
+  EXPECT_EQ(as_root.status, 0) << as_root.err;
+  EXPECT_EQ(read_bytes(other), installed_);
+  EXPECT_EQ(stat_of(other).st_uid, 65534u);
+  EXPECT_EQ(stat_of(other).st_gid, 65534u);
+  EXPECT_EQ(stat_of(other).st_mode & 07777, 0604u);
+}
+
+// Only a folder below "aircraft", reached without leaving it through "..",
+// an absolute path or a link, is rewritten.
+TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
+  make_aircraft(1);
+  const fs::path outside = work_.path() / "outside";
+  fs::create_directories(outside / "panel");
+  write_bytes(outside / "panel.cfg", kPanel);
+  write_bytes(outside / "panel" / "panel.cfg", kPanel);
+  fs::create_directory_symlink(outside, host_ / "aircraft" / "out-link");
+  fs::create_directories(host_ / "aircraft" / "nopanel");
+  const auto before = everything_else(work_.path());
+
+  const std::string absolute = (host_ / "aircraft" / "a0").string();
+  const std::string refused[] = {
+      "aircraft/../../outside",  "aircraft/a0/../../../outside/panel", absolute, (outside / "panel").string(),
+      "aircraft/out-link",       "aircraft/out-link/panel",            "aircraft", "aircraft/..",
+      ".",                       "../outside",
+  };
+  for (const std::string& folder : refused) {
+    SCOPED_TRACE(folder);
+    for (const char* command : {"install", "remove"}) {
+      const CliRun r = cli({command, "--title", "Radio", folder});
+      ASSERT_TRUE(r.ended);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "sembrix-cli: " + folder + " is not below aircraft\n");
+    }
+  }
+  const struct {
+    std::string folder, err;
+  } failing[] = {
+      {"aircraft/nopanel", "sembrix-cli: aircraft/nopanel: no panel file\n"},
+      {"aircraft/missing", "sembrix-cli: aircraft/missing: no such folder\n"},
+      {"aircraft/a0/panel.cfg", "sembrix-cli: aircraft/a0/panel.cfg: not a folder\n"},
+  };
+  for (const auto& c : failing) {
+    const CliRun r = cli({"install", c.folder});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(everything_else(work_.path()), before);
+  EXPECT_EQ(read_bytes(outside / "panel.cfg"), kPanel);
+  EXPECT_EQ(read_bytes(outside / "panel" / "panel.cfg"), kPanel);
+  EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), kPanel);
+
+  // "." and ".." that stay below aircraft are resolved, a name is found in
+  // any letter case, and the folder is named as the user wrote it.
+  const CliRun r = cli({"install", "aircraft/./nopanel/../A0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "installed aircraft/./nopanel/../A0\n");
+  EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), installed_);
+}
+
+}  // namespace
