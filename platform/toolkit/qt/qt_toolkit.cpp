@@ -102,8 +102,6 @@ struct QtState : ControlState {
 
 QtState& qt_state(FormCore::Entry& entry) { return static_cast<QtState&>(*entry.state); }
 
-class QtForm;
-
 template <class Interface>
 class QtControl : public ControlBase<Interface, QtState> {
  public:
