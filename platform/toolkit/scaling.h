@@ -3,6 +3,8 @@
 // the window on the screen.
 #pragma once
 
+#include <optional>
+
 #include "platform/toolkit/toolkit.h"
 
 namespace sembrix::toolkit {
@@ -31,5 +33,18 @@ Position fit_on_screen(int left, int top, int outer_width, int outer_height, con
 
 // Points at 96 pixels per inch to pixels: 10 points are 13 pixels.
 int points_to_pixels(int points);
+
+// What a backend's application object takes in place of what the system
+// gives, so that tests and the render tool can lay the window out for any
+// screen and open the progress dialog when they choose.
+struct ScreenOptions {
+  // Stands in for the primary screen's width.
+  std::optional<int> screen_width{};
+  // Stands in for the work area of the screen the window opens on.
+  std::optional<Bounds> work_area{};
+  // Stands in for the time long work runs before its progress dialog opens
+  // (kProgressDelayMs), in milliseconds.
+  std::optional<int> progress_delay_ms{};
+};
 
 }  // namespace sembrix::toolkit

@@ -525,7 +525,8 @@ class QtApplication final : public Application {
     return form;
   }
   std::unique_ptr<Work> begin_work(const WorkProgress& progress) override {
-    return std::make_unique<QtWork>(runner_, main_form_, to_q(title_), progress, std::chrono::milliseconds(kProgressDelayMs));
+    return std::make_unique<QtWork>(runner_, main_form_, to_q(title_), progress,
+                                    std::chrono::milliseconds(options_.progress_delay_ms.value_or(kProgressDelayMs)));
   }
   void set_icon(const char* const* xpm) override { QApplication::setWindowIcon(QIcon(QPixmap(xpm))); }
   int run(Form& main_form) override {

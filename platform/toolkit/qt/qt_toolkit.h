@@ -13,13 +13,7 @@ class QWidget;
 
 namespace sembrix::qt {
 
-struct Options {
-  // Stands in for the primary screen's width, so that tests and the render
-  // tool can lay the window out for any screen.
-  std::optional<int> screen_width;
-  // Stands in for the work area of the screen the window opens on.
-  std::optional<toolkit::Bounds> work_area;
-};
+using Options = toolkit::ScreenOptions;
 
 // An application object over the QApplication that exists already.
 std::unique_ptr<toolkit::Application> make_application(const Options& options = {});
