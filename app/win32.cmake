@@ -1,12 +1,7 @@
-# The window on Windows: Notepad as the editor, the main window, and
-# Sembrix.exe with its icon, version and manifest. The toolkit and its Win32
-# backend are in platform/toolkit. Included from this folder's CMakeLists.txt.
+# The window on Windows: the main window, and Sembrix.exe with its icon,
+# version and manifest. The toolkit and its Win32 backend are defined in
+# platform/toolkit. Included from this folder's CMakeLists.txt.
 set(SEMBRIX_PLATFORM_DIR ${CMAKE_SOURCE_DIR}/platform)
-
-add_library(sembrix_editor STATIC ${SEMBRIX_PLATFORM_DIR}/editor/win32/editor_launcher_win32.cpp)
-target_include_directories(sembrix_editor PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_definitions(sembrix_editor PRIVATE UNICODE _UNICODE NOMINMAX)
-target_link_libraries(sembrix_editor PUBLIC shell32)
 
 add_library(sembrix_window STATIC form_layout.cpp tform1.cpp)
 target_link_libraries(sembrix_window PUBLIC sembrix_toolkit sembrix_panelcfg sembrix_editor)
@@ -36,17 +31,6 @@ sembrix_resources(Sembrix "Installs a window into many aircraft panels at once")
 install(TARGETS Sembrix RUNTIME DESTINATION .)
 
 if(SEMBRIX_BUILD_TESTS)
-  add_executable(editor_launcher_tests ${SEMBRIX_PLATFORM_DIR}/editor/win32/editor_launcher_win32_test.cpp)
-  target_compile_definitions(editor_launcher_tests PRIVATE UNICODE _UNICODE NOMINMAX)
-  target_link_libraries(editor_launcher_tests PRIVATE sembrix_editor sembrix_test_support GTest::gtest_main)
-  gtest_discover_tests(editor_launcher_tests)
-  # The stand-in Notepad that the launcher's tests start.
-  add_executable(fake_notepad ${SEMBRIX_PLATFORM_DIR}/editor/win32/fake_notepad.cpp)
-  target_compile_definitions(fake_notepad PRIVATE UNICODE _UNICODE NOMINMAX)
-  set_target_properties(fake_notepad PROPERTIES OUTPUT_NAME notepad
-                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/fake-notepad)
-  add_dependencies(editor_launcher_tests fake_notepad)
-
   # The window's tests run inside Wine with its null graphics driver, in a
   # prefix of their own: no display is needed, and the window is driven
   # from inside its own process with the messages a user's actions give.
@@ -59,7 +43,7 @@ if(SEMBRIX_BUILD_TESTS)
   sembrix_resources(win32_window_tests "Sembrix window tests")
   if(SEMBRIX_WINE)
     set(null_prefix "${CMAKE_BINARY_DIR}/wine-null-prefix")
-    set(null_script ${CMAKE_CURRENT_SOURCE_DIR}/wine_null_prefix.sh)
+    set(null_script ${CMAKE_SOURCE_DIR}/tests/wine_null_prefix.sh)
     add_test(NAME win32_null_driver_start
              COMMAND sh ${null_script} start ${SEMBRIX_WINE} ${null_prefix} $<TARGET_FILE:win32_window_tests>)
     add_test(NAME win32_null_driver_stop COMMAND sh ${null_script} stop ${SEMBRIX_WINE} ${null_prefix})
@@ -71,8 +55,3 @@ if(SEMBRIX_BUILD_TESTS)
     set_tests_properties(win32_window_tests PROPERTIES FIXTURES_REQUIRED wine_null_driver TIMEOUT 120)
   endif()
 endif()
-
-# Saves what the screen shows: the picture script runs it beside Sembrix.exe
-# under Wine on a virtual X display.
-add_executable(sembrix-screen-picture win32_screen_picture.cpp)
-target_link_libraries(sembrix-screen-picture PRIVATE gdi32 user32)

@@ -3,6 +3,7 @@
 // them, modal boxes answered as they come up.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -13,8 +14,10 @@
 
 #include "app/tform1.h"
 #include "app/window_driver.h"
+#include "app/window_test_host.h"
 #include "panelcfg/names.h"
-#include "platform/editor/recording_editor_launcher.h"
+#include "platform/editor/editor_launcher.h"
+#include "platform/editor/testing/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/toolkit/scaling.h"
 #include "tests/support/temp_dir.h"
@@ -27,23 +30,13 @@ using sembrix::testing::names_in;
 using sembrix::testing::TempDir;
 using namespace sembrix::app::testing;
 
-const char* const kPanelWithout = "[Window Titles]\r\nWindow00=Main Panel\r\n\r\n[Window00]\r\nfile=main.bmp\r\n";
-const char* const kPanelWith =
-    "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n\r\n"
-    "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\n//Fuel Planner\r\nident=FUEL\r\n";
-const char* const kWindowFile = "//Fuel Planner\r\nident=FUEL\r\n";
-
 // The folder of an aircraft as the list names it.
 std::string folder(const std::string& name) { return std::string(kAircraftFolder) + platform::kPathSeparator + name; }
 
 class SharedWindowTest : public ::testing::Test {
  protected:
-  // A host folder with one panel that has the window and two that do not.
   void SetUp() override {
-    host.write("tivak.cfg", kWindowFile);
-    host.write("aircraft/with/panel.cfg", kPanelWith);
-    host.write("aircraft/without/panel.cfg", kPanelWithout);
-    host.write("aircraft/plain/panel.cfg", kPanelWithout);
+    write_host(host);
   }
   void TearDown() override {
     form.reset();
@@ -100,6 +93,7 @@ TEST_F(SharedWindowTest, StartUpTakesTheTitleFromTheWindowFile) {
       {"the prefix alone", "//  \r\nident=FUEL\r\n", "", "tivak.cfg"},
       {"a blank before the prefix", " //Fuel Planner\r\n", "", "tivak.cfg"},
       {"an empty file", "", "", "tivak.cfg"},
+      {"lines ending in LF alone", "//Fuel Planner\nident=FUEL\n", "Fuel Planner", "tivak.cfg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,15 +185,20 @@ TEST_F(SharedWindowTest, ModifyButtonFollowsTheUsersSelection) {
 
 TEST_F(SharedWindowTest, TheFirstDownInAFreshListSelectsTheFirstEntry) {
   open();
-  EXPECT_EQ(list().item_index(), -1);
-  driver->key(list(), Key::Down);
-  EXPECT_TRUE(list().selected(0));
-  EXPECT_EQ(selected_rows(), 1);
-  EXPECT_EQ(list().item_index(), 0);
-  EXPECT_EQ(modify_caption(), "Modify Panel");
-  driver->key(list(), Key::Down);
-  EXPECT_TRUE(list().selected(1));
-  EXPECT_EQ(selected_rows(), 1);
+  for (const char* when : {"at start", "after Show Panels"}) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(list().item_index(), -1);
+    EXPECT_EQ(selected_rows(), 0);
+    driver->key(list(), Key::Down);
+    EXPECT_TRUE(list().selected(0));
+    EXPECT_EQ(selected_rows(), 1);
+    EXPECT_EQ(list().item_index(), 0);
+    EXPECT_EQ(modify_caption(), "Modify Panel");
+    driver->key(list(), Key::Down);
+    EXPECT_TRUE(list().selected(1));
+    EXPECT_EQ(selected_rows(), 1);
+    driver->press(*form->showbtn);
+  }
 }
 
 TEST_F(SharedWindowTest, ModifyRemovesAndInstallsAndUnselects) {
@@ -298,6 +297,44 @@ TEST_F(SharedWindowTest, ModifySaysWhereTheHostMayNotShowTheWindow) {
   EXPECT_NE(host.read("aircraft/without/panel.cfg").find("Window05=Map\r\nwindow06=Fuel Planner\r\n"), std::string::npos);
 }
 
+TEST_F(SharedWindowTest, AFileThatCannotBeChangedKeepsItsMarkAndIsReportedOnce) {
+  sembrix::testing::set_read_only(host.at("aircraft/without/panel.cfg"));
+  sembrix::testing::set_read_only(host.at("aircraft/with/panel.cfg"));
+  open();
+  driver->click_row(list(), 0);
+  driver->click_row(list(), 2, kShift);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry("without"), "  " + folder("without"));
+  EXPECT_EQ(entry("with"), "# " + folder("with"));
+  EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+  EXPECT_EQ(selected_rows(), 0);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_NE(driver->boxes[0].text.find(folder("without") + ": "), std::string::npos) << driver->boxes[0].text;
+  EXPECT_NE(driver->boxes[0].text.find(folder("with") + ": "), std::string::npos) << driver->boxes[0].text;
+  EXPECT_EQ(driver->boxes[0].text.find(folder("plain")), std::string::npos) << driver->boxes[0].text;
+  EXPECT_NE(driver->boxes[0].text.find(folder("with") + ": panel.cfg is read-only"), std::string::npos)
+      << driver->boxes[0].text;
+  EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWithout);
+  EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWith);
+}
+
+// Another program changed the files since the scan: the rewrite decides
+// from what it reads, writes nothing, and the marks then show what the
+// files hold.
+TEST_F(SharedWindowTest, MarksFollowFilesChangedSinceTheScan) {
+  open();
+  click("with");
+  click("without", kControl);
+  host.write("aircraft/with/panel.cfg", kPanelWithout);
+  host.write("aircraft/without/panel.cfg", kPanelWith);
+  driver->press(*form->modifybtn);
+  EXPECT_TRUE(driver->boxes.empty());
+  EXPECT_EQ(entry("with"), "  " + folder("with"));
+  EXPECT_EQ(entry("without"), "# " + folder("without"));
+  EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWithout);
+  EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWith);
+}
+
 // A window definition file gone since the start is named as the file that
 // failed, not taken for a fault of the panel file.
 TEST_F(SharedWindowTest, AWindowFileThatCannotBeReadIsNamedInTheMessage) {
@@ -389,6 +426,19 @@ TEST_F(SharedWindowTest, ChangeTakesAnotherWindowFileKeepsTheTitleAndTheCurrentF
   ASSERT_EQ(editor.started.size(), 1u);
   EXPECT_EQ(std::filesystem::path(editor.started[0]), std::filesystem::path(chosen));
 
+  // While the chosen file does not exist, the failure names it, not the
+  // panel file, which stays as it was.
+  const std::string before = host.read("aircraft/plain/panel.cfg");
+  click("plain");
+  driver->press(*form->modifybtn);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_NE(driver->boxes[0].text.find(folder("plain") + ": window file " + chosen + ": " +
+                                       platform::native_file_system().describe(ENOENT)),
+            std::string::npos)
+      << driver->boxes[0].text;
+  EXPECT_EQ(entry("plain"), "  " + folder("plain"));
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), before);
+
   // The next install takes the old title with the new file's lines.
   host.write("defs/other.cfg", "//Other Window\r\nident=OTHER\r\n");
   click("plain");
@@ -406,6 +456,15 @@ TEST_F(SharedWindowTest, EditorStartsOnTheRightFile) {
   const std::string panel = folder("without") + platform::kPathSeparator + "panel.cfg";
   EXPECT_EQ(editor.started, (std::vector<std::string>{panel, "tivak.cfg", ""}));
   EXPECT_TRUE(driver->boxes.empty());
+
+  // A panel file written PANEL.CFG opens as it is written, not as a new
+  // empty panel.cfg.
+  host.write("aircraft/upper/PANEL.CFG", kPanelWithout);
+  driver->press(*form->showbtn);
+  driver->double_click_row(list(), row("upper"));
+  ASSERT_EQ(editor.started.size(), 4u);
+  EXPECT_EQ(editor.started.back(), folder("upper") + platform::kPathSeparator + "PANEL.CFG");
+  editor.started.pop_back();
 
   // On an empty list a double-click finds no entry: the error box, and the program goes on.
   driver->type(*form->wintitle_edit, "x");
@@ -434,6 +493,42 @@ TEST_F(SharedWindowTest, AFolderNameOutsideAsciiIsShownAndOpened) {
   EXPECT_NE(host.read("aircraft/" + name + "/panel.cfg").find("Fuel Planner"), std::string::npos);
 }
 
+TEST_F(SharedWindowTest, WithoutAnEditorAMessageNamesTheEditorsLookedFor) {
+  editor.editor_found = false;
+  open();
+  driver->double_click_row(list(), row("plain"));
+  driver->press(*form->wineditbtn);
+  driver->press(*form->createbtn);
+  const std::string panel = folder("plain") + platform::kPathSeparator + "panel.cfg";
+  EXPECT_EQ(editor.started, (std::vector<std::string>{panel, "tivak.cfg", ""}));
+  ASSERT_EQ(driver->boxes.size(), 3u);
+  for (const Box& box : driver->boxes) {
+    EXPECT_EQ(box.title, app->title());
+    EXPECT_EQ(box.text.rfind("No text editor could be started.", 0), 0u) << box.text;
+    for (const std::string& name : platform::known_editors()) EXPECT_NE(box.text.find(name), std::string::npos) << name;
+  }
+}
+
+#if !defined(_WIN32)
+// Windows takes the blanks off the end of each name in an ordinary path, so
+// that there such a folder can be neither made nor opened through one.
+TEST_F(SharedWindowTest, AFolderWhoseNameEndsInABlankTakesTheWindow) {
+  const std::string name = "ends with blank ";
+  host.write("aircraft/" + name + "/panel.cfg", kPanelWithout);
+  open();
+  ASSERT_EQ(entry(name), "  " + folder(name));
+  click(name);
+  driver->press(*form->modifybtn);
+  EXPECT_TRUE(driver->boxes.empty()) << driver->boxes[0].text;
+  EXPECT_EQ(entry(name), "# " + folder(name));
+  EXPECT_NE(host.read("aircraft/" + name + "/panel.cfg").find("=Fuel Planner\r\n"), std::string::npos);
+  click(name);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry(name), "  " + folder(name));
+  EXPECT_EQ(host.read("aircraft/" + name + "/panel.cfg").find("Fuel Planner"), std::string::npos);
+}
+#endif
+
 TEST_F(SharedWindowTest, EditWithoutWindowFileOpensAnEmptyDocument) {
   std::remove("tivak.cfg");
   open();
@@ -443,10 +538,18 @@ TEST_F(SharedWindowTest, EditWithoutWindowFileOpensAnEmptyDocument) {
 
 TEST_F(SharedWindowTest, EnterAndSpacePressTheFocusedButtonAndADisabledButtonTakesNoClick) {
   open();
+  // Create File starts the editor on an empty document.
   driver->key(*form->createbtn, Key::Space);
-  EXPECT_EQ(editor.started.size(), 1u);
+  EXPECT_EQ(editor.started, std::vector<std::string>{""});
   driver->key(*form->createbtn, Key::Enter);
+  EXPECT_EQ(editor.started, (std::vector<std::string>{"", ""}));
+
+  // Enter in the list or the title box presses nothing: there is no default button.
+  click("plain");
+  driver->key(list(), Key::Enter);
+  driver->key(*form->wintitle_edit, Key::Enter);
   EXPECT_EQ(editor.started.size(), 2u);
+  EXPECT_EQ(entry("plain"), "  " + folder("plain"));
 
   click("plain");
   ASSERT_TRUE(form->modifybtn->enabled());

@@ -13,7 +13,7 @@
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/rules.h"
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::cli {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "panelcfg/panel_ops.h"
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/rules.h"
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/rewrite.h"
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "panelcfg/names.h"
 #include "panelcfg/scan_root.h"
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "panelcfg/panel_ops.h"
-#include "panelcfg/test_helpers.h"
 #include "platform/fs/testing/fault_file_system.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "panelcfg/panel_ops.h"
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

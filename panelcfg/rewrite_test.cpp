@@ -7,8 +7,8 @@
 #include "panelcfg/panel_ops.h"
 #include "panelcfg/rewrite.h"
 #include "panelcfg/rules.h"
-#include "panelcfg/test_helpers.h"
 #include "platform/fs/testing/fault_file_system.h"
+#include "tests/support/panel_files.h"
 #if !defined(_WIN32)
 #include "tests/support/child_process.h"
 #endif

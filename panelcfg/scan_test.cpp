@@ -8,7 +8,7 @@
 #endif
 
 #include "panelcfg/panel_ops.h"
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

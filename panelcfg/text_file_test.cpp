@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "panelcfg/test_helpers.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

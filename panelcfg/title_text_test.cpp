@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "panelcfg/panel_ops.h"
-#include "panelcfg/test_helpers.h"
 #include "panelcfg/utf16.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "panelcfg/panel_ops.h"
-#include "panelcfg/test_helpers.h"
 #include "panelcfg/text_file.h"
+#include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -17,20 +17,9 @@ class EditorLauncher {
   virtual bool start(const std::string& path) = 0;
 };
 
-// The editors looked for on the program search path, in this order.
+// The editors the native launcher looks for, in this order (on Windows,
+// Notepad alone): a message that none could be started names them.
 const std::vector<std::string>& known_editors();
-
-// The command that opens `path`: the first known editor found in the
-// folders of `search_path` (a PATH value), with the path as its only
-// argument or with none; where no editor is found, the desktop's opener on
-// the path, and nothing for an empty document. The first element is the
-// program's full path; empty when there is nothing to start.
-std::vector<std::string> editor_command(const std::string& search_path, const std::string& path);
-
-// Starts the command as a process of its own session, without a shell,
-// and returns once the program runs or has failed to; true when it runs.
-// An empty command starts nothing and gives false.
-bool start_detached(const std::vector<std::string>& command);
 
 // The launcher of the machine the program runs on.
 EditorLauncher& native_editor_launcher();

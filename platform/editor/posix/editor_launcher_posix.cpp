@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/editor/editor_launcher.h"
+#include "platform/editor/posix/editor_launcher_posix.h"
 
 namespace sembrix::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/editor/editor_launcher.h"
+#include "platform/editor/posix/editor_launcher_posix.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-// Small helpers for the engine's tests: panel files written from lines, read
-// back as lines, in a temporary host folder.
+// Small helpers for the tests of the engine and the command line: panel
+// files written from lines, read back as lines, in a temporary host folder.
 #pragma once
 
 #include <string>

@@ -16,7 +16,7 @@
 #include "app/sembrix_icon.h"
 #include "app/tform1.h"
 #include "platform/toolkit/qt/qt_toolkit.h"
-#include "platform/editor/recording_editor_launcher.h"
+#include "platform/editor/testing/recording_editor_launcher.h"
 
 namespace {
 
