@@ -47,4 +47,9 @@ struct ScreenOptions {
   std::optional<int> progress_delay_ms{};
 };
 
+// A screen of that width and three quarters of it in height (640 x 480,
+// 800 x 600, 1024 x 768), all of it the work area: the screen the window
+// tests and the render tool lay the window out for.
+ScreenOptions four_by_three_screen(int width);
+
 }  // namespace sembrix::toolkit

@@ -43,6 +43,13 @@ Position fit_on_screen(int left, int top, int outer_width, int outer_height, con
 
 int points_to_pixels(int points) { return scale_length(points, 96, 72); }
 
+ScreenOptions four_by_three_screen(int width) {
+  ScreenOptions screen;
+  screen.screen_width = width;
+  screen.work_area = Bounds{0, 0, width, width * 3 / 4};
+  return screen;
+}
+
 std::string title_from_executable(const std::string& executable_path) {
   std::string name = executable_path;
   const auto slash = name.find_last_of("/\\");
