@@ -37,10 +37,7 @@ class QtDriver final : public WindowDriver {
   }
 
   std::unique_ptr<toolkit::Application> application(int screen_width) override {
-    qt::Options options;
-    options.screen_width = screen_width;
-    options.work_area = toolkit::Edges{0, 0, screen_width, screen_width * 3 / 4};
-    return qt::wrap_application(options);
+    return qt::make_application(toolkit::four_by_three_screen(screen_width));
   }
   void show(toolkit::Form& form) override {
     QWidget* window = widget_of(form);

@@ -109,7 +109,7 @@ class QtWindowTest : public ::testing::Test {
 
   void open(int screen_width = 800) {
     form.reset();
-    app = qt::wrap_application({screen_width, toolkit::Edges{0, 0, screen_width, screen_width * 3 / 4}});
+    app = qt::make_application(toolkit::four_by_three_screen(screen_width));
     form = std::make_unique<TForm1>(*app, disk, editor);
     window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));

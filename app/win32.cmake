@@ -1,13 +1,7 @@
-# The window on Windows: the toolkit layer and its plain Win32 backend, the
-# main window, and Sembrix.exe with its icon, version and manifest. Included from this folder's CMakeLists.txt.
+# The window on Windows: the main window, and Sembrix.exe with its icon,
+# version and manifest. The toolkit and its Win32 backend are defined in
+# platform/toolkit. Included from this folder's CMakeLists.txt.
 set(SEMBRIX_PLATFORM_DIR ${CMAKE_SOURCE_DIR}/platform)
-
-add_library(sembrix_toolkit STATIC ${SEMBRIX_PLATFORM_DIR}/toolkit/toolkit.cpp)
-target_include_directories(sembrix_toolkit PUBLIC ${CMAKE_SOURCE_DIR})
-
-add_library(sembrix_toolkit_win32 STATIC ${SEMBRIX_PLATFORM_DIR}/toolkit/win32/win32_toolkit.cpp)
-target_compile_definitions(sembrix_toolkit_win32 PUBLIC UNICODE _UNICODE NOMINMAX)
-target_link_libraries(sembrix_toolkit_win32 PUBLIC sembrix_toolkit comctl32 comdlg32 gdi32 ole32 shell32 user32)
 
 add_library(sembrix_window STATIC form_layout.cpp tform1.cpp)
 target_link_libraries(sembrix_window PUBLIC sembrix_toolkit sembrix_panelcfg sembrix_editor)

@@ -30,11 +30,6 @@ using win32::window_of;
 
 const char* const kPanelWithout = "[Window Titles]\r\nWindow00=Main Panel\r\n\r\n[Window00]\r\nfile=main.bmp\r\n";
 
-TEST(Win32Text, WidenAndNarrowRoundTrip) {
-  for (const std::string text : {"", "tivak.cfg", "Fuel \xC3\xA9 Planner", "\xE6\x97\xA5\xE6\x9C\xAC"})
-    EXPECT_EQ(win32::narrow(win32::widen(text)), text);
-}
-
 class Win32WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -91,10 +91,7 @@ class Win32Driver final : public WindowDriver {
   }
 
   std::unique_ptr<toolkit::Application> application(int screen_width) override {
-    win32::Options options;
-    options.screen_width = screen_width;
-    options.work_area = toolkit::Edges{0, 0, screen_width, screen_width * 3 / 4};
-    return win32::make_application(options);
+    return win32::make_application(toolkit::four_by_three_screen(screen_width));
   }
   void show(toolkit::Form& form) override {
     HWND window = window_of(form);

@@ -33,7 +33,7 @@ class WindowDriver {
 
   // A new application object that lays windows out for a screen of that
   // width, and places them on a work area of that width by three quarters
-  // of it in height (640 x 480, 800 x 600, 1024 x 768).
+  // of it in height (toolkit::four_by_three_screen).
   virtual std::unique_ptr<toolkit::Application> application(int screen_width) = 0;
   // Shows the form and lets it settle.
   virtual void show(toolkit::Form& form) = 0;

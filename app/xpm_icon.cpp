@@ -1,11 +1,10 @@
 #include "app/xpm_icon.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <map>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/toolkit/xpm_picture.h"
 
 namespace sembrix::app {
 
@@ -21,45 +20,14 @@ void put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-struct Colour {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool transparent = false;
-};
-
-Colour parse_colour(const char* line) {
-  // "<char> c <value>"
-  const char* value = std::strstr(line + 1, " c ");
-  if (!value) throw std::invalid_argument("XPM colour without a c value");
-  value += 3;
-  while (*value == ' ') ++value;
-  Colour colour;
-  if (std::strcmp(value, "None") == 0 || std::strcmp(value, "none") == 0) {
-    colour.transparent = true;
-    return colour;
-  }
-  unsigned r = 0, g = 0, b = 0;
-  if (std::sscanf(value, "#%2x%2x%2x", &r, &g, &b) != 3) throw std::invalid_argument("XPM colour not #RRGGBB");
-  colour.r = static_cast<std::uint8_t>(r);
-  colour.g = static_cast<std::uint8_t>(g);
-  colour.b = static_cast<std::uint8_t>(b);
-  return colour;
-}
-
 }  // namespace
 
 std::string ico_from_xpm(const char* const* xpm) {
-  int width = 0, height = 0, colours = 0, per_pixel = 0;
-  if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &per_pixel) != 4 || width != kSide ||
-      height != kSide || colours < 1 || colours > 16 || per_pixel != 1)
+  const toolkit::XpmSize size = toolkit::read_xpm_size(xpm);
+  if (size.width != kSide || size.height != kSide || size.colours > 16)
     throw std::invalid_argument("The icon must be 32 x 32 pixels in at most 16 colours, one character each");
-
-  std::vector<Colour> palette;
-  std::map<char, int> index;
-  for (int i = 0; i < colours; ++i) {
-    const char* line = xpm[1 + i];
-    index[line[0]] = i;
-    palette.push_back(parse_colour(line));
-  }
+  const toolkit::XpmPicture picture = toolkit::read_xpm(xpm);
+  std::vector<toolkit::XpmColour> palette = picture.palette;
   palette.resize(16);
 
   const int row_bytes = kSide / 2;                // 4 bits a pixel
@@ -93,19 +61,13 @@ std::string ico_from_xpm(const char* const* xpm) {
   put32(out, 0);
   put32(out, 16);
   put32(out, 0);
-  for (const Colour& c : palette) {
+  for (const toolkit::XpmColour& c : palette) {
     out += static_cast<char>(c.b);
     out += static_cast<char>(c.g);
     out += static_cast<char>(c.r);
     out += '\0';
   }
-  auto pixel = [&](int x, int y) {
-    const char* row = xpm[1 + colours + y];
-    if (std::strlen(row) < static_cast<std::size_t>(kSide)) throw std::invalid_argument("XPM row too short");
-    const auto found = index.find(row[x]);
-    if (found == index.end()) throw std::invalid_argument("XPM pixel of no colour");
-    return found->second;
-  };
+  auto pixel = [&](int x, int y) { return picture.index(x, y); };
   for (int y = kSide - 1; y >= 0; --y) {
     for (int x = 0; x < kSide; x += 2) {
       auto nibble = [&](int px) { return palette[static_cast<std::size_t>(pixel(px, y))].transparent ? 0 : pixel(px, y); };

@@ -42,10 +42,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qt_argc = 1;
   QApplication qt_app(qt_argc, argv);
-  qt::Options options;
-  options.screen_width = argc >= 3 ? std::atoi(argv[2]) : 800;
-  options.work_area = toolkit::Edges{0, 0, *options.screen_width, *options.screen_width * 3 / 4};
-  auto application = qt::wrap_application(options);
+  auto application = qt::make_application(toolkit::four_by_three_screen(argc >= 3 ? std::atoi(argv[2]) : 800));
   // Outside a host the window asks for the host's folder: the picture is of
   // the window as it opens after Cancel.
   QTimer::singleShot(0, [] {

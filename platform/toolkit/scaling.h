@@ -3,6 +3,10 @@
 // the window on the screen.
 #pragma once
 
+#include <optional>
+
+#include "platform/toolkit/toolkit.h"
+
 namespace sembrix::toolkit {
 
 // The width of the screen the layouts are designed for.
@@ -12,13 +16,9 @@ inline constexpr int kDesignScreenWidth = 800;
 // halves upwards; denominator > 0.
 int scale_length(int value, int numerator, int denominator);
 
-struct Edges {
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
 // Scales the left and top edges and the right and bottom edges against the
 // parent's origin; width and height are the differences of the scaled edges.
-Edges scale_edges(const Edges& edges, int numerator, int denominator);
+Bounds scale_edges(const Bounds& edges, int numerator, int denominator);
 
 // The outer top-left corner of a window of the outer size given, placed at
 // (left, top) where it stands wholly in the screen's work area there; where
@@ -29,9 +29,27 @@ struct Position {
   int left = 0, top = 0;
   bool operator==(const Position& o) const { return left == o.left && top == o.top; }
 };
-Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Edges& work_area);
+Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Bounds& work_area);
 
 // Points at 96 pixels per inch to pixels: 10 points are 13 pixels.
 int points_to_pixels(int points);
+
+// What a backend's application object takes in place of what the system
+// gives, so that tests and the render tool can lay the window out for any
+// screen and open the progress dialog when they choose.
+struct ScreenOptions {
+  // Stands in for the primary screen's width.
+  std::optional<int> screen_width{};
+  // Stands in for the work area of the screen the window opens on.
+  std::optional<Bounds> work_area{};
+  // Stands in for the time long work runs before its progress dialog opens
+  // (kProgressDelayMs), in milliseconds.
+  std::optional<int> progress_delay_ms{};
+};
+
+// A screen of that width and three quarters of it in height (640 x 480,
+// 800 x 600, 1024 x 768), all of it the work area: the screen the window
+// tests and the render tool lay the window out for.
+ScreenOptions four_by_three_screen(int width);
 
 }  // namespace sembrix::toolkit

@@ -25,7 +25,7 @@ int scale_length(int value, int numerator, int denominator) {
   return floor_div(twice, 2LL * denominator);
 }
 
-Edges scale_edges(const Edges& e, int numerator, int denominator) {
+Bounds scale_edges(const Bounds& e, int numerator, int denominator) {
   const int left = scale_length(e.left, numerator, denominator);
   const int top = scale_length(e.top, numerator, denominator);
   const int right = scale_length(e.left + e.width, numerator, denominator);
@@ -33,7 +33,7 @@ Edges scale_edges(const Edges& e, int numerator, int denominator) {
   return {left, top, right - left, bottom - top};
 }
 
-Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Edges& area) {
+Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Bounds& area) {
   auto fit = [](int at, int size, int area_start, int area_size) {
     at = std::min(at, area_start + area_size - size);  // the far edge inside
     return std::max(at, area_start);                   // the near edge inside, before all
@@ -42,6 +42,13 @@ Position fit_on_screen(int left, int top, int outer_width, int outer_height, con
 }
 
 int points_to_pixels(int points) { return scale_length(points, 96, 72); }
+
+ScreenOptions four_by_three_screen(int width) {
+  ScreenOptions screen;
+  screen.screen_width = width;
+  screen.work_area = Bounds{0, 0, width, width * 3 / 4};
+  return screen;
+}
 
 std::string title_from_executable(const std::string& executable_path) {
   std::string name = executable_path;

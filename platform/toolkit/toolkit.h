@@ -66,6 +66,8 @@ struct FormSpec {
 
 // --- Controls -----------------------------------------------------------------
 
+// A rectangle: a control's place against its parent, a window's on the
+// screen, a screen's work area.
 struct Bounds {
   int left = 0, top = 0, width = 0, height = 0;
   bool operator==(const Bounds& o) const {

@@ -32,7 +32,11 @@
 #include <limits>
 #include <vector>
 
+#include "platform/toolkit/control_text.h"
+#include "platform/toolkit/form_core.h"
 #include "platform/toolkit/scaling.h"
+#include "platform/toolkit/shorten_path.h"
+#include "platform/toolkit/work_pacer.h"
 
 namespace sembrix::qt {
 
@@ -74,26 +78,6 @@ QFont make_font(const FontSpec& layout, int points) {
   return candidates.front();
 }
 
-// The path shortened in the middle to fit `width` pixels: the start of its
-// folder, "...", and the file name after the last separator. A file name
-// too long for the room is itself shortened in the middle.
-QString elide_path(const QString& path, const QFontMetrics& metrics, int width) {
-  if (metrics.horizontalAdvance(path) <= width) return path;
-  const QString dots = QStringLiteral("...");
-  const int cut = static_cast<int>(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')));
-  const QString name = cut >= 0 ? path.mid(cut) : QString();  // with its separator
-  const int room = width - metrics.horizontalAdvance(dots + name);
-  if (cut <= 0 || room < 0) return metrics.elidedText(path, Qt::ElideMiddle, width);
-  // The longest start of the folder that fits.
-  int low = 0, high = cut;
-  while (low < high) {
-    const int mid = (low + high + 1) / 2;
-    if (metrics.horizontalAdvance(path.left(mid)) <= room) low = mid;
-    else high = mid - 1;
-  }
-  return path.left(low) + dots + name;
-}
-
 class QtApplication;
 
 // Runs `shown` each time the watched widget is shown.
@@ -109,49 +93,36 @@ class ShowPlacer final : public QObject {
   std::function<void()> shown_;
 };
 
-// What every control of this backend shares: its widget, its place as the
-// layout gives it (before a label fits itself to its text) and its font.
-struct ControlState {
+// What this backend keeps of every control beside the core's state: its
+// widget (none for the file-open dialog).
+struct QtState : ControlState {
+  using ControlState::ControlState;
   QWidget* widget = nullptr;
-  ControlSpec layout;
-  Edges edges;
-  std::optional<int> own_points;  // only for a control with a font of its own
 };
 
-class QtForm;
-
-// Reaches the state of any control of this backend, whatever its interface.
-class StateHolder {
- public:
-  virtual ~StateHolder() = default;
-  virtual ControlState& state() = 0;
-};
+QtState& qt_state(FormCore::Entry& entry) { return static_cast<QtState&>(*entry.state); }
 
 template <class Interface>
-class QtControl : public Interface, public StateHolder {
+class QtControl : public ControlBase<Interface, QtState> {
  public:
-  QtControl(QtForm& form, ControlState state) : form_(form), state_(std::move(state)) {}
-  std::string name() const override { return state_.layout.name; }
+  using ControlBase<Interface, QtState>::ControlBase;
   Bounds bounds() const override {
-    if (!state_.widget) return {};
-    const QRect r = state_.widget->geometry();
+    if (!widget()) return {};
+    const QRect r = widget()->geometry();
     return {r.x(), r.y(), r.width(), r.height()};
   }
-  int font_points() const override;
-  bool enabled() const override { return state_.widget && state_.widget->isEnabled(); }
+  bool enabled() const override { return widget() && widget()->isEnabled(); }
   void set_enabled(bool enabled) override {
-    if (state_.widget) state_.widget->setEnabled(enabled);
+    if (widget()) widget()->setEnabled(enabled);
   }
-  ControlState& state() override { return state_; }
 
  protected:
-  QtForm& form_;
-  ControlState state_;
+  QWidget* widget() const { return this->state_.widget; }
 };
 
 class QtLabel final : public QtControl<Label> {
  public:
-  QtLabel(QtForm& form, ControlState state, QLabel* label) : QtControl(form, std::move(state)), label_(label) {}
+  QtLabel(const FormCore& form, QtState state, QLabel* label) : QtControl(form, std::move(state)), label_(label) {}
   std::string text() const override { return text_; }
   void set_text(const std::string& text) override {
     text_ = text;
@@ -164,8 +135,11 @@ class QtLabel final : public QtControl<Label> {
   void fit() {
     if (state_.layout.path_ellipsis) {
       const QString whole = to_q(text_);
-      const int room = label_->parentWidget() ? label_->parentWidget()->width() - label_->x() : label_->width();
-      const QString shown = elide_path(whole, label_->fontMetrics(), room);
+      const int room = core_.room_to_right_edge(state_);
+      const QFontMetrics metrics = label_->fontMetrics();
+      const QString shown = to_q(shorten_path(text_, room, [&](const std::string& text) {
+        return metrics.horizontalAdvance(to_q(text));
+      }));
       label_->setText(shown);
       label_->setToolTip(shown == whole ? QString() : whole);
     }
@@ -182,23 +156,16 @@ class QtLabel final : public QtControl<Label> {
 
 class QtEditBox final : public QtControl<EditBox> {
  public:
-  QtEditBox(QtForm& form, ControlState state, QLineEdit* edit) : QtControl(form, std::move(state)), edit_(edit) {}
-  // The bytes the program set, as long as the box shows them unchanged, so a
-  // title that is not valid UTF-8 survives the round trip.
-  std::string text() const override {
-    if (edit_->text() == set_shown_) return set_bytes_;
-    return from_q(edit_->text());
-  }
+  QtEditBox(const FormCore& form, QtState state, QLineEdit* edit) : QtControl(form, std::move(state)), edit_(edit) {}
+  std::string text() const override { return set_.text(edit_->text(), from_q); }
   void set_text(const std::string& text) override {
-    set_bytes_ = text;
-    set_shown_ = to_q(text);
-    edit_->setText(set_shown_);
+    set_.set(text, to_q(text));
+    edit_->setText(set_.shown());
   }
 
  private:
   QLineEdit* edit_;
-  std::string set_bytes_;
-  QString set_shown_;
+  SetText<QString> set_;
 };
 
 // The list widget raises the double-click after Qt has handled it as a
@@ -261,22 +228,19 @@ class GroupBoxWidget final : public QGroupBox {
 
 class QtListBox final : public QtControl<ListBox> {
  public:
-  QtListBox(QtForm& form, ControlState state, ListWidget* list) : QtControl(form, std::move(state)), list_(list) {}
+  QtListBox(const FormCore& form, QtState state, ListWidget* list) : QtControl(form, std::move(state)), list_(list) {}
 
-  int count() const override { return static_cast<int>(items_.size()); }
+  int count() const override { return items_.count(); }
   int selected_count() const override { return static_cast<int>(list_->selectionModel()->selectedRows().size()); }
   bool selected(int index) const override {
-    check(index);
+    items_.check(index);
     return list_->item(index)->isSelected();
   }
-  std::string item(int index) const override {
-    check(index);
-    return items_[static_cast<std::size_t>(index)];
-  }
+  std::string item(int index) const override { return items_.at(index); }
   void set_item(int index, const std::string& text) override {
-    check(index);
+    items_.check(index);
     ProgramChange change(*this);
-    items_[static_cast<std::size_t>(index)] = text;
+    items_.set(index, text);
     QListWidgetItem* entry = list_->item(index);
     entry->setText(to_q(text));
     entry->setSelected(false);
@@ -284,7 +248,7 @@ class QtListBox final : public QtControl<ListBox> {
   int item_index() const override { return list_->currentRow(); }
   void append(const std::string& text) override {
     ProgramChange change(*this);
-    items_.push_back(text);
+    items_.append(text);
     list_->addItem(to_q(text));
   }
   void clear() override {
@@ -302,18 +266,15 @@ class QtListBox final : public QtControl<ListBox> {
     ~ProgramChange() { --box_.program_changing_; }
     QtListBox& box_;
   };
-  void check(int index) const {
-    if (index < 0 || index >= count()) throw ListIndexError();
-  }
 
   ListWidget* list_;
-  std::vector<std::string> items_;  // the entries' bytes, as the program gave them
+  ListEntries items_;
   int program_changing_ = 0;
 };
 
 class QtButton final : public QtControl<Button> {
  public:
-  QtButton(QtForm& form, ControlState state, QPushButton* button) : QtControl(form, std::move(state)), button_(button) {}
+  QtButton(const FormCore& form, QtState state, QPushButton* button) : QtControl(form, std::move(state)), button_(button) {}
   std::string caption() const override { return from_q(button_->text()); }
   void set_caption(const std::string& caption) override { button_->setText(to_q(caption)); }
 
@@ -323,7 +284,7 @@ class QtButton final : public QtControl<Button> {
 
 class QtGroupBox final : public QtControl<GroupBox> {
  public:
-  QtGroupBox(QtForm& form, ControlState state, QGroupBox* box) : QtControl(form, std::move(state)), box_(box) {}
+  QtGroupBox(const FormCore& form, QtState state, QGroupBox* box) : QtControl(form, std::move(state)), box_(box) {}
   std::string caption() const override { return from_q(box_->title()); }
 
  private:
@@ -332,7 +293,7 @@ class QtGroupBox final : public QtControl<GroupBox> {
 
 class QtOpenDialog final : public QtControl<OpenDialog> {
  public:
-  QtOpenDialog(QtForm& form, ControlState state) : QtControl(form, std::move(state)) {}
+  QtOpenDialog(const FormCore& form, QtState state) : QtControl(form, std::move(state)) {}
   bool execute() override;
   std::string file_name() const override { return file_name_; }
 
@@ -345,26 +306,23 @@ class QtForm final : public Form {
   QtForm(QtApplication& app, const FormSpec& layout);
   ~QtForm() override { delete widget_; }
 
-  std::string name() const override { return layout_.name; }
+  std::string name() const override { return core_.layout().name; }
   Bounds bounds() const override {
     const QRect r = widget_->frameGeometry();
     return {r.x(), r.y(), r.width(), r.height()};
   }
-  int font_points() const override { return points_; }
+  int font_points() const override { return core_.points(); }
   bool enabled() const override { return widget_->isEnabled(); }
   void set_enabled(bool enabled) override { widget_->setEnabled(enabled); }
   std::string caption() const override { return from_q(widget_->windowTitle()); }
   void set_caption(const std::string& caption) override { widget_->setWindowTitle(to_q(caption)); }
-  int client_width() const override { return client_width_; }
-  int client_height() const override { return client_height_; }
+  int client_width() const override { return core_.client_width(); }
+  int client_height() const override { return core_.client_height(); }
   void scale_by(int numerator, int denominator) override;
-  Control* find(const std::string& name) override {
-    for (auto& c : controls_)
-      if (c.control->name() == name) return c.control.get();
-    return nullptr;
-  }
+  Control* find(const std::string& name) override { return core_.find(name); }
 
   QWidget* widget() { return widget_; }
+  // Binds the events to the handlers and connects the widgets' signals.
   void bind(const HandlerTable& handlers);
   // Puts the window at its layout's corner, or as near it as the screen's
   // work area lets the whole window stand.
@@ -372,31 +330,16 @@ class QtForm final : public Form {
   void run_create(const HandlerTable& handlers);
 
  private:
-  struct Entry {
-    std::unique_ptr<Control> control;
-    ControlState* state;
-  };
   void add_control(const ControlSpec& layout);
   QWidget* parent_widget(const std::string& parent);
   void apply_fonts();
   void apply_geometry();
   void set_tab_order();
-  const Handler* handler_for(const HandlerTable& handlers, const std::vector<EventBinding>& events,
-                             EventKind kind) const;
 
   QtApplication& app_;
-  FormSpec layout_;
+  FormCore core_;
   QWidget* widget_;
-  int client_width_;
-  int client_height_;
-  int points_;
-  std::vector<Entry> controls_;
 };
-
-template <class Interface>
-int QtControl<Interface>::font_points() const {
-  return state_.own_points ? *state_.own_points : form_.font_points();
-}
 
 // --- Long work ----------------------------------------------------------------
 
@@ -499,18 +442,15 @@ class InputDiscarder final : public QObject {
 };
 
 // Long work: the busy cursor, the main window's input discarded, no other
-// handler dispatched (through `working`), and the progress dialog once the
-// work has run for the delay. The events are let through now and then, at
-// a report, so that the window repaints and the dialog answers.
-class QtWork final : public Work {
+// handler run (the runner's Working), and the progress dialog when the
+// pacer opens it. The events are let through when the pacer says, so that
+// the window repaints and the dialog answers.
+class QtWork final : public PacedWork {
  public:
-  using Clock = std::chrono::steady_clock;
-
-  QtWork(int& working, QWidget* main_window, const QString& title, const WorkProgress& progress,
+  QtWork(HandlerRunner& runner, QWidget* main_window, const QString& title, const WorkProgress& progress,
          std::chrono::milliseconds delay)
-      : working_(working), main_window_(main_window), title_(title), progress_(progress), delay_(delay),
-        discarder_(main_window), start_(Clock::now()), last_pump_(start_) {
-    ++working_;
+      : PacedWork(delay), working_(runner), main_window_(main_window), title_(title), progress_(progress),
+        discarder_(main_window) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   ~QtWork() override {
@@ -518,46 +458,25 @@ class QtWork final : public Work {
     // Input that came while the work ran is taken from the queue and dropped.
     QCoreApplication::processEvents();
     QApplication::restoreOverrideCursor();
-    --working_;
-  }
-
-  void report(const std::string& text, int done) override {
-    const Clock::time_point now = Clock::now();
-    if (!dialog_) {
-      if (now - start_ < delay_) {
-        if (now - last_pump_ >= kPumpInterval) pump(now);
-        return;
-      }
-      dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_);
-      dialog_->show_report(to_q(text), done);
-      // The dialog takes the pointer: an arrow that can reach Cancel.
-      QApplication::changeOverrideCursor(Qt::BusyCursor);
-      dialog_->show();
-      pump(now);
-      return;
-    }
-    if (now - last_pump_ < kPumpInterval) return;
-    dialog_->show_report(to_q(text), done);
-    pump(now);
   }
   bool cancelled() const override { return dialog_ && dialog_->cancelled(); }
 
  private:
-  static constexpr std::chrono::milliseconds kPumpInterval{20};
-
-  void pump(Clock::time_point now) {
-    last_pump_ = now;
-    QCoreApplication::processEvents();
+  void open_dialog(const std::string& text, int done) override {
+    dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_);
+    dialog_->show_report(to_q(text), done);
+    // The dialog takes the pointer: an arrow that can reach Cancel.
+    QApplication::changeOverrideCursor(Qt::BusyCursor);
+    dialog_->show();
   }
+  void show_report(const std::string& text, int done) override { dialog_->show_report(to_q(text), done); }
+  void pump() override { QCoreApplication::processEvents(); }
 
-  int& working_;
+  HandlerRunner::Working working_;
   QWidget* main_window_;
   QString title_;
   WorkProgress progress_;
-  std::chrono::milliseconds delay_;
   InputDiscarder discarder_;
-  Clock::time_point start_;
-  Clock::time_point last_pump_;
   std::unique_ptr<ProgressDialog> dialog_;
 };
 
@@ -565,7 +484,7 @@ class QtApplication final : public Application {
  public:
   QtApplication(const Options& options, std::unique_ptr<QApplication> owned = nullptr,
                 std::unique_ptr<std::string> argv0 = nullptr)
-      : argv0_(std::move(argv0)), owned_(std::move(owned)), options_(options),
+      : argv0_(std::move(argv0)), owned_(std::move(owned)), options_(options), runner_(*this),
         title_(title_from_executable(from_q(QCoreApplication::applicationFilePath()))) {}
 
   std::string title() const override { return title_; }
@@ -588,7 +507,7 @@ class QtApplication final : public Application {
     return QFile::encodeName(QFileInfo(chosen.front()).absoluteFilePath()).toStdString();
   }
   // The work area of the screen at the point, or of the primary screen.
-  Edges work_area(const QPoint& at) const {
+  Bounds work_area(const QPoint& at) const {
     if (options_.work_area) return *options_.work_area;
     const QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -606,7 +525,8 @@ class QtApplication final : public Application {
     return form;
   }
   std::unique_ptr<Work> begin_work(const WorkProgress& progress) override {
-    return std::make_unique<QtWork>(working_, main_form_, to_q(title_), progress, std::chrono::milliseconds(kProgressDelayMs));
+    return std::make_unique<QtWork>(runner_, main_form_, to_q(title_), progress,
+                                    std::chrono::milliseconds(options_.progress_delay_ms.value_or(kProgressDelayMs)));
   }
   void set_icon(const char* const* xpm) override { QApplication::setWindowIcon(QIcon(QPixmap(xpm))); }
   int run(Form& main_form) override {
@@ -616,19 +536,8 @@ class QtApplication final : public Application {
     return 0;
   }
 
-  // Every handler runs through here: an error that escapes it is shown in
-  // the error box, and the program goes on. While one handler is at long
-  // work no other runs.
-  void dispatch(const Handler& handler, Control& sender) {
-    if (working_ > 0) return;
-    try {
-      handler(sender);
-    } catch (const std::exception& error) {
-      show_error(error.what());
-    } catch (...) {
-      show_error("An unknown error occurred.");
-    }
-  }
+  // Every handler runs through here (see HandlerRunner).
+  void dispatch(const Handler& handler, Control& sender) { runner_.run(handler, sender); }
 
  private:
   void box(QMessageBox::Icon icon, const std::string& text) {
@@ -641,15 +550,14 @@ class QtApplication final : public Application {
   std::unique_ptr<std::string> argv0_;
   std::unique_ptr<QApplication> owned_;
   Options options_;
+  HandlerRunner runner_;
   std::string title_;
   QWidget* main_form_ = nullptr;
-  int working_ = 0;  // long work under way
 };
 
 QtForm::QtForm(QtApplication& app, const FormSpec& layout)
-    : app_(app), layout_(layout), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)),
-      client_width_(layout.client_width), client_height_(layout.client_height), points_(layout.font.points) {
+    : app_(app), core_(layout), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)) {
   widget_->setObjectName(to_q(layout.name));
   widget_->setWindowTitle(to_q(layout.caption));
   QPalette palette = widget_->palette();
@@ -665,7 +573,7 @@ QtForm::QtForm(QtApplication& app, const FormSpec& layout)
 }
 
 void QtForm::place() {
-  const QPoint corner(layout_.left, layout_.top);
+  const QPoint corner(core_.layout().left, core_.layout().top);
   const QSize outer = widget_->frameGeometry().size();
   const Position at = fit_on_screen(corner.x(), corner.y(), outer.width(), outer.height(), app_.work_area(corner));
   widget_->move(at.left, at.top);
@@ -673,16 +581,13 @@ void QtForm::place() {
 
 QWidget* QtForm::parent_widget(const std::string& parent) {
   if (parent.empty()) return widget_;
-  for (auto& c : controls_)
-    if (c.state->layout.name == parent && c.state->widget) return c.state->widget;
-  throw std::logic_error("The layout names an unknown parent " + parent);
+  QWidget* found = static_cast<QtState&>(core_.parent_state(parent)).widget;
+  if (!found) throw std::logic_error("The layout names an unknown parent " + parent);
+  return found;
 }
 
 void QtForm::add_control(const ControlSpec& layout) {
-  ControlState state;
-  state.layout = layout;
-  state.edges = {layout.left, layout.top, layout.width, layout.height};
-  if (layout.font) state.own_points = layout.font->points;
+  QtState state(layout);
   std::unique_ptr<Control> control;
   QWidget* parent = layout.kind == ControlKind::OpenDialog ? nullptr : parent_widget(layout.parent);
   switch (layout.kind) {
@@ -696,7 +601,7 @@ void QtForm::add_control(const ControlSpec& layout) {
         label->setPalette(palette);
       }
       state.widget = label;
-      auto made = std::make_unique<QtLabel>(*this, state, label);
+      auto made = std::make_unique<QtLabel>(core_, state, label);
       made->set_text(layout.text);
       control = std::move(made);
       break;
@@ -705,7 +610,7 @@ void QtForm::add_control(const ControlSpec& layout) {
       auto* edit = new QLineEdit(parent);
       edit->setMaxLength(std::numeric_limits<int>::max());
       state.widget = edit;
-      auto made = std::make_unique<QtEditBox>(*this, state, edit);
+      auto made = std::make_unique<QtEditBox>(core_, state, edit);
       if (!layout.text.empty()) made->set_text(layout.text);
       control = std::move(made);
       break;
@@ -720,7 +625,7 @@ void QtForm::add_control(const ControlSpec& layout) {
       list->setUniformItemSizes(true);
       list->setSortingEnabled(false);
       state.widget = list;
-      control = std::make_unique<QtListBox>(*this, state, list);
+      control = std::make_unique<QtListBox>(core_, state, list);
       break;
     }
     case ControlKind::Button: {
@@ -728,103 +633,73 @@ void QtForm::add_control(const ControlSpec& layout) {
       button->setAutoDefault(false);
       button->setDefault(false);
       state.widget = button;
-      control = std::make_unique<QtButton>(*this, state, button);
+      control = std::make_unique<QtButton>(core_, state, button);
       break;
     }
     case ControlKind::GroupBox: {
       auto* box = new GroupBoxWidget(to_q(layout.text), parent);
       state.widget = box;
-      control = std::make_unique<QtGroupBox>(*this, state, box);
+      control = std::make_unique<QtGroupBox>(core_, state, box);
       break;
     }
     case ControlKind::OpenDialog:
-      control = std::make_unique<QtOpenDialog>(*this, state);
+      control = std::make_unique<QtOpenDialog>(core_, state);
       break;
   }
   if (state.widget) {
     state.widget->setObjectName(to_q(layout.name));
     state.widget->setEnabled(layout.enabled);
   }
-  ControlState* kept = &dynamic_cast<StateHolder&>(*control).state();
-  controls_.push_back({std::move(control), kept});
+  core_.add(std::move(control));
 }
 
 void QtForm::apply_fonts() {
-  widget_->setFont(make_font(layout_.font, points_));
-  for (auto& c : controls_) {
-    if (c.state->widget && c.state->own_points) c.state->widget->setFont(make_font(*c.state->layout.font, *c.state->own_points));
+  widget_->setFont(make_font(core_.layout().font, core_.points()));
+  for (auto& c : core_.controls()) {
+    const QtState& s = qt_state(c);
+    if (s.widget && s.own_points) s.widget->setFont(make_font(*s.layout.font, *s.own_points));
   }
 }
 
 void QtForm::apply_geometry() {
-  widget_->setFixedSize(client_width_, client_height_);
+  widget_->setFixedSize(core_.client_width(), core_.client_height());
   place();
-  for (auto& c : controls_) {
-    if (!c.state->widget) continue;
-    const Edges& e = c.state->edges;
-    c.state->widget->setGeometry(e.left, e.top, e.width, e.height);
+  for (auto& c : core_.controls()) {
+    const QtState& s = qt_state(c);
+    if (!s.widget) continue;
+    s.widget->setGeometry(s.edges.left, s.edges.top, s.edges.width, s.edges.height);
     if (auto* label = dynamic_cast<QtLabel*>(c.control.get())) label->fit();
   }
 }
 
 void QtForm::scale_by(int numerator, int denominator) {
-  if (numerator == denominator) return;
-  client_width_ = scale_length(client_width_, numerator, denominator);
-  client_height_ = scale_length(client_height_, numerator, denominator);
-  points_ = scale_length(points_, numerator, denominator);
-  for (auto& c : controls_) {
-    c.state->edges = scale_edges(c.state->edges, numerator, denominator);
-    if (c.state->own_points) c.state->own_points = scale_length(*c.state->own_points, numerator, denominator);
-  }
+  if (!core_.scale_by(numerator, denominator)) return;
   apply_fonts();
   apply_geometry();
 }
 
-// The tab key goes through the form's controls by their tab order, and
-// into a group box's controls by theirs where the group box stands.
+// The tab key goes through the core's tab chain; the controls without a
+// tab order do not take the focus.
 void QtForm::set_tab_order() {
-  auto in_order = [this](const std::string& parent) {
-    std::vector<ControlState*> found;
-    for (auto& c : controls_)
-      if (c.state->widget && c.state->layout.parent == parent && c.state->layout.tab_order >= 0) found.push_back(c.state);
-    std::stable_sort(found.begin(), found.end(),
-                     [](const ControlState* a, const ControlState* b) { return a->layout.tab_order < b->layout.tab_order; });
-    return found;
-  };
   std::vector<QWidget*> chain;
-  std::function<void(const std::string&)> walk = [&](const std::string& parent) {
-    for (ControlState* s : in_order(parent)) {
-      if (s->layout.kind == ControlKind::GroupBox) walk(s->layout.name);
-      else chain.push_back(s->widget);
-    }
-  };
-  walk("");
+  for (FormCore::Entry* e : core_.tab_chain()) chain.push_back(qt_state(*e).widget);
   for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
-  for (auto& c : controls_) {
-    if (c.state->widget && c.state->layout.tab_order < 0) c.state->widget->setFocusPolicy(Qt::NoFocus);
+  for (auto& c : core_.controls()) {
+    QWidget* widget = qt_state(c).widget;
+    if (widget && c.state->layout.tab_order < 0) widget->setFocusPolicy(Qt::NoFocus);
   }
-}
-
-const Handler* QtForm::handler_for(const HandlerTable& handlers, const std::vector<EventBinding>& events,
-                                   EventKind kind) const {
-  for (const EventBinding& binding : events) {
-    if (binding.event != kind) continue;
-    auto found = handlers.find(binding.handler);
-    if (found == handlers.end()) throw std::logic_error("The window has no handler " + binding.handler);
-    return &found->second;
-  }
-  return nullptr;
 }
 
 void QtForm::bind(const HandlerTable& handlers) {
-  for (auto& c : controls_) {
+  core_.bind(handlers);
+  for (auto& c : core_.controls()) {
     Control& sender = *c.control;
-    const auto& events = c.state->layout.events;
-    if (const Handler* h = handler_for(handlers, events, EventKind::Click)) {
-      Handler handler = *h;
-      if (auto* button = qobject_cast<QPushButton*>(c.state->widget)) {
+    const QtState& s = qt_state(c);
+    if (s.on_click) {
+      Handler handler = s.on_click;
+      if (auto* button = qobject_cast<QPushButton*>(s.widget)) {
         QObject::connect(button, &QPushButton::clicked, button, [this, handler, &sender] { app_.dispatch(handler, sender); });
-      } else if (auto* list = dynamic_cast<ListWidget*>(c.state->widget)) {
+      } else if (auto* list = dynamic_cast<ListWidget*>(s.widget)) {
         auto* box = static_cast<QtListBox*>(&sender);
         QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
                          [this, handler, box] {
@@ -832,21 +707,21 @@ void QtForm::bind(const HandlerTable& handlers) {
                          });
       }
     }
-    if (const Handler* h = handler_for(handlers, events, EventKind::DoubleClick)) {
-      Handler handler = *h;
-      if (auto* list = dynamic_cast<ListWidget*>(c.state->widget))
+    if (s.on_double_click) {
+      Handler handler = s.on_double_click;
+      if (auto* list = dynamic_cast<ListWidget*>(s.widget))
         list->on_double_click = [this, handler, &sender] { app_.dispatch(handler, sender); };
     }
-    if (const Handler* h = handler_for(handlers, events, EventKind::Change)) {
-      Handler handler = *h;
-      if (auto* edit = qobject_cast<QLineEdit*>(c.state->widget))
+    if (s.on_change) {
+      Handler handler = s.on_change;
+      if (auto* edit = qobject_cast<QLineEdit*>(s.widget))
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this, handler, &sender] { app_.dispatch(handler, sender); });
     }
   }
 }
 
 void QtForm::run_create(const HandlerTable& handlers) {
-  if (const Handler* h = handler_for(handlers, layout_.events, EventKind::Create)) app_.dispatch(*h, *this);
+  if (const Handler* h = core_.create_handler(handlers)) app_.dispatch(*h, *this);
 }
 
 bool QtOpenDialog::execute() {
@@ -866,13 +741,13 @@ bool QtOpenDialog::execute() {
 
 }  // namespace
 
-std::unique_ptr<Application> wrap_application(const Options& options) {
+std::unique_ptr<Application> make_application(const Options& options) {
   return std::make_unique<QtApplication>(options);
 }
 
 QWidget* widget_of(Control& control) {
   if (auto* form = dynamic_cast<QtForm*>(&control)) return form->widget();
-  if (auto* holder = dynamic_cast<StateHolder*>(&control)) return holder->state().widget;
+  if (auto* holder = dynamic_cast<StateHolder*>(&control)) return static_cast<QtState&>(holder->state()).widget;
   return nullptr;
 }
 

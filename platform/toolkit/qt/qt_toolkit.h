@@ -13,16 +13,10 @@ class QWidget;
 
 namespace sembrix::qt {
 
-struct Options {
-  // Stands in for the primary screen's width, so that tests and the render
-  // tool can lay the window out for any screen.
-  std::optional<int> screen_width;
-  // Stands in for the work area of the screen the window opens on.
-  std::optional<toolkit::Edges> work_area;
-};
+using Options = toolkit::ScreenOptions;
 
 // An application object over the QApplication that exists already.
-std::unique_ptr<toolkit::Application> wrap_application(const Options& options = {});
+std::unique_ptr<toolkit::Application> make_application(const Options& options = {});
 
 // The widget behind a form or a control of this backend.
 QWidget* widget_of(toolkit::Control& control);

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <map>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
+#include "platform/toolkit/control_text.h"
+#include "platform/toolkit/form_core.h"
 #include "platform/toolkit/scaling.h"
+#include "platform/toolkit/shorten_path.h"
+#include "platform/toolkit/work_pacer.h"
+#include "platform/toolkit/xpm_picture.h"
 
 namespace sembrix::win32 {
 
@@ -86,35 +90,6 @@ SIZE text_extent(HWND window, HFONT font, const std::wstring& text) {
   return size;
 }
 
-// The path shortened in the middle to fit `width` pixels: the start of its
-// folder, "...", and the file name after the last separator. A file name
-// too long for the room keeps its end alone.
-std::wstring elide_path(HWND window, HFONT font, const std::wstring& path, int width) {
-  auto fits = [&](const std::wstring& text) { return text_extent(window, font, text).cx <= width; };
-  if (fits(path)) return path;
-  const std::wstring dots = L"...";
-  const std::size_t cut = path.find_last_of(L"\\/");
-  const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut);  // with its separator
-  if (cut == std::wstring::npos || cut == 0 || !fits(dots + name)) {
-    // The longest end that fits behind the dots.
-    std::size_t low = 0, high = path.size();
-    while (low < high) {
-      const std::size_t mid = (low + high + 1) / 2;
-      if (fits(dots + path.substr(path.size() - mid))) low = mid;
-      else high = mid - 1;
-    }
-    return dots + path.substr(path.size() - low);
-  }
-  // The longest start of the folder that fits.
-  std::size_t low = 0, high = cut;
-  while (low < high) {
-    const std::size_t mid = (low + high + 1) / 2;
-    if (fits(path.substr(0, mid) + dots + name)) low = mid;
-    else high = mid - 1;
-  }
-  return path.substr(0, low) + dots + name;
-}
-
 std::wstring window_text(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -123,43 +98,35 @@ std::wstring window_text(HWND window) {
   return text;
 }
 
-// What every control of this backend shares: its window, its place as the
-// layout gives it against its layout parent (the form or a group box) and
-// its own font, if it has one.
-struct ControlState {
+// What this backend keeps of every control beside the core's state: its
+// window (none for the file-open dialog), its own font, if it has one, and
+// the id its notifications come with.
+struct Win32State : ControlState {
+  using ControlState::ControlState;
   HWND hwnd = nullptr;
-  ControlSpec layout;
-  Edges edges;
-  std::optional<int> own_points;
   HFONT own_font = nullptr;
   int id = 0;
-  Handler on_click, on_double_click, on_change;
 };
 
-class StateHolder {
- public:
-  virtual ~StateHolder() = default;
-  virtual ControlState& state() = 0;
-};
+Win32State& win32_state(FormCore::Entry& entry) { return static_cast<Win32State&>(*entry.state); }
 
 class Win32Form;
 
 template <class Interface>
-class Win32Control : public Interface, public StateHolder {
+class Win32Control : public ControlBase<Interface, Win32State> {
  public:
-  Win32Control(Win32Form& form, ControlState state) : form_(form), state_(std::move(state)) {}
-  std::string name() const override { return state_.layout.name; }
+  Win32Control(Win32Form& form, Win32State state);
   Bounds bounds() const override;
-  int font_points() const override;
-  bool enabled() const override { return state_.hwnd && IsWindowEnabled(state_.hwnd); }
+  bool enabled() const override { return hwnd() && IsWindowEnabled(hwnd()); }
   void set_enabled(bool enabled) override {
-    if (state_.hwnd) EnableWindow(state_.hwnd, enabled ? TRUE : FALSE);
+    if (hwnd()) EnableWindow(hwnd(), enabled ? TRUE : FALSE);
   }
-  ControlState& state() override { return state_; }
+  // The id the control's notifications come with.
+  int id() const { return this->state_.id; }
 
  protected:
+  HWND hwnd() const { return this->state_.hwnd; }
   Win32Form& form_;
-  ControlState state_;
 };
 
 class Win32Label final : public Win32Control<Label> {
@@ -185,49 +152,39 @@ class Win32Label final : public Win32Control<Label> {
 class Win32EditBox final : public Win32Control<EditBox> {
  public:
   using Win32Control::Win32Control;
-  // The bytes the program set, as long as the box shows them unchanged, so
-  // a title that is not valid UTF-8 survives the round trip.
   std::string text() const override {
-    const std::wstring shown = window_text(state_.hwnd);
-    if (shown == set_shown_) return set_bytes_;
-    return narrow(shown);
+    return set_.text(window_text(state_.hwnd), [](const std::wstring& shown) { return narrow(shown); });
   }
   // The system raises the change notification for every text set; a text
   // the box shows already is not a change.
   void set_text(const std::string& text) override {
     const std::wstring wide = widen(text);
     const bool same = window_text(state_.hwnd) == wide;
-    set_bytes_ = text;
-    set_shown_ = wide;
+    set_.set(text, wide);
     if (!same) SetWindowTextW(state_.hwnd, wide.c_str());
   }
 
  private:
-  std::string set_bytes_;
-  std::wstring set_shown_;
+  SetText<std::wstring> set_;
 };
 
 class Win32ListBox final : public Win32Control<ListBox> {
  public:
   using Win32Control::Win32Control;
-  int count() const override { return static_cast<int>(items_.size()); }
+  int count() const override { return items_.count(); }
   int selected_count() const override {
     const LRESULT n = SendMessageW(state_.hwnd, LB_GETSELCOUNT, 0, 0);
     return n < 0 ? 0 : static_cast<int>(n);
   }
   bool selected(int index) const override {
-    check(index);
+    items_.check(index);
     return SendMessageW(state_.hwnd, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
   }
-  std::string item(int index) const override {
-    check(index);
-    return items_[static_cast<std::size_t>(index)];
-  }
+  std::string item(int index) const override { return items_.at(index); }
   // The entry is taken out and put back in its place, which leaves it
   // unselected; the focus rectangle and the scroll position stay.
   void set_item(int index, const std::string& text) override {
-    check(index);
-    items_[static_cast<std::size_t>(index)] = text;
+    items_.set(index, text);
     HWND list = state_.hwnd;
     const LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
     const LRESULT caret = SendMessageW(list, LB_GETCARETINDEX, 0, 0);
@@ -246,7 +203,7 @@ class Win32ListBox final : public Win32Control<ListBox> {
     return caret < 0 || caret >= count() ? -1 : static_cast<int>(caret);
   }
   void append(const std::string& text) override {
-    items_.push_back(text);
+    items_.append(text);
     SendMessageW(state_.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(text).c_str()));
   }
   void clear() override {
@@ -261,10 +218,7 @@ class Win32ListBox final : public Win32Control<ListBox> {
   WNDPROC system_proc = nullptr;
 
  private:
-  void check(int index) const {
-    if (index < 0 || index >= count()) throw ListIndexError();
-  }
-  std::vector<std::string> items_;  // the entries' bytes, as the program gave them
+  ListEntries items_;
 };
 
 class Win32Button final : public Win32Control<Button> {
@@ -295,29 +249,26 @@ class Win32Form final : public Form {
   Win32Form(Win32Application& app, const FormSpec& layout);
   ~Win32Form() override;
 
-  std::string name() const override { return layout_.name; }
+  std::string name() const override { return core_.layout().name; }
   Bounds bounds() const override {
     RECT r{};
     GetWindowRect(hwnd_, &r);
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
   }
-  int font_points() const override { return points_; }
+  int font_points() const override { return core_.points(); }
   bool enabled() const override { return IsWindowEnabled(hwnd_); }
   void set_enabled(bool enabled) override { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
   std::string caption() const override { return narrow(window_text(hwnd_)); }
   void set_caption(const std::string& caption) override { SetWindowTextW(hwnd_, widen(caption).c_str()); }
-  int client_width() const override { return client_width_; }
-  int client_height() const override { return client_height_; }
+  int client_width() const override { return core_.client_width(); }
+  int client_height() const override { return core_.client_height(); }
   void scale_by(int numerator, int denominator) override;
-  Control* find(const std::string& name) override {
-    for (auto& c : controls_)
-      if (c.control->name() == name) return c.control.get();
-    return nullptr;
-  }
+  Control* find(const std::string& name) override { return core_.find(name); }
 
+  const FormCore& core() const { return core_; }
   HWND hwnd() const { return hwnd_; }
   HFONT form_font() const { return font_; }
-  void bind(const HandlerTable& handlers);
+  void bind(const HandlerTable& handlers) { core_.bind(handlers); }
   void run_create(const HandlerTable& handlers);
   // The origin of a control's layout parent in the form's client area.
   POINT parent_origin(const std::string& parent) const;
@@ -326,28 +277,22 @@ class Win32Form final : public Form {
   Win32Button* button_of(HWND window);
 
  private:
-  struct Entry {
-    std::unique_ptr<Control> control;
-    ControlState* state;
-  };
   void add_control(const ControlSpec& layout);
   void create_windows();
   void apply_fonts();
   void apply_geometry();
-  const Handler* handler_for(const HandlerTable& handlers, const std::vector<EventBinding>& events,
-                             EventKind kind) const;
   void command(HWND control, int code);
 
   Win32Application& app_;
-  FormSpec layout_;
+  FormCore core_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
-  int client_width_;
-  int client_height_;
-  int points_;
-  std::vector<Entry> controls_;
   HWND focus_ = nullptr;  // the control that had the focus when the form was left
 };
+
+template <class Interface>
+Win32Control<Interface>::Win32Control(Win32Form& form, Win32State state)
+    : ControlBase<Interface, Win32State>(form.core(), std::move(state)), form_(form) {}
 
 // --- Long work ----------------------------------------------------------------
 
@@ -447,53 +392,38 @@ LRESULT CALLBACK ProgressDialog::proc(HWND window, UINT message, WPARAM wparam, 
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-class Win32Work final : public Work {
+// Long work: the busy cursor, the main window's input discarded, no other
+// handler run (the runner's Working), and the progress dialog when the
+// pacer opens it.
+class Win32Work final : public PacedWork {
  public:
-  using Clock = std::chrono::steady_clock;
-
-  Win32Work(int& working, HWND main_window, HFONT font, const std::wstring& title, const WorkProgress& progress,
+  Win32Work(HandlerRunner& runner, HWND main_window, HFONT font, const std::wstring& title, const WorkProgress& progress,
             std::chrono::milliseconds delay)
-      : working_(working), main_window_(main_window), font_(font), title_(title), progress_(progress), delay_(delay),
-        start_(Clock::now()), last_pump_(start_) {
-    ++working_;
+      : PacedWork(delay), working_(std::in_place, runner), main_window_(main_window), font_(font), title_(title),
+        progress_(progress) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   }
   ~Win32Work() override {
     dialog_.reset();
     // Input that came while the work ran is taken from the queue and dropped.
     pump();
-    --working_;
+    working_.reset();
     POINT at{};
     GetCursorPos(&at);
     SetCursorPos(at.x, at.y);  // the system asks the window under the pointer for its cursor again
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   }
-
-  void report(const std::string& text, int done) override {
-    const Clock::time_point now = Clock::now();
-    if (!dialog_) {
-      if (now - start_ < delay_) {
-        if (now - last_pump_ >= kPumpInterval) pump();
-        return;
-      }
-      dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_, font_);
-      dialog_->show_report(widen(text), done);
-      pump();
-      return;
-    }
-    if (now - last_pump_ < kPumpInterval) return;
-    dialog_->show_report(widen(text), done);
-    pump();
-  }
   bool cancelled() const override { return dialog_ && dialog_->cancelled(); }
 
  private:
-  static constexpr std::chrono::milliseconds kPumpInterval{20};
-
+  void open_dialog(const std::string& text, int done) override {
+    dialog_ = std::make_unique<ProgressDialog>(main_window_, title_, progress_, font_);
+    dialog_->show_report(widen(text), done);
+  }
+  void show_report(const std::string& text, int done) override { dialog_->show_report(widen(text), done); }
   // Lets the queued messages through, but not the main window's input: the
   // window repaints and the dialog answers.
-  void pump() {
-    last_pump_ = Clock::now();
+  void pump() override {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
@@ -507,14 +437,11 @@ class Win32Work final : public Work {
     }
   }
 
-  int& working_;
+  std::optional<HandlerRunner::Working> working_;
   HWND main_window_;
   HFONT font_;
   std::wstring title_;
   WorkProgress progress_;
-  std::chrono::milliseconds delay_;
-  Clock::time_point start_;
-  Clock::time_point last_pump_;
   std::unique_ptr<ProgressDialog> dialog_;
 };
 
@@ -524,7 +451,7 @@ LRESULT CALLBACK form_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 
 class Win32Application final : public Application {
  public:
-  explicit Win32Application(const Options& options) : options_(options) {
+  explicit Win32Application(const Options& options) : options_(options), runner_(*this) {
     wchar_t path[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
     title_ = title_from_executable(narrow(std::wstring(path, length)));
@@ -551,7 +478,7 @@ class Win32Application final : public Application {
   void show_error(const std::string& text) override { box(text, MB_OK | MB_ICONERROR); }
   std::optional<std::string> choose_folder(const std::string& prompt) override;
   // The work area of the screen at the point, or of the nearest one.
-  Edges work_area(POINT at) const {
+  Bounds work_area(POINT at) const {
     if (options_.work_area) return *options_.work_area;
     MONITORINFO info{};
     info.cbSize = sizeof info;
@@ -574,7 +501,7 @@ class Win32Application final : public Application {
   }
   std::unique_ptr<Work> begin_work(const WorkProgress& progress) override {
     const std::chrono::milliseconds delay(options_.progress_delay_ms.value_or(kProgressDelayMs));
-    return std::make_unique<Win32Work>(working_, main_hwnd(), main_form_ ? main_form_->form_font() : nullptr,
+    return std::make_unique<Win32Work>(runner_, main_hwnd(), main_form_ ? main_form_->form_font() : nullptr,
                                        widen(title_), progress, delay);
   }
   // The icon is the program's resource "MAINICON" where it has one (the
@@ -592,21 +519,9 @@ class Win32Application final : public Application {
     return 0;
   }
 
-  // Every handler runs through here: an error that escapes it is shown in
-  // the error box, and the program goes on. While one handler is at long
-  // work no other runs.
-  void dispatch(const Handler& handler, Control& sender) {
-    if (!handler || working_ > 0) return;
-    try {
-      handler(sender);
-    } catch (const std::exception& error) {
-      show_error(error.what());
-    } catch (...) {
-      show_error("An unknown error occurred.");
-    }
-  }
-
-  bool working() const { return working_ > 0; }
+  // Every handler runs through here (see HandlerRunner).
+  void dispatch(const Handler& handler, Control& sender) { runner_.run(handler, sender); }
+  bool working() const { return runner_.working(); }
   HWND main_hwnd() const { return main_form_ ? main_form_->hwnd() : nullptr; }
   void added(Win32Form* form) {
     forms_.push_back(form);
@@ -645,29 +560,24 @@ class Win32Application final : public Application {
   }
 
   Options options_;
+  HandlerRunner runner_;
   std::string title_;
   HICON icon_ = nullptr;
   HICON own_icon_ = nullptr;  // made from a picture, not loaded
   Win32Form* main_form_ = nullptr;
   std::vector<Win32Form*> forms_;
-  int working_ = 0;  // long work under way
 };
 
 // --- Controls -------------------------------------------------------------------
 
 template <class Interface>
 Bounds Win32Control<Interface>::bounds() const {
-  if (!state_.hwnd) return {};
+  if (!hwnd()) return {};
   RECT r{};
-  GetWindowRect(state_.hwnd, &r);
-  MapWindowPoints(HWND_DESKTOP, GetParent(state_.hwnd), reinterpret_cast<POINT*>(&r), 2);
-  const POINT origin = form_.parent_origin(state_.layout.parent);
+  GetWindowRect(hwnd(), &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd()), reinterpret_cast<POINT*>(&r), 2);
+  const POINT origin = form_.parent_origin(this->state_.layout.parent);
   return {r.left - origin.x, r.top - origin.y, r.right - r.left, r.bottom - r.top};
-}
-
-template <class Interface>
-int Win32Control<Interface>::font_points() const {
-  return state_.own_points ? *state_.own_points : form_.font_points();
 }
 
 void Win32Label::fit() {
@@ -680,13 +590,10 @@ void Win32Label::fit() {
   const std::wstring whole = widen(text_);
   std::wstring shown = whole;
   if (state_.layout.path_ellipsis) {
-    const POINT origin = form_.parent_origin(state_.layout.parent);
-    int parent_width = form_.client_width();
-    if (!state_.layout.parent.empty()) {
-      if (Control* box = form_.find(state_.layout.parent)) parent_width = box->bounds().width;
-    }
-    const int room = std::max<int>(1, parent_width - static_cast<int>(before.left - origin.x));
-    shown = elide_path(label, font, whole, room);
+    const int room = core_.room_to_right_edge(state_);
+    shown = widen(shorten_path(text_, room, [&](const std::string& text) {
+      return static_cast<int>(text_extent(label, font, widen(text)).cx);
+    }));
   }
   int width = before.right - before.left;
   int height = before.bottom - before.top;
@@ -848,9 +755,8 @@ constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
 Win32Form::Win32Form(Win32Application& app, const FormSpec& layout)
-    : app_(app), layout_(layout), client_width_(layout.client_width), client_height_(layout.client_height),
-      points_(layout.font.points) {
-  RECT frame{0, 0, client_width_, client_height_};
+    : app_(app), core_(layout) {
+  RECT frame{0, 0, core_.client_width(), core_.client_height()};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
   hwnd_ = CreateWindowExW(kFormExStyle, kFormClass, widen(layout.caption).c_str(), kFormStyle, layout.left, layout.top,
                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
@@ -871,17 +777,14 @@ Win32Form::~Win32Form() {
   app_.removed(this);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   DestroyWindow(hwnd_);
-  for (auto& c : controls_)
-    if (c.state->own_font) DeleteObject(c.state->own_font);
+  for (auto& c : core_.controls())
+    if (win32_state(c).own_font) DeleteObject(win32_state(c).own_font);
   if (font_) DeleteObject(font_);
 }
 
 void Win32Form::add_control(const ControlSpec& layout) {
-  ControlState state;
-  state.layout = layout;
-  state.edges = {layout.left, layout.top, layout.width, layout.height};
-  if (layout.font) state.own_points = layout.font->points;
-  state.id = kFirstControlId + static_cast<int>(controls_.size());
+  Win32State state(layout);
+  state.id = kFirstControlId + static_cast<int>(core_.controls().size());
   std::unique_ptr<Control> control;
   switch (layout.kind) {
     case ControlKind::Label: control = std::make_unique<Win32Label>(*this, state); break;
@@ -891,48 +794,29 @@ void Win32Form::add_control(const ControlSpec& layout) {
     case ControlKind::GroupBox: control = std::make_unique<Win32GroupBox>(*this, state); break;
     case ControlKind::OpenDialog: control = std::make_unique<Win32OpenDialog>(*this, state); break;
   }
-  ControlState* kept = &dynamic_cast<StateHolder&>(*control).state();
-  controls_.push_back({std::move(control), kept});
+  core_.add(std::move(control));
 }
 
 // All controls are children of the form itself, a group box's controls
 // placed against the group box's corner, so that their notifications reach
-// the form. The windows are made in the tab order (the tab key follows the
-// order of the windows, and into a group box's controls where the group box
-// stands); the controls that the tab key passes over come after them, the
-// group boxes last, so that a group box lies below its controls and does not
-// hide them.
+// the form. The windows are made in the core's tab chain (the tab key
+// follows the order of the windows); the controls that the tab key passes
+// over come after them, the group boxes last, so that a group box lies below
+// its controls and does not hide them.
 void Win32Form::create_windows() {
-  auto in_order = [this](const std::string& parent) {
-    std::vector<Entry*> found;
-    for (auto& c : controls_)
-      if (c.state->layout.kind != ControlKind::OpenDialog && c.state->layout.parent == parent &&
-          c.state->layout.tab_order >= 0)
-        found.push_back(&c);
-    std::stable_sort(found.begin(), found.end(), [](const Entry* a, const Entry* b) {
-      return a->state->layout.tab_order < b->state->layout.tab_order;
-    });
-    return found;
-  };
-  std::vector<Entry*> order;
-  std::function<void(const std::string&)> walk = [&](const std::string& parent) {
-    for (Entry* e : in_order(parent)) {
-      if (e->state->layout.kind == ControlKind::GroupBox) walk(e->state->layout.name);
-      else order.push_back(e);
-    }
-  };
-  walk("");
-  for (auto& c : controls_) {
+  using Entry = FormCore::Entry;
+  std::vector<Entry*> order = core_.tab_chain();
+  for (auto& c : core_.controls()) {
     const ControlKind kind = c.state->layout.kind;
     if (kind == ControlKind::OpenDialog || kind == ControlKind::GroupBox) continue;
     if (std::find(order.begin(), order.end(), &c) == order.end()) order.push_back(&c);
   }
-  for (auto& c : controls_)
+  for (auto& c : core_.controls())
     if (c.state->layout.kind == ControlKind::GroupBox) order.push_back(&c);
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   for (Entry* e : order) {
-    ControlState& s = *e->state;
+    Win32State& s = win32_state(*e);
     const ControlSpec& layout = s.layout;
     const bool tab = layout.tab_order >= 0 && layout.kind != ControlKind::GroupBox;
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (tab ? WS_TABSTOP : 0) | (layout.enabled ? 0 : WS_DISABLED);
@@ -999,17 +883,16 @@ void Win32Form::create_windows() {
 
 POINT Win32Form::parent_origin(const std::string& parent) const {
   if (parent.empty()) return {0, 0};
-  for (const auto& c : controls_)
-    if (c.state->layout.name == parent) return {c.state->edges.left, c.state->edges.top};
-  throw std::logic_error("The layout names an unknown parent " + parent);
+  const Bounds& edges = core_.parent_state(parent).edges;
+  return {edges.left, edges.top};
 }
 
 void Win32Form::apply_fonts() {
   HFONT old = font_;
-  font_ = make_font(layout_.font, points_);
+  font_ = make_font(core_.layout().font, core_.points());
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  for (auto& c : controls_) {
-    ControlState& s = *c.state;
+  for (auto& c : core_.controls()) {
+    Win32State& s = win32_state(c);
     if (!s.hwnd) continue;
     HFONT old_own = s.own_font;
     s.own_font = s.own_points ? make_font(*s.layout.font, *s.own_points) : nullptr;
@@ -1022,63 +905,37 @@ void Win32Form::apply_fonts() {
 // The window stands at its layout's corner, or as near it as the screen's
 // work area lets the whole window stand.
 void Win32Form::apply_geometry() {
-  RECT frame{0, 0, client_width_, client_height_};
+  RECT frame{0, 0, core_.client_width(), core_.client_height()};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
   const int outer_width = frame.right - frame.left, outer_height = frame.bottom - frame.top;
-  const Position at = fit_on_screen(layout_.left, layout_.top, outer_width, outer_height,
-                                    app_.work_area({layout_.left, layout_.top}));
+  const FormSpec& layout = core_.layout();
+  const Position at =
+      fit_on_screen(layout.left, layout.top, outer_width, outer_height, app_.work_area({layout.left, layout.top}));
   SetWindowPos(hwnd_, nullptr, at.left, at.top, outer_width, outer_height, SWP_NOZORDER | SWP_NOACTIVATE);
-  for (auto& c : controls_) {
-    ControlState& s = *c.state;
+  for (auto& c : core_.controls()) {
+    const Win32State& s = win32_state(c);
     if (!s.hwnd) continue;
     const POINT origin = parent_origin(s.layout.parent);
     SetWindowPos(s.hwnd, nullptr, origin.x + s.edges.left, origin.y + s.edges.top, s.edges.width, s.edges.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  for (auto& c : controls_)
+  for (auto& c : core_.controls())
     if (auto* label = dynamic_cast<Win32Label*>(c.control.get())) label->fit();
 }
 
 void Win32Form::scale_by(int numerator, int denominator) {
-  if (numerator == denominator) return;
-  client_width_ = scale_length(client_width_, numerator, denominator);
-  client_height_ = scale_length(client_height_, numerator, denominator);
-  points_ = scale_length(points_, numerator, denominator);
-  for (auto& c : controls_) {
-    c.state->edges = scale_edges(c.state->edges, numerator, denominator);
-    if (c.state->own_points) c.state->own_points = scale_length(*c.state->own_points, numerator, denominator);
-  }
+  if (!core_.scale_by(numerator, denominator)) return;
   apply_fonts();
   apply_geometry();
 }
 
-const Handler* Win32Form::handler_for(const HandlerTable& handlers, const std::vector<EventBinding>& events,
-                                      EventKind kind) const {
-  for (const EventBinding& binding : events) {
-    if (binding.event != kind) continue;
-    auto found = handlers.find(binding.handler);
-    if (found == handlers.end()) throw std::logic_error("The window has no handler " + binding.handler);
-    return &found->second;
-  }
-  return nullptr;
-}
-
-void Win32Form::bind(const HandlerTable& handlers) {
-  for (auto& c : controls_) {
-    ControlState& s = *c.state;
-    if (const Handler* h = handler_for(handlers, s.layout.events, EventKind::Click)) s.on_click = *h;
-    if (const Handler* h = handler_for(handlers, s.layout.events, EventKind::DoubleClick)) s.on_double_click = *h;
-    if (const Handler* h = handler_for(handlers, s.layout.events, EventKind::Change)) s.on_change = *h;
-  }
-}
-
 void Win32Form::run_create(const HandlerTable& handlers) {
-  if (const Handler* h = handler_for(handlers, layout_.events, EventKind::Create)) app_.dispatch(*h, *this);
+  if (const Handler* h = core_.create_handler(handlers)) app_.dispatch(*h, *this);
 }
 
 Win32Button* Win32Form::button_of(HWND window) {
-  for (auto& c : controls_)
-    if (c.state->hwnd == window) return dynamic_cast<Win32Button*>(c.control.get());
+  for (auto& c : core_.controls())
+    if (win32_state(c).hwnd == window) return dynamic_cast<Win32Button*>(c.control.get());
   return nullptr;
 }
 
@@ -1086,8 +943,8 @@ Win32Button* Win32Form::button_of(HWND window) {
 // click is not the user's (the system can be asked to click any button),
 // so it runs nothing.
 void Win32Form::command(HWND window, int code) {
-  for (auto& c : controls_) {
-    ControlState& s = *c.state;
+  for (auto& c : core_.controls()) {
+    const Win32State& s = win32_state(c);
     if (s.hwnd != window) continue;
     switch (s.layout.kind) {
       case ControlKind::Button:
@@ -1174,7 +1031,7 @@ std::unique_ptr<Application> make_application(const Options& options) {
 
 HWND window_of(Control& control) {
   if (auto* form = dynamic_cast<Win32Form*>(&control)) return form->hwnd();
-  if (auto* holder = dynamic_cast<StateHolder*>(&control)) return holder->state().hwnd;
+  if (auto* holder = dynamic_cast<StateHolder*>(&control)) return static_cast<Win32State&>(holder->state()).hwnd;
   return nullptr;
 }
 
@@ -1196,7 +1053,7 @@ void deliver(const MSG& message) {
       const bool repeat = (msg.lParam & (1L << 30)) != 0;
       if (Win32Button* button = form->button_of(msg.hwnd)) {
         if (!repeat && button->enabled())
-          SendMessageW(form->hwnd(), WM_COMMAND, MAKEWPARAM(button->state().id, BN_CLICKED),
+          SendMessageW(form->hwnd(), WM_COMMAND, MAKEWPARAM(button->id(), BN_CLICKED),
                        reinterpret_cast<LPARAM>(msg.hwnd));
         return;
       }
@@ -1208,23 +1065,13 @@ void deliver(const MSG& message) {
 }
 
 HICON icon_from_xpm(const char* const* xpm) {
-  if (!xpm || !xpm[0]) return nullptr;
-  int width = 0, height = 0, colours = 0, per_pixel = 0;
-  if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &per_pixel) != 4 || width <= 0 ||
-      height <= 0 || colours <= 0 || per_pixel != 1)
+  XpmPicture picture;
+  try {
+    picture = read_xpm(xpm);
+  } catch (const std::invalid_argument&) {
     return nullptr;
-  std::map<char, std::optional<COLORREF>> palette;  // none: transparent
-  for (int i = 0; i < colours; ++i) {
-    const char* line = xpm[1 + i];
-    const char* value = line ? std::strstr(line + 1, " c ") : nullptr;
-    if (!value) return nullptr;
-    value += 3;
-    while (*value == ' ') ++value;
-    unsigned r = 0, g = 0, b = 0;
-    if (std::strcmp(value, "None") == 0 || std::strcmp(value, "none") == 0) palette[line[0]] = std::nullopt;
-    else if (std::sscanf(value, "#%2x%2x%2x", &r, &g, &b) == 3) palette[line[0]] = RGB(r, g, b);
-    else return nullptr;
   }
+  const int width = picture.width, height = picture.height;
   // 32-bit colour with alpha, and the mask for systems that use it.
   BITMAPV5HEADER header{};
   header.bV5Size = sizeof header;
@@ -1245,33 +1092,22 @@ HICON icon_from_xpm(const char* const* xpm) {
   const int mask_row = ((width + 15) / 16) * 2;  // rows of whole 16-bit words
   std::vector<unsigned char> mask(static_cast<std::size_t>(mask_row) * height, 0);
   auto* pixels = static_cast<DWORD*>(bits);
-  bool readable = true;
-  for (int y = 0; y < height && readable; ++y) {
-    const char* row = xpm[1 + colours + y];
-    if (!row || std::strlen(row) < static_cast<std::size_t>(width)) readable = false;
-    for (int x = 0; x < width && readable; ++x) {
-      const auto found = palette.find(row[x]);
-      if (found == palette.end()) {
-        readable = false;
-        break;
-      }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const XpmColour& c = picture.at(x, y);
       DWORD& pixel = pixels[static_cast<std::size_t>(y) * width + x];
-      if (!found->second) {
+      if (c.transparent) {
         pixel = 0;
         mask[static_cast<std::size_t>(y) * mask_row + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
       } else {
-        const COLORREF c = *found->second;
-        pixel = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        pixel = 0xFF000000u | (static_cast<DWORD>(c.r) << 16) | (static_cast<DWORD>(c.g) << 8) | c.b;
       }
     }
   }
-  HICON icon = nullptr;
-  if (readable) {
-    HBITMAP mask_bitmap = CreateBitmap(width, height, 1, 1, mask.data());
-    ICONINFO info{TRUE, 0, 0, mask_bitmap, colour};
-    icon = CreateIconIndirect(&info);
-    DeleteObject(mask_bitmap);
-  }
+  HBITMAP mask_bitmap = CreateBitmap(width, height, 1, 1, mask.data());
+  ICONINFO info{TRUE, 0, 0, mask_bitmap, colour};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(mask_bitmap);
   DeleteObject(colour);
   return icon;
 }

@@ -15,16 +15,7 @@
 
 namespace sembrix::win32 {
 
-struct Options {
-  // Stands in for the screen's width, so that tests can lay the window out
-  // for any screen.
-  std::optional<int> screen_width;
-  // Stands in for the work area of the screen the window opens on.
-  std::optional<toolkit::Edges> work_area;
-  // Stands in for the time long work runs before its progress dialog opens
-  // (toolkit::kProgressDelayMs), in milliseconds.
-  std::optional<int> progress_delay_ms;
-};
+using Options = toolkit::ScreenOptions;
 
 // The application object of this process.
 std::unique_ptr<toolkit::Application> make_application(const Options& options = {});

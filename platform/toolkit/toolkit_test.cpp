@@ -22,9 +22,9 @@ TEST(ScaleLength, RoundsToNearestWithHalvesUp) {
 
 TEST(ScaleEdges, SizeIsTheDifferenceOfTheScaledEdges) {
   struct Case {
-    Edges edges;
+    Bounds edges;
     int numerator;
-    Edges expected;
+    Bounds expected;
   };
   const Case cases[] = {
       {{16, 80, 449, 225}, 1024, {20, 102, 575, 288}},  // the list at 1024
@@ -33,7 +33,7 @@ TEST(ScaleEdges, SizeIsTheDifferenceOfTheScaledEdges) {
       {{50, 50, 11, 11}, 900, {56, 56, 13, 13}},
   };
   for (const Case& c : cases) {
-    const Edges got = scale_edges(c.edges, c.numerator, 800);
+    const Bounds got = scale_edges(c.edges, c.numerator, 800);
     EXPECT_EQ(got.left, c.expected.left);
     EXPECT_EQ(got.top, c.expected.top);
     EXPECT_EQ(got.width, c.expected.width);
@@ -44,7 +44,7 @@ TEST(ScaleEdges, SizeIsTheDifferenceOfTheScaledEdges) {
 TEST(FitOnScreen, MovesJustEnoughToStandInTheWorkArea) {
   struct Case {
     const char* what;
-    Edges area;
+    Bounds area;
     int width, height;
     Position expected;
   };
