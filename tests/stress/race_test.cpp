@@ -34,13 +34,17 @@ Snapshot after_run(const fs::path& host, const Snapshot& start_with, const std::
 
 // Every line of a failed run's standard error names the program and a folder
 // (written with either separator).
-void check_clean_failure(const std::string& err_file, const char* command) {
+// `out_file`, where given, is what the run printed on standard output, shown
+// when it failed without a word.
+void check_clean_failure(const std::string& err_file, const char* command, const std::string& out_file = {}) {
   std::istringstream lines(read_bytes(err_file));
   int count = 0;
   for (std::string line; std::getline(lines, line); ++count)
     if (line.rfind("sembrix-cli: aircraft/", 0) != 0 && line.rfind("sembrix-cli: aircraft\\", 0) != 0)
       fail(std::string(command) + " wrote an unclear failure: " + line);
-  if (count == 0) fail(std::string(command) + " failed without a message");
+  if (count == 0)
+    fail(std::string(command) + " failed without a message" +
+         (out_file.empty() ? std::string() : "; its standard output:\n" + read_bytes(out_file)));
 }
 
 }  // namespace
@@ -74,14 +78,16 @@ int main(int argc, char** argv) {
     restore(host, now, original);
     const std::string install_err = (work.path() / "install.err").string();
     const std::string remove_err = (work.path() / "remove.err").string();
-    const Child installing = start(command({"install", "--all"}), host, "/dev/null", install_err);
-    const Child removing = start(command({"remove", "--all"}), host, "/dev/null", remove_err);
+    const std::string install_out = (work.path() / "install.out").string();
+    const std::string remove_out = (work.path() / "remove.out").string();
+    const Child installing = start(command({"install", "--all"}), host, install_out, install_err);
+    const Child removing = start(command({"remove", "--all"}), host, remove_out, remove_err);
     const int install_status = wait_for(installing);
     const int remove_status = wait_for(removing);
-    for (const auto& [status, err, name] : {std::tuple{install_status, install_err, "install"},
-                                            std::tuple{remove_status, remove_err, "remove"}}) {
+    for (const auto& [status, err, out, name] : {std::tuple{install_status, install_err, install_out, "install"},
+                                                 std::tuple{remove_status, remove_err, remove_out, "remove"}}) {
       if (status == 1) {
-        check_clean_failure(err, name);
+        check_clean_failure(err, name, out);
         ++failed_runs;
       } else if (status != 0) {
         fail(std::string(name) + " ended with status " + std::to_string(status));

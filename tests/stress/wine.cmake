@@ -25,3 +25,11 @@ add_test(NAME stress_race
          COMMAND ${SEMBRIX_HOST_BIN_DIR}/stress_race $<TARGET_FILE:sembrix-cli>
                  ${SEMBRIX_HOST_BIN_DIR}/sembrix-gentree 50 20 -- ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(stress_race PROPERTIES TIMEOUT 200)
+
+# Both share the one Wine server of the suite, and the kill test kills Wine
+# processes at random instants many times a second. Run side by side under a
+# loaded machine, a run of the race test has been seen to end with status 1
+# and no word on standard error (cause not found; it did not show with the
+# race test run alone), so they take turns. The race test prints the run's
+# standard output when it happens again.
+set_tests_properties(stress_kill stress_race PROPERTIES RESOURCE_LOCK wine_stress)
