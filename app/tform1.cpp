@@ -243,12 +243,12 @@ void TForm1::StartEditor(const std::string& path) {
 void TForm1::FindPanels(const std::vector<std::string>& roots) {
   int found = 0;
   const auto work = app_.begin_work({0, false});
+  auto probe = [this](const std::string& path) {
+    panelcfg::ProbeResult result;
+    result.has_section = CheckPanel(path, result.installed);
+    return result;
+  };
   for (const std::string& root : roots) {
-    auto probe = [this](const std::string& path) {
-      panelcfg::ProbeResult result;
-      result.has_section = CheckPanel(path, result.installed);
-      return result;
-    };
     panelcfg::find_panels(fs_, root, probe, [&](std::string entry) {
       ListBox1->append(entry);
       ++found;

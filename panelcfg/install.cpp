@@ -22,13 +22,20 @@ void note_in_use(NumbersInUse& in_use, int number) {
   if (number >= 0 && number <= kHighestNumber) in_use.set(static_cast<std::size_t>(number));
 }
 
+// The highest number in use; kNoNumber when none is.
+int highest_in_use(const NumbersInUse& in_use) {
+  for (int n = kHighestNumber; n >= 0; --n) {
+    if (in_use.test(static_cast<std::size_t>(n))) return n;
+  }
+  return kNoNumber;
+}
+
 // What install must know before it writes the new entry: where the first
 // window titles section's last non-blank line stands (the header at the
 // latest), and the highest window number in use anywhere in the file: every
 // window entry of a window titles section and every window section header.
 struct Layout {
   std::size_t insert_after = kNoLine;
-  int highest = kNoNumber;
   NumbersInUse in_use;
   bool installed = false;  // the first window titles section holds the title's entry
 };
@@ -83,7 +90,6 @@ Layout read_layout(RewriteFiles& files, TitleRule& rule) {
     const std::size_t here = lines.index();
     const bool starts_section = walk.see(key);
     if (const std::optional<int> number = number_in_use(line, key, walk.in_titles())) {
-      layout.highest = std::max(layout.highest, *number);
       note_in_use(layout.in_use, *number);
     }
     if (!walk.in_first_titles()) continue;
@@ -321,7 +327,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       panel.close();
       return RewriteStatus::AlreadyInstalled;
     }
-    const int next = layout.highest + 1;
+    const int next = highest_in_use(layout.in_use) + 1;
     if (next > kHighestNumber) {
       panel.close();
       return RewriteStatus::NumberPastLimit;

@@ -100,10 +100,11 @@ class TempFileOutput : public RewriteOutput {
 // file: steps 5 to 8 of the calling sequence in rewrite.h, where what each
 // failure leaves is written. The temporary file is linked (or copied) beside
 // the panel file and that link replaces the panel file atomically; the
-// temporary file itself is removed last. Renaming the temporary file straight into the panel file's
-// folder would save the link and the unlink, but a rename from one folder to
-// another costs more than both on ext4 (about twice the time per file of a
-// run of rewrites, measured with fsync on a virtual disk).
+// temporary file itself is removed last. Renaming the temporary file
+// straight into the panel file's folder would save the link and the unlink,
+// but a rename from one folder to another costs more than both on ext4
+// (about twice the time per file of a run of rewrites, measured with fsync
+// on a virtual disk).
 //
 // Each step names the file it expects: `written` is the temporary file as
 // its handle showed it, `read_as` the panel file as the rewrite read it. So
@@ -130,8 +131,9 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platf
   // for. It already holds the new content, so a refusal (another case variant
   // of the name exists) loses nothing.
   if (panel_file != wanted_path) fs.move(panel_file, wanted_path);
-  // Left in place, the temporary file's name would still lead to the panel
-  // file: emptying it for the next rewrite would empty the panel file.
+  // Left in place, the temporary file's name still leads to the panel file:
+  // the run then takes its hold again, which drops that name
+  // (RewriteRun::hold), and the next rewrite makes a new file in any case.
   temp_left = fs.remove(temp) != 0;
   return {RewriteStatus::Replaced, {}};
 }
@@ -207,21 +209,15 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   // found usable: open, regular, and the user's to write.
   platform::FileIdentity read_as;
   if (ErrorCode code = error.take()) return file_error(fs, name, code);
-  if (ErrorCode code = panel.identity(read_as)) {
+  auto refuse = [&](RewriteOutcome outcome) {
     panel.close();
     error.take();
-    return file_error(fs, name, code);
-  }
-  if (ErrorCode code = fs.may_write(panel_file)) {
-    panel.close();
-    error.take();
-    return file_error(fs, name, code);
-  }
-  if (panel.encoding() == TextEncoding::Utf16Le && !is_utf16_text_file(fs, panel_file)) {
-    panel.close();
-    error.take();
-    return {RewriteStatus::NotText, refusal_text(RewriteStatus::NotText)};
-  }
+    return outcome;
+  };
+  if (ErrorCode code = panel.identity(read_as)) return refuse(file_error(fs, name, code));
+  if (ErrorCode code = fs.may_write(panel_file)) return refuse(file_error(fs, name, code));
+  if (panel.encoding() == TextEncoding::Utf16Le && !is_utf16_text_file(fs, panel_file))
+    return refuse({RewriteStatus::NotText, refusal_text(RewriteStatus::NotText)});
   temp.create(options.temp_path, panel.encoding(), &read_as);
 
   TempFileOutput out(temp, panel, options.temp_path, read_as);

@@ -18,9 +18,9 @@ namespace sembrix::toolkit {
 
 // What the core keeps of every control.
 struct ControlState {
-  explicit ControlState(const ControlSpec& spec)
-      : layout(spec), edges{spec.left, spec.top, spec.width, spec.height} {
-    if (spec.font) own_points = spec.font->points;
+  explicit ControlState(const ControlSpec& described)
+      : layout(described), edges{described.left, described.top, described.width, described.height} {
+    if (described.font) own_points = described.font->points;
   }
   ControlSpec layout;
   Bounds edges;                   // against its layout parent (the form or a group box), scaled

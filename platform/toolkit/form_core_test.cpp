@@ -20,7 +20,7 @@ class Plain final : public ControlBase<Label> {
   void set_text(const std::string&) override {}
 };
 
-ControlSpec spec(ControlKind kind, const std::string& name, int tab_order, const std::string& parent = {}) {
+ControlSpec laid_out(ControlKind kind, const std::string& name, int tab_order, const std::string& parent = {}) {
   ControlSpec c;
   c.kind = kind;
   c.name = name;
@@ -46,9 +46,9 @@ TEST(FormCore, ScalesTheClientAreaTheEdgesAndTheFonts) {
   layout.client_width = 620;
   layout.client_height = 331;
   layout.font.points = 10;
-  ControlSpec list = spec(ControlKind::ListBox, "list", 0);
+  ControlSpec list = laid_out(ControlKind::ListBox, "list", 0);
   list.left = 16, list.top = 80, list.width = 449, list.height = 225;
-  ControlSpec notice = spec(ControlKind::Label, "notice", -1);
+  ControlSpec notice = laid_out(ControlKind::Label, "notice", -1);
   notice.left = 50, notice.top = 50, notice.width = 11, notice.height = 11;
   notice.font = FontSpec{"Small", FontFallback::SansSerif, 8};
   layout.controls = {list, notice};
@@ -72,15 +72,15 @@ TEST(FormCore, ScalesTheClientAreaTheEdgesAndTheFonts) {
 TEST(FormCore, TheTabChainFollowsTheTabOrderAndGoesIntoAGroupBoxWhereItStands) {
   FormSpec layout;
   layout.controls = {
-      spec(ControlKind::Button, "last", 9),
-      spec(ControlKind::Label, "caption", -1),
-      spec(ControlKind::GroupBox, "group", 2),
-      spec(ControlKind::Button, "in group second", 1, "group"),
-      spec(ControlKind::Button, "in group first", 0, "group"),
-      spec(ControlKind::EditBox, "first", 0),
-      spec(ControlKind::OpenDialog, "dialog", 1),
-      spec(ControlKind::Button, "tied with the group, later in the layout", 2),
-      spec(ControlKind::ListBox, "second", 1),
+      laid_out(ControlKind::Button, "last", 9),
+      laid_out(ControlKind::Label, "caption", -1),
+      laid_out(ControlKind::GroupBox, "group", 2),
+      laid_out(ControlKind::Button, "in group second", 1, "group"),
+      laid_out(ControlKind::Button, "in group first", 0, "group"),
+      laid_out(ControlKind::EditBox, "first", 0),
+      laid_out(ControlKind::OpenDialog, "dialog", 1),
+      laid_out(ControlKind::Button, "tied with the group, later in the layout", 2),
+      laid_out(ControlKind::ListBox, "second", 1),
   };
   Built form(layout);
   std::vector<std::string> names;
@@ -92,11 +92,11 @@ TEST(FormCore, TheTabChainFollowsTheTabOrderAndGoesIntoAGroupBoxWhereItStands) {
 TEST(FormCore, BindsEveryEventToItsHandlerByName) {
   FormSpec layout;
   layout.events = {{EventKind::Create, "created"}};
-  ControlSpec list = spec(ControlKind::ListBox, "list", 0);
+  ControlSpec list = laid_out(ControlKind::ListBox, "list", 0);
   list.events = {{EventKind::Click, "picked"}, {EventKind::DoubleClick, "opened"}, {EventKind::Click, "unused"}};
-  ControlSpec edit = spec(ControlKind::EditBox, "edit", 1);
+  ControlSpec edit = laid_out(ControlKind::EditBox, "edit", 1);
   edit.events = {{EventKind::Change, "changed"}};
-  layout.controls = {list, edit, spec(ControlKind::Button, "unbound", 2)};
+  layout.controls = {list, edit, laid_out(ControlKind::Button, "unbound", 2)};
   Built form(layout);
 
   std::vector<std::string> ran;
@@ -131,15 +131,15 @@ TEST(FormCore, BindsEveryEventToItsHandlerByName) {
 TEST(FormCore, ThePathRoomRunsToTheParentsRightEdge) {
   FormSpec layout;
   layout.client_width = 620;
-  ControlSpec group = spec(ControlKind::GroupBox, "group", -1);
+  ControlSpec group = laid_out(ControlKind::GroupBox, "group", -1);
   group.left = 16, group.width = 449;
-  ControlSpec on_form = spec(ControlKind::Label, "on form", -1);
+  ControlSpec on_form = laid_out(ControlKind::Label, "on form", -1);
   on_form.left = 100;
-  ControlSpec in_group = spec(ControlKind::Label, "in group", -1, "group");
+  ControlSpec in_group = laid_out(ControlKind::Label, "in group", -1, "group");
   in_group.left = 8;  // against the group box's corner
-  ControlSpec past_the_edge = spec(ControlKind::Label, "past the edge", -1, "group");
+  ControlSpec past_the_edge = laid_out(ControlKind::Label, "past the edge", -1, "group");
   past_the_edge.left = 500;
-  ControlSpec orphan = spec(ControlKind::Label, "orphan", -1, "nowhere");
+  ControlSpec orphan = laid_out(ControlKind::Label, "orphan", -1, "nowhere");
   layout.controls = {group, on_form, in_group, past_the_edge, orphan};
   Built form(layout);
   auto room = [&](std::size_t i) { return form.core.room_to_right_edge(*form.core.controls()[i].state); };
@@ -172,7 +172,7 @@ TEST(HandlerRunner, ShowsAnEscapedErrorAndRunsNothingDuringLongWork) {
   ErrorBox app;
   HandlerRunner runner(app);
   FormSpec layout;
-  layout.controls = {spec(ControlKind::Button, "button", 0)};
+  layout.controls = {laid_out(ControlKind::Button, "button", 0)};
   Built form(layout);
   Control& sender = form.at("button");
 
