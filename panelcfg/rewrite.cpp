@@ -113,7 +113,7 @@ class TempFileOutput : public RewriteOutput {
 // the panel file is still the one that was read.
 RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platform::FileIdentity& written,
                             const std::string& panel_file, const platform::FileIdentity& read_as,
-                            const std::string& wanted_path, bool& temp_left) {
+                            const std::string& wanted_path) {
   std::string folder, name;
   split_path(panel_file, folder, name);
   const std::string staging = staging_path(folder);
@@ -131,10 +131,10 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platf
   // for. It already holds the new content, so a refusal (another case variant
   // of the name exists) loses nothing.
   if (panel_file != wanted_path) fs.move(panel_file, wanted_path);
-  // Left in place, the temporary file's name still leads to the panel file:
-  // the run then takes its hold again, which drops that name
-  // (RewriteRun::hold), and the next rewrite makes a new file in any case.
-  temp_left = fs.remove(temp) != 0;
+  // Left in place, the temporary file's name would still lead to the panel
+  // file; where the removal fails, the next rewrite removes the name before
+  // it makes the temporary file anew.
+  fs.remove(temp);
   return {RewriteStatus::Replaced, {}};
 }
 
@@ -190,8 +190,7 @@ std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
 // The calling sequence of rewrite.h, steps 1 to 4 here, 5 to 8 in
 // put_in_place().
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
-                             const RewriteOptions& options, const Producer& produce, bool temp_held,
-                             bool* temp_left) {
+                             const RewriteOptions& options, const Producer& produce, bool temp_held) {
   std::unique_ptr<platform::FileLock> hold;
   if (!temp_held) {
     const std::string reason = hold_temp_file(fs, options, hold);
@@ -237,9 +236,7 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   if (files.other.failed()) return other_file_error(fs, files.other);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
-  bool left = false;
-  RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, path, left);
-  if (temp_left != nullptr) *temp_left = left;
+  RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, path);
   if (outcome.replaced()) {
     outcome.window_number = files.window_number;
     outcome.first_gap = files.first_gap;
@@ -257,13 +254,6 @@ std::string RewriteRun::hold() {
   // Where a hold cannot outlive the temporary file, each rewrite takes its
   // own (rewrite_panel) and the run holds nothing in between.
   if (!fs_.hold_outlives_file()) return {};
-  if (temp_left_) {
-    // Taken again, the hold first drops a temporary file's name that still
-    // leads to a panel file (FileSystem::lock).
-    temp_left_ = false;
-    hold_.reset();
-    tried_ = false;
-  }
   if (!tried_) {
     tried_ = true;
     hold_failure_ = hold_temp_file(fs_, options_, hold_);
@@ -278,13 +268,12 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
   }
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
   if (!body_ || body_->file != window_file) body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file));
-  return rewrite_panel(fs_, path, options_, install_producer(title, *body_), fs_.hold_outlives_file(),
-                       &temp_left_);
+  return rewrite_panel(fs_, path, options_, install_producer(title, *body_), fs_.hold_outlives_file());
 }
 
 RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title) {
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
-  return rewrite_panel(fs_, path, options_, remove_producer(title), fs_.hold_outlives_file(), &temp_left_);
+  return rewrite_panel(fs_, path, options_, remove_producer(title), fs_.hold_outlives_file());
 }
 
 }  // namespace sembrix::panelcfg

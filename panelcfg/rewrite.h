@@ -18,18 +18,21 @@
 //    (FileSystem::hold_outlives_file: a lock on the folder, as on POSIX), a
 //    RewriteRun holds it from its first rewrite to its last; where it ends
 //    with the file (a lock on the file itself, as on Windows), each rewrite
-//    takes its own. Taking the hold drops a leftover `tivak.tmp` that shares
-//    its content with another name (a run stopped between steps 5 and 8),
-//    so that emptying it can never empty a panel file.
+//    takes its own. Taking the hold changes no file's content (on Windows,
+//    where it lives on the file itself, it is never taken on a file with a
+//    second name).
 // 2. Open the panel file: the path as given, else a case variant in its
 //    folder (panel_file.h). Take its identity from the open handle (the
 //    file as read), and refuse before anything is written a file the user
 //    may not write (FileSystem::may_write) or one that begins with FF FE but
 //    is not UTF-16 LE text.
 // 3. Make `tivak.tmp` anew (FileSystem::create_new: exclusively, never
-//    through a link, with the panel file's mode, owner and group) and let
-//    the producer write the new content to it while it reads the panel
-//    file; a producer may refuse (already installed, no titles section...).
+//    through a link, with the panel file's mode, owner and group): a
+//    leftover whose name still leads to a panel file (a run stopped between
+//    steps 5 and 8, or a step 8 that failed) loses that name and is never
+//    written through. The producer writes the new content to it while it
+//    reads the panel file; a producer may refuse (already installed, no
+//    titles section...).
 // 4. Close the panel file (an open file cannot be replaced on Windows), take
 //    the identity of `tivak.tmp` from its handle (the file as written), and
 //    close it, which flushes its bytes to the disk.
@@ -42,9 +45,8 @@
 //    file as written and the panel file is still the file as read.
 // 7. A panel file found under another letter case takes the name it was
 //    asked for (a refusal loses nothing: it already holds the new content).
-// 8. Remove `tivak.tmp`: left in place, its name would still lead to the
-//    panel file. Where that fails, the run lets go of its hold and takes it
-//    again before its next rewrite, so that step 1 drops the name.
+// 8. Remove `tivak.tmp`, whose name still leads to the panel file. Where
+//    that fails, the next rewrite's step 3 removes the name.
 //
 // Error handling
 // --------------
@@ -159,7 +161,6 @@ class RewriteRun {
   RewriteOptions options_;
   std::unique_ptr<platform::FileLock> hold_;
   bool tried_ = false;
-  bool temp_left_ = false;  // the last rewrite could not remove the temporary file
   std::string hold_failure_;
   std::unique_ptr<WindowBody> body_;
 };
@@ -267,12 +268,10 @@ class NumberedLines {
 };
 
 // With `temp_held`, the caller already holds the temporary file (a
-// RewriteRun); else the rewrite takes it for itself. `temp_left` is set when
-// the temporary file could not be removed after it took the panel file's
-// place, so that its name still leads to the panel file.
+// RewriteRun); else the rewrite takes it for itself.
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce,
-                             bool temp_held = false, bool* temp_left = nullptr);
+                             bool temp_held = false);
 
 // Takes the temporary file; the reason when another process's rewrite did
 // not let go of it in time.

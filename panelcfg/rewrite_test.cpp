@@ -418,7 +418,7 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
 
 // Where the temporary file could not be removed after it became a panel
 // file, the next rewrite of the run must not empty it through its old name:
-// the run takes the temporary file again first, which drops that name.
+// it removes that name before it makes the temporary file anew.
 TEST(RewriteRun, ATemporaryFileLeftLinkedToAPanelFileIsNeverWrittenThrough) {
   test::Host host;
   Lines other = kBefore;

@@ -184,10 +184,13 @@ class FileSystem {
                             const FileIdentity& to_was) = 0;
 
   // Takes the temporary file at `path` for this process alone, waiting up to
-  // `wait` while another process holds it. A leftover at `path` that shares
-  // its content with another name is unlinked first (step 1 of a rewrite's
-  // calling sequence, panelcfg/rewrite.h, says why). The file may or may not
-  // exist afterwards.
+  // `wait` while another process holds it. The file may or may not exist
+  // afterwards. On POSIX the hold is a lock on the folder and nothing at
+  // `path` is touched. On Windows the hold lives on the file itself: a file
+  // at `path` with a second name is one that its holder is handing on (it
+  // has become a panel file too) or one that a stopped holder left so; no
+  // hold is taken on it, its name is removed and the hold is taken on a new
+  // file.
   virtual ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                          std::unique_ptr<FileLock>& held) = 0;
   // True when a hold from lock() stays while the file at its path is

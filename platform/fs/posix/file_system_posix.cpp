@@ -459,15 +459,6 @@ class PosixFileSystem final : public FileSystem {
       std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
       pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
-    // A run stopped halfway through the copy of its temporary file beside a
-    // panel file on another file system may have left the two names on one
-    // file: drop the temporary name, so that emptying it can never empty
-    // the panel file.
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_nlink > 1)) {
-      if (S_ISDIR(info.st_mode)) return EISDIR;
-      if (::unlink(path.c_str()) != 0) return errno;
-    }
     held = std::make_unique<PosixFileLock>(fd.release());
     return 0;
   }

@@ -435,7 +435,10 @@ TEST(PosixFileSystem, LockHoldsWhileTheTemporaryFileComesAndGoes) {
   EXPECT_EQ(in_child(try_lock), 0);
 }
 
-TEST(PosixFileSystem, LockNeverHoldsAFileSharedWithAnotherName) {
+// A run stopped after its temporary file became a panel file too leaves
+// both names on one file. The next run's hold touches neither, and the
+// temporary file it makes under that hold is a file of its own.
+TEST(PosixFileSystem, ATemporaryFileMadeUnderTheHoldNeverSharesAPanelFile) {
   TempDir dir;
   dir.write("panel.cfg", "window content");
   const std::string path = dir.at("panel.cfg.tmp");
@@ -444,11 +447,16 @@ TEST(PosixFileSystem, LockNeverHoldsAFileSharedWithAnotherName) {
 
   std::unique_ptr<FileLock> held;
   ASSERT_EQ(fs().lock(path, 0ms, held), 0);
+  EXPECT_EQ(stat_of(dir.at("panel.cfg")).st_nlink, 2u) << "the hold changed the leftover";
+  std::unique_ptr<WriteFile> out;
+  ASSERT_EQ(fs().create_new(path, nullptr, out), 0);
+  ASSERT_EQ(out->write("ours", 4), 0);
+  ASSERT_EQ(out->close(), 0);
   const auto panel_after = stat_of(dir.at("panel.cfg"));
   EXPECT_EQ(dir.read("panel.cfg"), "window content");
   EXPECT_EQ(panel_after.st_ino, panel_before.st_ino);
   EXPECT_EQ(panel_after.st_nlink, 1u);
-  EXPECT_FALSE(dir.exists("panel.cfg.tmp"));
+  EXPECT_EQ(dir.read("panel.cfg.tmp"), "ours");
 }
 
 }  // namespace
