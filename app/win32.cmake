@@ -36,7 +36,7 @@ if(SEMBRIX_BUILD_TESTS)
   # from inside its own process with the messages a user's actions give.
   # All cases run in one process: each start of a Wine process costs more
   # than the cases themselves.
-  add_executable(win32_window_tests win32_window_driver.cpp window_test.cpp win32_toolkit_test.cpp)
+  add_executable(win32_window_tests win32_window_driver.cpp window_test.cpp win32_window_test.cpp)
   target_compile_definitions(win32_window_tests PRIVATE UNICODE _UNICODE NOMINMAX)
   target_link_libraries(win32_window_tests PRIVATE sembrix_window sembrix_toolkit_win32 sembrix_test_support
                                                    GTest::gtest_main)
