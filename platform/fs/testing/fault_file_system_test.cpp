@@ -17,7 +17,9 @@ FileIdentity identity_of(const std::string& path) {
   std::unique_ptr<ReadFile> file;
   FileIdentity id;
   EXPECT_EQ(native_file_system().open_read(path, file), 0);
-  if (file) EXPECT_EQ(file->identity(id), 0);
+  if (file) {
+    EXPECT_EQ(file->identity(id), 0);
+  }
   return id;
 }
 

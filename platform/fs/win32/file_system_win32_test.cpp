@@ -83,7 +83,9 @@ FileIdentity id(const std::string& path) {
   std::unique_ptr<ReadFile> file;
   FileIdentity identity;
   EXPECT_EQ(fs().open_read(path, file), 0) << path;
-  if (file) EXPECT_EQ(file->identity(identity), 0) << path;
+  if (file) {
+    EXPECT_EQ(file->identity(identity), 0) << path;
+  }
   return identity;
 }
 
