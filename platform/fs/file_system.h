@@ -176,10 +176,12 @@ class FileSystem {
   // the state `to_was` (kChangedByOther: written, replaced or appended to
   // since it was read), and a `from` that is no longer `from_id`
   // (kChangedByOther). Where the system can exchange two names in one step,
-  // `to` is checked again after the exchange and put back when another
-  // program swapped `from` in between, so that nothing but `from_id` ever
-  // takes the place of `to`; `from` is then removed. A `to` that was a link
-  // becomes a file; the file it led to is left alone.
+  // both are checked again after the exchange, and what another program did
+  // in the meantime stands (kChangedByOther): a file it saved at `to` just
+  // before or just after the exchange is left at `to`, and a link, special
+  // file or file of two names it put at `from` never stays at `to`. Else
+  // `from` is then removed. A `to` that was a link becomes a file; the file
+  // it led to is left alone.
   virtual ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                             const FileIdentity& to_was) = 0;
 

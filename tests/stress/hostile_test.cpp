@@ -185,7 +185,8 @@ class Hostile : public ::testing::Test {
       EXPECT_TRUE(S_ISREG(info.st_mode)) << what << ": " << panel << " is no longer a file";
       EXPECT_EQ(info.st_nlink, 1u) << what << ": " << panel << " shares its content";
       const std::string bytes = read_bytes(panel);
-      EXPECT_NE(std::find(allowed.begin(), allowed.end(), bytes), allowed.end()) << what << ": " << panel;
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), bytes), allowed.end())
+          << what << ": " << panel << " holds " << bytes.size() << " bytes:\n" << bytes;
     }
   }
 

@@ -39,8 +39,10 @@ void remove_tree(const fs::path& path) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  const fs::path base = fs::temp_directory_path();  // $TMPDIR, %TEMP% or /tmp
+TempDir::TempDir() : TempDir(fs::temp_directory_path().u8string()) {}  // $TMPDIR, %TEMP% or /tmp
+
+TempDir::TempDir(const std::string& under) {
+  const fs::path base = to_path(under);
   std::random_device seed;
   std::mt19937_64 random(seed() ^ static_cast<std::uint64_t>(std::hash<std::string>{}(base.u8string())));
   for (int attempt = 0; attempt < 100; ++attempt) {

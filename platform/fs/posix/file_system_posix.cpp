@@ -218,6 +218,35 @@ ErrorCode exchange(const std::string& from, const std::string& to) {
   return ENOSYS;
 }
 
+// After `from` and `to` swapped names in replace(): `to` should now be the
+// file written (`from_id`) and `from` the file as read (`to_was`). What
+// another program did around the exchange is kept:
+// - its save at `to` between the check and the exchange went to `from`: it
+//   is swapped back, so the save stands and the file written does not;
+// - its save at `to` after the exchange stands where it is, a regular file
+//   of one name; the file as read at `from` is left for the caller to drop;
+// - anything else at `to` (a link, a special file, a second name of
+//   another file) was put at `from` before the exchange: it is swapped
+//   back, so that the panel file's place never takes one.
+// kChangedByOther in each of these cases.
+ErrorCode settle_exchange(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                          const FileIdentity& to_was) {
+  struct stat info {};
+  if (names_file(to, from_id)) {
+    // `to_was` is the file a link at `to` led to, so `from` is followed.
+    if (::stat(from.c_str(), &info) != 0) return 0;  // already gone: nothing left to drop
+    if (identity_of(info).same_state(to_was)) {
+      ::unlink(from.c_str());  // the old file's name; a leftover is removed by the next rewrite
+      return 0;
+    }
+    (void)exchange(from, to);
+    return kChangedByOther;
+  }
+  const bool saved_after = ::lstat(to.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+  if (!saved_after) (void)exchange(from, to);
+  return kChangedByOther;
+}
+
 class PosixReadFile final : public ReadFile {
  public:
   explicit PosixReadFile(int fd) : fd_(fd) {}
@@ -420,17 +449,10 @@ class PosixFileSystem final : public FileSystem {
     if (!names_file(from, from_id)) return kChangedByOther;
     // One step: `to` names the old or the new file at every instant, also
     // across a crash, since the new file's bytes are already on the disk.
-    // An exchange keeps the old file at `from`, so that a file another
-    // program swapped in at `from` since the check can be put back.
+    // An exchange keeps what stood at `to` at `from`, so that what another
+    // program did in the meantime can be told and kept.
     const ErrorCode exchanged = exchange(from, to);
-    if (exchanged == 0) {
-      if (!names_file(to, from_id)) {
-        (void)exchange(from, to);
-        return kChangedByOther;
-      }
-      ::unlink(from.c_str());  // the old file's name; a leftover is removed by the next rewrite
-      return 0;
-    }
+    if (exchanged == 0) return settle_exchange(from, from_id, to, to_was);
     if (exchanged != ENOSYS) return exchanged;
     if (::rename(from.c_str(), to.c_str()) != 0) return errno;
     return names_file(to, from_id) ? 0 : kChangedByOther;
