@@ -256,9 +256,11 @@ class LockHolderProcess {
     startup.cb = sizeof startup;
     started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                 &startup, &process_) != 0;
+    if (!started_) start_error_ = ::GetLastError();
   }
   ~LockHolderProcess() { wait(); }
   bool started() const { return started_; }
+  DWORD start_error() const { return start_error_; }
   // The exit code, once the process has ended.
   DWORD wait() {
     if (!started_) return 1;
@@ -274,13 +276,14 @@ class LockHolderProcess {
  private:
   PROCESS_INFORMATION process_{};
   bool started_ = false;
+  DWORD start_error_ = 0;
 };
 
 TEST(Win32FileSystem, LockExcludesAnotherProcessAndIsTakenOnceItEnds) {
   TempDir dir;
   const std::string temp = dir.at("tivak.tmp"), ready = dir.at("ready");
   LockHolderProcess other(temp, ready, 500);
-  ASSERT_TRUE(other.started());
+  ASSERT_TRUE(other.started()) << "the other process could not be started: error " << other.start_error();
   for (int i = 0; i < 1000 && !dir.exists("ready"); ++i) ::Sleep(10);
   ASSERT_TRUE(dir.exists("ready")) << "the other process never took the lock";
 
@@ -302,7 +305,7 @@ TEST(Win32FileSystem, LockIsTakenOnceTheHolderHasMadeTheFileAPanelFile) {
   const std::string temp = dir.at("tivak.tmp"), ready = dir.at("ready");
   write(fs(), temp, "new content");
   LockHolderProcess other(temp, ready, 300, dir.at("panel.cfg"));
-  ASSERT_TRUE(other.started());
+  ASSERT_TRUE(other.started()) << "the other process could not be started: error " << other.start_error();
   for (int i = 0; i < 1000 && !dir.exists("ready"); ++i) ::Sleep(10);
   ASSERT_TRUE(dir.exists("ready")) << "the other process never took the lock";
 
