@@ -179,9 +179,9 @@ class FileSystem {
   // both are checked again after the exchange, and what another program did
   // in the meantime stands (kChangedByOther): a file it saved at `to` just
   // before or just after the exchange is left at `to`, and a link, special
-  // file or file of two names it put at `from` never stays at `to`. Else
-  // `from` is then removed. A `to` that was a link becomes a file; the file
-  // it led to is left alone.
+  // file or file of two names it put at `from`, before the exchange or
+  // after it, never stays at `to`. Else `from` is then removed. A `to` that
+  // was a link becomes a file; the file it led to is left alone.
   virtual ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                             const FileIdentity& to_was) = 0;
 

@@ -218,33 +218,49 @@ ErrorCode exchange(const std::string& from, const std::string& to) {
   return ENOSYS;
 }
 
+// A regular file of one name: what a program that saves a file by renaming
+// a new one onto its name leaves there.
+bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
+
 // After `from` and `to` swapped names in replace(): `to` should now be the
-// file written (`from_id`) and `from` the file as read (`to_was`). What
-// another program did around the exchange is kept:
-// - its save at `to` between the check and the exchange went to `from`: it
-//   is swapped back, so the save stands and the file written does not;
-// - its save at `to` after the exchange stands where it is, a regular file
-//   of one name; the file as read at `from` is left for the caller to drop;
-// - anything else at `to` (a link, a special file, a second name of
-//   another file) was put at `from` before the exchange: it is swapped
-//   back, so that the panel file's place never takes one.
-// kChangedByOther in each of these cases.
+// file written (`from_id`), and `from` the entry that stood at `to` when it
+// was checked (`to_entry`, a link or the file itself), its file still as
+// read (`to_was`). What another program did around the exchange stands:
+// - a save at `to` between the check and the exchange went to `from`: it is
+//   swapped back, so the save stands and the file written does not;
+// - a write to the file as read since the check: swapped back likewise;
+// - a save at `to` after the exchange stays where it is;
+// - anything else found at `to` (a link, a special file, a second name of
+//   another file) was put at `from` before the exchange, and anything else
+//   found at `from` was put there after it: neither ever stays at `to`.
+// 0 when the file written stays at `to`; kChangedByOther otherwise.
 ErrorCode settle_exchange(const std::string& from, const FileIdentity& from_id, const std::string& to,
-                          const FileIdentity& to_was) {
+                          const FileIdentity& to_entry, const FileIdentity& to_was) {
   struct stat info {};
-  if (names_file(to, from_id)) {
-    // `to_was` is the file a link at `to` led to, so `from` is followed.
-    if (::stat(from.c_str(), &info) != 0) return 0;  // already gone: nothing left to drop
-    if (identity_of(info).same_state(to_was)) {
-      ::unlink(from.c_str());  // the old file's name; a leftover is removed by the next rewrite
-      return 0;
-    }
+  if (!names_file(to, from_id)) {
+    if (::lstat(to.c_str(), &info) != 0 || !is_saved_file(info)) (void)exchange(from, to);
+    return kChangedByOther;
+  }
+  if (::lstat(from.c_str(), &info) != 0) return 0;  // already gone: nothing left to drop
+  bool put_back = false;
+  if (identity_of(info).same_file(to_entry)) {
+    // A link's file is looked at through the link, which must still be the
+    // one that stood at `to` afterwards.
+    struct stat file = info, again {};
+    if (S_ISLNK(info.st_mode) &&
+        (::stat(from.c_str(), &file) != 0 || ::lstat(from.c_str(), &again) != 0 ||
+         !identity_of(again).same_file(to_entry)))
+      file = info;
+    put_back = !S_ISLNK(file.st_mode) && !identity_of(file).same_state(to_was);
+  } else {
+    put_back = is_saved_file(info);
+  }
+  if (put_back) {
     (void)exchange(from, to);
     return kChangedByOther;
   }
-  const bool saved_after = ::lstat(to.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
-  if (!saved_after) (void)exchange(from, to);
-  return kChangedByOther;
+  ::unlink(from.c_str());  // the old file's name; a leftover is removed by the next rewrite
+  return 0;
 }
 
 class PosixReadFile final : public ReadFile {
@@ -441,18 +457,19 @@ class PosixFileSystem final : public FileSystem {
 
   ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                     const FileIdentity& to_was) override {
-    struct stat target {};
+    struct stat target {}, entry {};
     if (::stat(to.c_str(), &target) != 0) return errno;
     if (S_ISDIR(target.st_mode)) return EISDIR;
     if ((target.st_mode & S_IWUSR) == 0) return EACCES;
     if (!identity_of(target).same_state(to_was)) return kChangedByOther;
+    if (::lstat(to.c_str(), &entry) != 0) return errno;
     if (!names_file(from, from_id)) return kChangedByOther;
     // One step: `to` names the old or the new file at every instant, also
     // across a crash, since the new file's bytes are already on the disk.
     // An exchange keeps what stood at `to` at `from`, so that what another
     // program did in the meantime can be told and kept.
     const ErrorCode exchanged = exchange(from, to);
-    if (exchanged == 0) return settle_exchange(from, from_id, to, to_was);
+    if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was);
     if (exchanged != ENOSYS) return exchanged;
     if (::rename(from.c_str(), to.c_str()) != 0) return errno;
     return names_file(to, from_id) ? 0 : kChangedByOther;

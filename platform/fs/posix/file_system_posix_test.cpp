@@ -390,104 +390,146 @@ TEST(PosixFileSystem, ReplaceRefusesWhatChangedSinceItWasSeen) {
   }
 }
 
-// Another program that saves the target (a file of its own renamed onto
-// it) at any instant of a replace keeps its save: the replace neither puts
-// the file as read back over it nor puts the file written over it. The
-// other program's one rename per round lands at a random instant of the
-// replace, many rounds over, so that some land right around the exchange
-// (in memory, where the two renames are quick enough to interleave).
-TEST(PosixFileSystem, ReplaceKeepsASaveThatAnotherProgramMakesMeanwhile) {
-  TempDir dir(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string());
-  const std::string target = dir.at("target"), fresh = dir.at("new"), saved = dir.at("saved");
-  dir.write("a", "a");
-  dir.write("b", "b");
-  if (::syscall(SYS_renameat2, AT_FDCWD, dir.at("a").c_str(), AT_FDCWD, dir.at("b").c_str(), 2u) != 0)
-    GTEST_SKIP() << "this file system cannot exchange two names in one step; a replace there is a rename";
-
+// Another program acting at a random instant of a replace, each of many
+// rounds, so that some rounds meet the exchange of names right before or
+// right after it: the other program does one thing per round, both sides
+// wait a random time first, and each runs on a processor of its own (left
+// to the scheduler they may share one and never meet). In memory, where the
+// renames are quick enough to interleave.
+class ReplaceMeetsAnotherProgram : public ::testing::Test {
+ protected:
+  using Clock = std::chrono::steady_clock;
   struct Rounds {
     std::atomic<int> go{0}, done{0};
     std::atomic<long long> delay_ns{0};
   };
-  void* memory = ::mmap(nullptr, sizeof(Rounds), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(memory, MAP_FAILED);
-  Rounds& rounds = *new (memory) Rounds;
-  using Clock = std::chrono::steady_clock;
-  const auto wait = [](long long ns) {
+
+  ReplaceMeetsAnotherProgram()
+      : dir(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string()) {}
+
+  static void wait(long long ns) {
     const auto until = Clock::now() + std::chrono::nanoseconds(ns);
     while (Clock::now() < until) {
     }
-  };
-  // The two sides run on two processors of their own where there are two:
-  // left to the scheduler, they may share one and never meet.
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  std::vector<int> processors;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
-  const auto run_on = [&](std::size_t which) {
-    if (processors.size() < 2) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processors[which], &one);
-    ::sched_setaffinity(0, sizeof one, &one);
-  };
-  const pid_t saver = ::fork();
-  ASSERT_GE(saver, 0);
-  // The other program ends with the test, however the test ends.
-  struct Ends {
-    pid_t pid;
-    void* memory;
+  }
+
+  bool can_exchange() {
+    dir.write("a", "a");
+    dir.write("b", "b");
+    return ::syscall(SYS_renameat2, AT_FDCWD, dir.at("a").c_str(), AT_FDCWD, dir.at("b").c_str(), 2u) == 0;
+  }
+
+  // Each round: `prepare`, then `act` in the other process and a replace of
+  // "target" by "new" here, then `check` with the replace's code.
+  void race(const std::function<void()>& prepare, const std::function<void()>& act,
+            const std::function<void(int round, ErrorCode code)>& check) {
+    const std::string target = dir.at("target"), fresh = dir.at("new");
+    // How long a replace takes here, uncontended (the median of a few).
+    std::vector<long long> spent;
+    for (int i = 0; i < 51; ++i) {
+      prepare();
+      const FileIdentity written = identity_of(fresh), read = identity_of(target);
+      const auto start = Clock::now();
+      ASSERT_EQ(fs().replace(fresh, written, target, read), 0);
+      spent.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+    }
+    std::nth_element(spent.begin(), spent.begin() + 25, spent.end());
+    std::uniform_int_distribution<long long> delay(0, spent[25] + spent[25] / 2);
+
+    void* memory = ::mmap(nullptr, sizeof(Rounds), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    Rounds& rounds = *new (memory) Rounds;
     cpu_set_t allowed;
-    ~Ends() {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      ::munmap(memory, sizeof(Rounds));
-      ::sched_setaffinity(0, sizeof allowed, &allowed);
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+    const auto run_on = [&](std::size_t which) {
+      if (processors.size() < 2) return;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(processors[which], &one);
+      ::sched_setaffinity(0, sizeof one, &one);
+    };
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    // The other program ends with the rounds, however they end.
+    struct Ends {
+      pid_t pid;
+      void* memory;
+      cpu_set_t allowed;
+      ~Ends() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::munmap(memory, sizeof(Rounds));
+        ::sched_setaffinity(0, sizeof allowed, &allowed);
+      }
+    } ends{other, memory, allowed};
+    run_on(other == 0 ? 0 : 1);
+    if (other == 0) {
+      for (int round = 1;; ++round) {
+        while (rounds.go.load() != round) ::sched_yield();
+        wait(rounds.delay_ns.load());
+        act();
+        rounds.done.store(round);
+      }
     }
-  } ends{saver, memory, allowed};
-  run_on(saver == 0 ? 0 : 1);
-  if (saver == 0) {
-    for (int round = 1;; ++round) {
-      while (rounds.go.load() != round) ::sched_yield();
-      wait(rounds.delay_ns.load());
-      ::rename(saved.c_str(), target.c_str());
-      rounds.done.store(round);
+    std::mt19937 random(7);
+    for (int round = 1; round <= 3000; ++round) {
+      prepare();
+      const FileIdentity written = identity_of(fresh), read = identity_of(target);
+      rounds.delay_ns.store(delay(random));
+      const long long own_delay = delay(random);
+      rounds.go.store(round);
+      wait(own_delay);
+      const ErrorCode code = fs().replace(fresh, written, target, read);
+      while (rounds.done.load() != round) ::sched_yield();
+      check(round, code);
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
 
-  const auto prepare = [&] {
-    dir.write("target", "old");
-    dir.write("new", "new");
-    dir.write("saved", "save");
-  };
-  // How long a replace takes here, uncontended (the median of a few).
-  std::vector<long long> spent;
-  for (int i = 0; i < 51; ++i) {
-    prepare();
-    const FileIdentity written = identity_of(fresh), read = identity_of(target);
-    const auto start = Clock::now();
-    ASSERT_EQ(fs().replace(fresh, written, target, read), 0);
-    spent.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-  }
-  std::nth_element(spent.begin(), spent.begin() + 25, spent.end());
-  const long long replace_ns = spent[25];
+  TempDir dir;
+};
 
-  // Both sides wait a random time after the start of a round, so that the
-  // rename falls anywhere from well before the replace to well after it.
-  std::mt19937 random(7);
-  std::uniform_int_distribution<long long> delay(0, replace_ns + replace_ns / 2);
-  for (int round = 1; round <= 3000; ++round) {
-    prepare();
-    const FileIdentity written = identity_of(fresh), read = identity_of(target);
-    rounds.delay_ns.store(delay(random));
-    const long long own_delay = delay(random);
-    rounds.go.store(round);
-    wait(own_delay);
-    const ErrorCode code = fs().replace(fresh, written, target, read);
-    while (rounds.done.load() != round) ::sched_yield();
-    ASSERT_EQ(dir.read("target"), "save") << "round " << round << ", replace gave " << code;
-  }
+// A program that saves the target (a file of its own renamed onto it) keeps
+// its save: the replace puts neither the file as read back over it nor the
+// file written.
+TEST_F(ReplaceMeetsAnotherProgram, ASaveOfTheTargetStands) {
+  if (!can_exchange()) GTEST_SKIP() << "this file system cannot exchange two names in one step";
+  race(
+      [&] {
+        dir.write("target", "old");
+        dir.write("new", "new");
+        dir.write("saved", "save");
+      },
+      [&] { ::rename(dir.at("saved").c_str(), dir.at("target").c_str()); },
+      [&](int round, ErrorCode code) {
+        ASSERT_EQ(dir.read("target"), "save") << "round " << round << ", replace gave " << code;
+      });
+}
+
+// A link put at the new file's name never takes the target's place, before
+// or after the exchange, and the file it leads to is never written.
+TEST_F(ReplaceMeetsAnotherProgram, ALinkPutAtTheNewFilesNameNeverTakesTheTargetsPlace) {
+  if (!can_exchange()) GTEST_SKIP() << "this file system cannot exchange two names in one step";
+  dir.write("victim", "victim");
+  race(
+      [&] {
+        dir.write("target", "old");
+        ::unlink(dir.at("new").c_str());  // a link the last round left there is not written through
+        dir.write("new", "new");
+        ::unlink(dir.at("link").c_str());
+        ASSERT_EQ(::symlink(dir.at("victim").c_str(), dir.at("link").c_str()), 0);
+      },
+      [&] { ::rename(dir.at("link").c_str(), dir.at("new").c_str()); },
+      [&](int round, ErrorCode code) {
+        ASSERT_TRUE(S_ISREG(stat_of(dir.at("target")).st_mode)) << "round " << round << ", replace gave " << code;
+        const std::string now = dir.read("target");
+        ASSERT_TRUE(now == "old" || now == "new") << "round " << round << ": " << now;
+        ASSERT_EQ(dir.read("victim"), "victim");
+      });
 }
 
 // A target that is a link becomes a file; the file it led to keeps its
