@@ -3,6 +3,7 @@
 // the backend's own delivery, as its event loop gives them; modal boxes are
 // answered by a timer of the thread, which their own message loops run.
 #include <windows.h>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
@@ -239,6 +240,35 @@ class Win32Driver final : public WindowDriver {
     return tree;
   }
 
+  // The text of the item selected in the folder dialog's tree.
+  static std::wstring selected_folder_name(HWND dialog) {
+    HWND tree = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM param) -> BOOL {
+          if (class_name(child) != L"SysTreeView32") return TRUE;
+          *reinterpret_cast<HWND*>(param) = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tree));
+    if (!tree) return {};
+    const auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!item) return {};
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW info{};
+    info.mask = TVIF_TEXT;
+    info.hItem = item;
+    info.pszText = text;
+    info.cchTextMax = MAX_PATH;
+    if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info))) return {};
+    return text;
+  }
+
+  static std::wstring leaf_name(const std::wstring& folder) {
+    const std::size_t slash = folder.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? folder : folder.substr(slash + 1);
+  }
+
   // The topmost enabled dialog of this thread, if one is up.
   static HWND modal_dialog() {
     HWND found = nullptr;
@@ -261,11 +291,22 @@ class Win32Driver final : public WindowDriver {
     if (!dialog) return;
     if (is_folder_dialog(dialog)) {
       if (dialog == answered_) return;
+      if (folder_answer) {
+        // The dialog may still be making its own first selection (the
+        // program's start folder) when it already shows: OK only once the
+        // tree shows the answer selected, asked again on the next ticks,
+        // for a few seconds at most.
+        const std::wstring folder = widen(*folder_answer);
+        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+        if (dialog != settling_) {
+          settling_ = dialog;
+          settle_ticks_ = 0;
+        }
+        if (selected_folder_name(dialog) != leaf_name(folder) && ++settle_ticks_ < 300) return;
+      }
       answered_ = dialog;
       ++folder_dialogs;
       if (folder_answer) {
-        const std::wstring folder = widen(*folder_answer);
-        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
       } else {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -320,6 +361,8 @@ class Win32Driver final : public WindowDriver {
 
   UINT_PTR timer_ = 0;
   HWND answered_ = nullptr;
+  HWND settling_ = nullptr;  // the folder dialog being answered, and for how many ticks
+  int settle_ticks_ = 0;
 };
 
 }  // namespace
