@@ -50,7 +50,8 @@ if(SEMBRIX_BUILD_TESTS)
     set_tests_properties(win32_null_driver_start PROPERTIES FIXTURES_SETUP wine_null_driver TIMEOUT 240)
     set_tests_properties(win32_null_driver_stop PROPERTIES FIXTURES_CLEANUP wine_null_driver)
     add_test(NAME win32_window_tests
-             COMMAND env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE}
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine_run.sh
+                     env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE}
                      $<TARGET_FILE:win32_window_tests>)
     set_tests_properties(win32_window_tests PROPERTIES FIXTURES_REQUIRED wine_null_driver TIMEOUT 120)
   endif()

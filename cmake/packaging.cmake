@@ -64,6 +64,6 @@ if(SEMBRIX_BUILD_TESTS AND SEMBRIX_BUILD_APP)
   add_test(NAME release_file
            COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check_release.sh
                    --make ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${CMAKE_BINARY_DIR}/release-test
-                   ${release_kind} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/release-test ${CMAKE_CROSSCOMPILING_EMULATOR})
+                   ${release_kind} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/release-test ${SEMBRIX_WINE_RUNNER})
   set_tests_properties(release_file PROPERTIES TIMEOUT 300)
 endif()

@@ -46,4 +46,14 @@ trap stop_wine EXIT
 wineserver -p </dev/null >/dev/null 2>&1
 "$wine" wineboot --init </dev/null >/dev/null 2>&1
 
-ctest --test-dir "$out" --output-on-failure -j "${SEMBRIX_TEST_JOBS:-6}"
+# A test program's start that Wine ended before the program printed anything
+# is made once more (tests/wine_run.sh); each such start is listed here.
+export SEMBRIX_WINE_RETRY_LOG="$out/wine-retries.log"
+rm -f "$SEMBRIX_WINE_RETRY_LOG"
+status=0
+ctest --test-dir "$out" --output-on-failure -j "${SEMBRIX_TEST_JOBS:-6}" || status=$?
+if [ -s "$SEMBRIX_WINE_RETRY_LOG" ]; then
+  echo "Starts that Wine ended before the program printed anything, made once more:"
+  cat "$SEMBRIX_WINE_RETRY_LOG"
+fi
+exit "$status"

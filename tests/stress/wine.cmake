@@ -16,14 +16,14 @@ endif()
 # process under Wine. At least 50 kills, bounded at 2 minutes.
 add_test(NAME stress_kill
          COMMAND ${SEMBRIX_HOST_BIN_DIR}/stress_kill $<TARGET_FILE:sembrix-cli>
-                 ${SEMBRIX_HOST_BIN_DIR}/sembrix-gentree 100 50 120 -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+                 ${SEMBRIX_HOST_BIN_DIR}/sembrix-gentree 100 50 120 -- ${SEMBRIX_WINE_RUNNER})
 set_tests_properties(stress_kill PROPERTIES TIMEOUT 200)
 
 # Two sembrix-cli.exe runs at once in one folder, taking turns on tivak.tmp
 # through the Win32 lock: fewer rounds on a smaller tree than on Linux.
 add_test(NAME stress_race
          COMMAND ${SEMBRIX_HOST_BIN_DIR}/stress_race $<TARGET_FILE:sembrix-cli>
-                 ${SEMBRIX_HOST_BIN_DIR}/sembrix-gentree 50 20 -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+                 ${SEMBRIX_HOST_BIN_DIR}/sembrix-gentree 50 20 -- ${SEMBRIX_WINE_RUNNER})
 set_tests_properties(stress_race PROPERTIES TIMEOUT 200)
 
 # Both share the one Wine server of the suite, and the kill test kills Wine
