@@ -3,6 +3,7 @@
 # start ended quickly with a failing code; every other result, a failing test
 # above all, is passed on as it is, from one run.
 set -u
+unset SEMBRIX_WINE_RETRY_LOG  # the starts made again here are this test's own
 run=$(dirname "$0")/wine_run.sh
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
