@@ -226,22 +226,9 @@ class Win32Driver final : public WindowDriver {
     if (g_driver) g_driver->answer_modal();
   }
 
-  // The shell's folder dialog shows the folders as a tree.
-  static bool is_folder_dialog(HWND dialog) {
-    bool tree = false;
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM param) -> BOOL {
-          if (class_name(child) != L"SysTreeView32") return TRUE;
-          *reinterpret_cast<bool*>(param) = true;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&tree));
-    return tree;
-  }
-
-  // The text of the item selected in the folder dialog's tree.
-  static std::wstring selected_folder_name(HWND dialog) {
+  // The tree of folders in a dialog; none in any dialog but the shell's
+  // folder dialog.
+  static HWND folder_tree(HWND dialog) {
     HWND tree = nullptr;
     EnumChildWindows(
         dialog,
@@ -251,6 +238,14 @@ class Win32Driver final : public WindowDriver {
           return FALSE;
         },
         reinterpret_cast<LPARAM>(&tree));
+    return tree;
+  }
+
+  static bool is_folder_dialog(HWND dialog) { return folder_tree(dialog) != nullptr; }
+
+  // The text of the item selected in the folder dialog's tree.
+  static std::wstring selected_folder_name(HWND dialog) {
+    HWND tree = folder_tree(dialog);
     if (!tree) return {};
     const auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     if (!item) return {};

@@ -244,14 +244,16 @@ ErrorCode settle_exchange(const std::string& from, const FileIdentity& from_id, 
   if (::lstat(from.c_str(), &info) != 0) return 0;  // already gone: nothing left to drop
   bool put_back = false;
   if (identity_of(info).same_file(to_entry)) {
-    // A link's file is looked at through the link, which must still be the
-    // one that stood at `to` afterwards.
-    struct stat file = info, again {};
-    if (S_ISLNK(info.st_mode) &&
-        (::stat(from.c_str(), &file) != 0 || ::lstat(from.c_str(), &again) != 0 ||
-         !identity_of(again).same_file(to_entry)))
-      file = info;
-    put_back = !S_ISLNK(file.st_mode) && !identity_of(file).same_state(to_was);
+    struct stat file = info;
+    bool seen = true;
+    if (S_ISLNK(info.st_mode)) {
+      // A link's file is looked at through the link, which must still be the
+      // one that stood at `to` afterwards.
+      struct stat again {};
+      seen = ::stat(from.c_str(), &file) == 0 && ::lstat(from.c_str(), &again) == 0 &&
+             identity_of(again).same_file(to_entry);
+    }
+    put_back = seen && !identity_of(file).same_state(to_was);
   } else {
     put_back = is_saved_file(info);
   }
@@ -457,12 +459,14 @@ class PosixFileSystem final : public FileSystem {
 
   ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                     const FileIdentity& to_was) override {
-    struct stat target {}, entry {};
-    if (::stat(to.c_str(), &target) != 0) return errno;
+    // The entry at `to` (a link, or the file itself), and the file it leads to.
+    struct stat entry {};
+    if (::lstat(to.c_str(), &entry) != 0) return errno;
+    struct stat target = entry;
+    if (S_ISLNK(entry.st_mode) && ::stat(to.c_str(), &target) != 0) return errno;
     if (S_ISDIR(target.st_mode)) return EISDIR;
     if ((target.st_mode & S_IWUSR) == 0) return EACCES;
     if (!identity_of(target).same_state(to_was)) return kChangedByOther;
-    if (::lstat(to.c_str(), &entry) != 0) return errno;
     if (!names_file(from, from_id)) return kChangedByOther;
     // One step: `to` names the old or the new file at every instant, also
     // across a crash, since the new file's bytes are already on the disk.
