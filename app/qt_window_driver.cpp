@@ -114,9 +114,14 @@ class QtDriver final : public WindowDriver {
   void answer_modal() {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
       boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
-                       box->icon() == QMessageBox::Critical});
-      box->button(QMessageBox::Ok)->click();
+                       box->icon() == QMessageBox::Critical, yes != nullptr});
+      if (yes) {
+        (answer_yes ? yes : box->button(QMessageBox::No))->click();
+      } else {
+        box->button(QMessageBox::Ok)->click();
+      }
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->fileMode() == QFileDialog::Directory) {
       ++folder_dialogs;
       if (folder_answer) {

@@ -349,9 +349,12 @@ class Win32Driver final : public WindowDriver {
       }
       else if (box.text.empty()) box.text = narrow(text_of(child));
     }
+    // A question has Yes and No where a message has OK.
+    box.question = GetDlgItem(dialog, IDYES) != nullptr;
     boxes.push_back(box);
     answered_ = dialog;
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    const int button = !box.question ? IDOK : answer_yes ? IDYES : IDNO;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
   }
 
   UINT_PTR timer_ = 0;

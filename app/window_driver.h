@@ -16,10 +16,12 @@ namespace sembrix::app::testing {
 enum Modifier { kNoModifier = 0, kShift = 1, kControl = 2 };
 enum class Key { Down, Up, Backspace, Tab, Enter, Space, A };
 
-// A message box the program showed; it is confirmed at once.
+// A message box the program showed; it is confirmed (or a question
+// answered) at once.
 struct Box {
   std::string title, text;
-  bool error = false;  // the error box for what escaped a handler
+  bool error = false;     // the error box for what escaped a handler
+  bool question = false;  // a question with Yes and No
 };
 
 struct Size {
@@ -58,11 +60,13 @@ class WindowDriver {
   virtual bool fixed_pitch(toolkit::Control& control) = 0;
   virtual bool has_focus(toolkit::Control& control) = 0;
 
-  // Message boxes are recorded and confirmed as they come up. A file-open
+  // Message boxes are recorded and confirmed as they come up; a question
+  // is answered Yes while `answer_yes` is set, else No. A file-open
   // dialog gets the next answer: a file name to confirm, or none to cancel;
   // the full path it offered is kept. A folder dialog likewise gets a
   // folder's full path to confirm, or none to cancel.
   std::vector<Box> boxes;
+  bool answer_yes = true;
   std::optional<std::string> file_answer;
   std::string offered_file;
   int file_dialogs = 0;

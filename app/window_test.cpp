@@ -141,6 +141,24 @@ TEST_F(SharedWindowTest, CaptionsTextsAndFonts) {
   EXPECT_GT(after.width, before.width);
 }
 
+TEST_F(SharedWindowTest, AQuestionAnswersWhatTheUserChose) {
+  open();
+  for (const bool yes : {true, false}) {
+    driver->boxes.clear();
+    driver->answer_yes = yes;
+    EXPECT_EQ(app->ask("Remove them too?"), yes);
+    ASSERT_EQ(driver->boxes.size(), 1u);
+    EXPECT_TRUE(driver->boxes[0].question);
+    EXPECT_EQ(driver->boxes[0].text, "Remove them too?");
+    EXPECT_EQ(driver->boxes[0].title, app->title());
+  }
+  // A message is no question.
+  driver->boxes.clear();
+  app->show_message("Done.");
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_FALSE(driver->boxes[0].question);
+}
+
 TEST_F(SharedWindowTest, ModifyButtonFollowsTheUsersSelection) {
   struct Step {
     const char* what;

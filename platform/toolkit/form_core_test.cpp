@@ -158,6 +158,7 @@ class ErrorBox final : public Application {
   std::string title() const override { return "Test"; }
   int screen_width() const override { return 800; }
   void show_message(const std::string&) override {}
+  bool ask(const std::string&) override { return false; }
   std::optional<std::string> choose_folder(const std::string&) override { return std::nullopt; }
   void show_error(const std::string& text) override { shown.push_back(text); }
   std::unique_ptr<Form> create_form(const FormSpec&, const HandlerTable&, const std::function<void(Form&)>&) override {

@@ -210,6 +210,10 @@ class Application {
   virtual int screen_width() const = 0;
   // A modal message box with an OK button.
   virtual void show_message(const std::string& text) = 0;
+  // A modal question with a Yes and a No button: true for Yes. No is the
+  // default, and where the system lets the question be closed otherwise
+  // (Escape, the close box), that answers No.
+  virtual bool ask(const std::string& question) = 0;
   // The system's modal dialog for choosing a folder, headed by `prompt` and
   // opened at the current folder: the full path of the folder the user
   // chose, or none when the user cancelled. The current folder stays.

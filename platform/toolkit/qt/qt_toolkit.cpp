@@ -494,6 +494,14 @@ class QtApplication final : public Application {
     return screen ? screen->geometry().width() : kDesignScreenWidth;
   }
   void show_message(const std::string& text) override { box(QMessageBox::NoIcon, text); }
+  bool ask(const std::string& question) override {
+    QMessageBox box(QMessageBox::Question, to_q(title_), to_q(question), QMessageBox::Yes | QMessageBox::No,
+                    main_form_);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Yes;
+  }
   void show_error(const std::string& text) override { box(QMessageBox::Critical, text); }
   std::optional<std::string> choose_folder(const std::string& prompt) override {
     QFileDialog dialog(main_form_, to_q(prompt), QDir::currentPath());

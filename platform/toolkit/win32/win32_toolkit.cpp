@@ -475,6 +475,10 @@ class Win32Application final : public Application {
     return width > 0 ? width : kDesignScreenWidth;
   }
   void show_message(const std::string& text) override { box(text, MB_OK); }
+  // MB_DEFBUTTON2: Enter answers No, as Escape does; a Yes is chosen.
+  bool ask(const std::string& question) override {
+    return box(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  }
   void show_error(const std::string& text) override { box(text, MB_OK | MB_ICONERROR); }
   std::optional<std::string> choose_folder(const std::string& prompt) override;
   // The work area of the screen at the point, or of the nearest one.
@@ -554,9 +558,9 @@ class Win32Application final : public Application {
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   }
-  void box(const std::string& text, UINT type) {
+  int box(const std::string& text, UINT type) {
     HWND owner = main_hwnd();
-    MessageBoxW(owner, widen(text).c_str(), widen(title_).c_str(), type | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+    return MessageBoxW(owner, widen(text).c_str(), widen(title_).c_str(), type | (owner ? MB_APPLMODAL : MB_TASKMODAL));
   }
 
   Options options_;
