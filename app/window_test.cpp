@@ -339,6 +339,30 @@ TEST_F(SharedWindowTest, AFileThatCannotBeChangedKeepsItsMarkAndIsReportedOnce) 
   EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWith);
 }
 
+// A folder's name is shown in a message as the command line prints it: its
+// line end and ESC escaped, so that it forges no line of the message.
+TEST_F(SharedWindowTest, AMessageShowsAFoldersControlCharactersEscaped) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no control character";
+#endif
+  const std::string name = "x\n# aircraft/y\x1b[2J";
+  host.write("aircraft/" + name + "/panel.cfg", kPanelWithout);
+  sembrix::testing::set_read_only(host.at("aircraft/" + name + "/panel.cfg"));
+  open();
+  bool found = false;
+  for (int i = 0; i < list().count(); ++i) {
+    if (list().item(i) != "  " + folder(name)) continue;
+    driver->click_row(list(), i);
+    found = true;
+  }
+  ASSERT_TRUE(found);
+  driver->press(*form->modifybtn);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file could not be changed:\n\n" + folder("x\\n# aircraft/y\\033[2J") + ": panel.cfg is read-only");
+  EXPECT_EQ(host.read("aircraft/" + name + "/panel.cfg"), kPanelWithout);
+}
+
 // Another program changed the files since the scan: the rewrite decides
 // from what it reads, writes nothing, and the marks then show what the
 // files hold.

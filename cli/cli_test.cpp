@@ -233,30 +233,32 @@ TEST_F(CliTest, ListsAndChangesBelowEveryScanRoot) {
 
 // A host copied from Windows, where names ignore letter case: its Aircraft
 // folder, TIVAK.CFG and Panel.CFG are found, and so are the folders and the
-// window file the user names in another case.
+// window file the user names in another case; the answers name the folders
+// as they are on disk.
 TEST_F(CliTest, FindsTheHostsNamesWhateverTheirCase) {
   const TempDir host;
   host.write("TIVAK.CFG", kWindowFile);
   host.write("Aircraft/Trainer/Panel.CFG", kPanel);
   host.write("Aircraft/Jet/panel.cfg", kInstalled);
+  host.write("Aircraft/\xC3\x89lan/panel/panel.cfg", kPanel);
   host.write("Gauges/Compass.cfg", "//Compass\r\nk=c\r\n");
   const CurrentFolder there(host.path());
 
   CliResult r = run({"list"});
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer")}));
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer"),
+                                                     native_path("  Aircraft/\xC3\x89lan/panel")}));
 
-  // Named as the user wrote them, on every system.
-  r = run({"install", "aircraft/trainer"});
+  r = run({"install", "aircraft/trainer", "aircraft/\xC3\xA9LAN/Panel/"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, native_path("installed aircraft/trainer\n"));
+  EXPECT_EQ(r.out, native_path("installed Aircraft/Trainer\ninstalled Aircraft/\xC3\x89lan/panel\n"));
   EXPECT_EQ(host.read("Aircraft/Trainer/panel.cfg"), kInstalled);
 
   r = run({"install", "--window", "gauges/compass.CFG", "AIRCRAFT/JET"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, native_path("installed AIRCRAFT/JET\n"));
+  EXPECT_EQ(r.out, native_path("installed Aircraft/Jet\n"));
   EXPECT_NE(host.read("Aircraft/Jet/panel.cfg").find("window03=Compass\r\n"), std::string::npos);
 }
 
@@ -281,6 +283,78 @@ TEST_F(CliTest, InstallSaysWhereTheHostMayNotShowTheWindow) {
                                "installed aircraft/full (window64: past 63, the host may not show it)\n"
                                "installed aircraft/fine\n"));
   EXPECT_NE(read("aircraft/gap/panel.cfg").find("window21=Clock\r\n"), std::string::npos);
+}
+
+// Names are printed with what does not print escaped, on standard output
+// and standard error alike: a line end in a folder's name cannot forge a list
+// entry, an ESC never reaches the terminal, bytes that are not UTF-8 show as
+// octal escapes.
+TEST_F(CliTest, NamesThatHoldControlCharactersArePrintedEscaped) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no control character";
+#endif
+  const TempDir host;
+  host.write("tivak.cfg", kWindowFile);
+  host.write("aircraft/p1\n# aircraft/p2/panel.cfg", kPanel);
+  host.write("aircraft/t\x1b]0;owned\x07\x1b[2J/panel.cfg", kPanel);
+  host.write("aircraft/w\xE2mera\r/panel.cfg", kInstalled);
+  host.write("aircraft/x\x1b[31m/panel.cfg", kNoSection);
+  const CurrentFolder there(host.path());
+  const std::string p1 = "aircraft/p1\\n# aircraft/p2";
+  const std::string t = "aircraft/t\\033]0;owned\\a\\033[2J";
+  const std::string w = "aircraft/w\\342mera\\r";
+
+  CliResult r = run({"list"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "  " + p1 + "\n  " + t + "\n# " + w + "\n");
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"install", "--dry-run", "aircraft/w\xE2mera\r"}, 0, "", "skipped " + w + ": already installed\n"},
+      {{"install", "--all"}, 0, "installed " + p1 + "\ninstalled " + t + "\n", ""},
+      {{"remove", "aircraft/w\xE2mera\r", "aircraft/x\x1b[31m", "/\x1b[2J"}, 1, "removed " + w + "\n",
+       "sembrix-cli: aircraft/x\\033[31m: no window titles section\n"
+       "sembrix-cli: /\\033[2J is not below aircraft\n"},
+      {{"install", "--window", "\x1b[2J"}, 2, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    if (c.code != 2) {
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(host.read("aircraft/p1\n# aircraft/p2/panel.cfg"), kInstalled);
+  EXPECT_EQ(host.read("aircraft/w\xE2mera\r/panel.cfg"), kRemoved);
+}
+
+// Standard output that takes nothing (a full disk, /dev/full): the run
+// ends with exit status 1 and says so, whatever it printed, the changes it
+// made standing.
+TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheRun) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+  };
+  const std::vector<std::vector<std::string>> cases = {
+      {"list"}, {"list", "--json"}, {"install", "--all"}, {"remove", "--all", "--json"}, {"--help"}, {"--version"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    Refusing refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(run_cli(args, out, err, platform::native_file_system()), 1);
+    EXPECT_EQ(err.str(), "sembrix-cli: write error on standard output\n");
+  }
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kRemoved);
 }
 
 TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
