@@ -16,7 +16,9 @@ constexpr const char* kNoSection = "no window titles section";
 
 // The usage, within 80 columns. The dry run's diff is applied with patch
 // where there is one; Windows (the system that separates folders with a
-// backslash) has none, and Git for Windows' git apply reads the same diff.
+// backslash) has none, and Git for Windows' git apply reads the same diff
+// (with autocrlf off, which it sets on by default: it would turn an LF
+// file's line ends into CR LF).
 constexpr const char* kUsageStart =
     "usage: sembrix-cli list    [--title TITLE] [--window FILE] [--json]\n"
     "       sembrix-cli install [--title TITLE] [--window FILE]\n"
@@ -45,8 +47,8 @@ constexpr const char* kUsageStart =
 constexpr const char* kApplyWithPatch =
     "                 (apply it with: patch -p1 < FILE)\n";
 constexpr const char* kApplyOnWindows =
-    "                 (Windows has no patch program: apply it with git apply FILE,\n"
-    "                 from Git for Windows)\n";
+    "                 (Windows has no patch program; Git for Windows applies it:\n"
+    "                 git -c core.autocrlf=false apply FILE)\n";
 constexpr const char* kUsageEnd =
     "  --json         print one JSON document in place of the lines: each folder\n"
     "                 with its mark, result, reasons and notices\n"

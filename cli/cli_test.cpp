@@ -335,6 +335,13 @@ TEST_F(CliTest, NamesThatHoldControlCharactersArePrintedEscaped) {
   }
   EXPECT_EQ(host.read("aircraft/p1\n# aircraft/p2/panel.cfg"), kInstalled);
   EXPECT_EQ(host.read("aircraft/w\xE2mera\r/panel.cfg"), kRemoved);
+
+  // The document holds them as the lines show them, as valid UTF-8.
+  r = run({"list", "--json"});
+  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/w\\\\342mera\\\\r\",\"installed\":false}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/p1\\\\n# aircraft/p2\",\"installed\":true}"), std::string::npos) << r.out;
+  EXPECT_TRUE(panelcfg::is_utf8(r.out));
+  EXPECT_EQ(r.out.find_first_of(std::string("\x1b\r\t\0", 4)), std::string::npos) << r.out;
 }
 
 // Standard output that takes nothing (a full disk, /dev/full): the run
@@ -688,12 +695,93 @@ TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
   EXPECT_FALSE(host_.exists("tivak.tmp"));
 }
 
+// --json: one document on standard output, for list, install and remove:
+// each folder with its mark, its result, its reasons and its notices, and
+// the messages not about one folder. Names are printed as in the lines.
+TEST_F(CliTest, JsonGivesOneDocument) {
+  host_.write("aircraft/gap/panel.cfg", "[Window Titles]\r\nwindow00=A\r\nwindow05=B\r\n");
+  const std::string alpha = native_path("aircraft/alpha"), bravo = native_path("aircraft/bravo"),
+                    old = native_path("aircraft/bravo/old"), charlie = native_path("aircraft/charlie"),
+                    gap = native_path("aircraft/gap");
+  auto json = [](const std::string& text) {  // a name as a JSON string holds it
+    std::string quoted;
+    for (const char c : text) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return quoted;
+  };
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  } cases[] = {
+      {{"list", "--json"}, 0,
+       "{\"command\":\"list\",\"title\":\"Clock\",\"entries\":[\n"
+       "{\"folder\":\"" + json(alpha) + "\",\"installed\":true},\n"
+       "{\"folder\":\"" + json(old) + "\",\"installed\":false},\n"
+       "{\"folder\":\"" + json(bravo) + "\",\"installed\":false},\n"
+       "{\"folder\":\"" + json(gap) + "\",\"installed\":false}],\n"
+       "\"errors\":[]}\n"},
+      {{"install", "--json", "aircraft/alpha", "aircraft/charlie", "aircraft/zulu", "aircraft/GAP", "../x"}, 1,
+       "{\"command\":\"install\",\"title\":\"Clock\",\"entries\":[\n"
+       "{\"folder\":\"" + json(alpha) + "\",\"installed\":true,\"result\":\"skipped\","
+       "\"reasons\":[\"already installed\"],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(charlie) + "\",\"installed\":null,\"result\":\"failed\","
+       "\"reasons\":[\"no window titles section\"],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(native_path("aircraft/zulu")) + "\",\"installed\":null,\"result\":\"failed\","
+       "\"reasons\":[\"no such folder\"],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(gap) + "\",\"installed\":true,\"result\":\"installed\",\"reasons\":[],"
+       "\"notices\":[\"window06: after a gap at 01, the host may not show it\"]},\n"
+       "{\"folder\":\"" + json(native_path("../x")) + "\",\"installed\":null,\"result\":\"failed\","
+       "\"reasons\":[\"is not below aircraft\"],\"notices\":[]}],\n"
+       "\"errors\":[]}\n"},
+      {{"remove", "--all", "--json", "--title", "Radio Stack"}, 0,
+       "{\"command\":\"remove\",\"title\":\"Radio Stack\",\"entries\":[\n"
+       "{\"folder\":\"" + json(alpha) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(old) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(bravo) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]}],\n"
+       "\"errors\":[]}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+
+  // What is not about one folder goes into "errors"; a window title that
+  // is not UTF-8 is given as Windows-1252 text, as the window shows it.
+  host_.write("tivak.cfg", "//C\xE2mera \"\x01\"\r\nk=v\r\n");
+  const TempDir empty;
+  empty.write("tivak.cfg", kWindowFile);
+  const CliResult none = [&] {
+    const CurrentFolder there(empty.path());
+    return run({"install", "--all", "--json"});
+  }();
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.out, "{\"command\":\"install\",\"title\":\"Clock\",\"entries\":[],\n\"errors\":[\"no \\\"aircraft\\\" or "
+                      "\\\"SimObjects\\\" folder here; run it from the host's main folder\"]}\n");
+  const CliResult listed = run({"list", "--json"});
+  EXPECT_EQ(listed.out.rfind("{\"command\":\"list\",\"title\":\"C\xC3\xA2mera \\\"\\u0001\\\"\",", 0), 0u) << listed.out;
+
+  // A dry run prints a patch, not a document.
+  EXPECT_EQ(run({"install", "--all", "--json", "--dry-run"}).code, 2);
+}
+
+// The usage fits an 80-column console, and says how to apply a dry run's
+// diff with what the system has: patch, or on Windows git apply.
 TEST_F(CliTest, HelpPrintsUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"install", "--help"}}) {
     const CliResult r = run(args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("usage: sembrix-cli", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
+    for (const std::string& line : lines(r.out)) EXPECT_LT(line.size(), 80u) << line;
+#if defined(_WIN32)
+    EXPECT_EQ(r.out.find("patch -p1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("git -c core.autocrlf=false apply"), std::string::npos) << r.out;
+#else
+    EXPECT_NE(r.out.find("patch -p1"), std::string::npos) << r.out;
+#endif
   }
 }
 
