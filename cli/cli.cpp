@@ -59,8 +59,8 @@ constexpr const char* kUsageEnd =
     "  sembrix-cli install aircraft/trainer/panel\n"
     "  sembrix-cli remove --all\n"
     "\n"
-    "Exit status: 0 when every folder was changed or skipped, 1 when any failed,\n"
-    "2 for a usage error.\n";
+    "Exit status: 0 when every folder was changed or skipped, 1 when any failed\n"
+    "or standard output could not be written, 2 for a usage error.\n";
 
 std::string usage() {
   return std::string(kUsageStart) + (platform::kPathSeparator == '\\' ? kApplyOnWindows : kApplyWithPatch) +
@@ -68,6 +68,15 @@ std::string usage() {
 }
 
 enum class Command { List, Install, Remove };
+
+const char* command_name(Command command) {
+  switch (command) {
+    case Command::List: return "list";
+    case Command::Install: return "install";
+    case Command::Remove: return "remove";
+  }
+  return "";
+}
 
 struct Invocation {
   Command command = Command::List;
@@ -306,9 +315,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // exact one does not exist: the window definition file and the folders.
   inv.window_file = pc::path_in_any_case(fs, inv.window_file);
   const std::vector<std::string> roots = pc::scan_roots(fs);
-  static const char* const kCommandNames[] = {"list", "install", "remove"};
-  Report report(out, err, inv.json ? Report::Format::Json : Report::Format::Text,
-                kCommandNames[static_cast<int>(inv.command)], inv.dry_run);
+  Report report(out, err, inv.json ? Report::Format::Json : Report::Format::Text, command_name(inv.command),
+                inv.dry_run);
   if (roots.empty() && (inv.command == Command::List || inv.all)) say_no_scan_root(report);
 
   // The window title: --title, else the first line of the window definition
