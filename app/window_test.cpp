@@ -785,6 +785,21 @@ TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
   }
 }
 
+// A folder on the command line that cannot be opened is named in the
+// message with its control characters escaped.
+TEST_F(StartFolderTest, AFolderThatCannotBeOpenedIsNamedEscaped) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no control character";
+#endif
+  CurrentFolder start(outside.path());
+  driver->folder_answer = std::nullopt;
+  open(800, outside.at("gone\n\x1b]0;x\a"));
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  const std::string& text = driver->boxes[0].text;
+  EXPECT_EQ(text.rfind("The folder " + outside.at("gone\\n\\033]0;x\\a") + " cannot be opened: ", 0), 0u) << text;
+  EXPECT_EQ(text.find_first_of("\n\x1b\a"), std::string::npos) << text;
+}
+
 TEST_F(StartFolderTest, InAHostTheWindowAsksNothingAndKeepsItsCaption) {
   CurrentFolder start(host.path());
   open();
