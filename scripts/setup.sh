@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation xvfb xauth
+  # pugixml reads Prepar3D's add-on.xml files; the Windows build compiles
+  # the same version from Debian's source package (scripts/pugixml-source.sh).
+  libpugixml-dev
   # The tests apply the dry run's diffs with patch and git apply, and read
   # --json with jq.
   patch git jq

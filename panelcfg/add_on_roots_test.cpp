@@ -1,0 +1,251 @@
+#include "panelcfg/add_on_roots.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/current_folder.h"
+#include "tests/support/temp_dir.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::KnownFolders;
+
+const bool kWindows = platform::kPathSeparator == '\\';
+
+// A machine with a host on it and two drives, C: and D:. On Windows they
+// are folders under a temporary folder, named by their real paths; on Linux
+// a Wine prefix (drive_c beside dosdevices, whose c: and d: lead to the
+// drives), named in the settings by Windows paths that the prefix maps.
+// Paths are given as "C:/Program Files/...".
+class Machine {
+ public:
+  Machine() : root_(fs::canonical(fs::u8path(dir_.path())).u8string()) {
+    if (kWindows) {
+      c_ = root_ + "\\c";
+      d_ = root_ + "\\d";
+    } else {
+      c_ = root_ + "/prefix/drive_c";
+      d_ = root_ + "/second-drive";
+      fs::create_directories(fs::u8path(root_ + "/prefix/dosdevices"));
+      fs::create_directory_symlink("../drive_c", fs::u8path(root_ + "/prefix/dosdevices/c:"));
+      fs::create_directory_symlink(fs::u8path(d_), fs::u8path(root_ + "/prefix/dosdevices/d:"));
+    }
+    fs::create_directories(fs::u8path(c_ + "/ProgramData"));
+    fs::create_directories(fs::u8path(c_ + "/users/pilot/AppData/Roaming"));
+    fs::create_directories(fs::u8path(c_ + "/users/pilot/Documents"));
+    fs::create_directories(fs::u8path(d_));
+  }
+
+  // The path as this system names it.
+  std::string native(std::string_view path) const {
+    std::string rest(path.substr(2));
+    return platform::with_native_separators((path[0] == 'C' ? c_ : d_) + rest);
+  }
+  // The path as the host's settings write it.
+  std::string windows(std::string_view path) const {
+    if (kWindows) return native(path);
+    std::string written(path);
+    for (char& c : written)
+      if (c == '/') c = '\\';
+    return written;
+  }
+  void write(std::string_view path, std::string_view bytes) const { testing::write_file(make(path), bytes); }
+  void folder(std::string_view path) const { fs::create_directories(fs::u8path(native(path))); }
+
+  // The folders the host at `host` reads: on Linux as the prefix shows
+  // them, on Windows made here (the system's own lie elsewhere).
+  KnownFolders known(std::string_view host) const {
+    if (!kWindows) return platform::known_folders(native(host));
+    KnownFolders known;
+    known.host_folder = native(host);
+    known.program_data = native("C:/ProgramData");
+    known.app_data = native("C:/users/pilot/AppData/Roaming");
+    known.documents = native("C:/users/pilot/Documents");
+    known.windows_paths_native = true;
+    return known;
+  }
+
+  HostFolders read(std::string_view host) const {
+    testing::CurrentFolder in(native(host));
+    return read_host_folders(platform::native_file_system(), known(host));
+  }
+
+ private:
+  std::string make(std::string_view path) const {
+    const std::string at = native(path);
+    fs::create_directories(fs::u8path(at).parent_path());
+    return at;
+  }
+
+  testing::TempDir dir_;
+  std::string root_, c_, d_;
+};
+
+std::string add_on(const std::vector<std::pair<std::string, std::string>>& components) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<SimBase.Document Type=\"AddOnXml\" version=\"4,0\">\r\n";
+  for (const auto& [category, path] : components)
+    xml += "  <AddOn.Component><Category>" + category + "</Category><Path>" + path + "</Path></AddOn.Component>\r\n";
+  return xml + "</SimBase.Document>\r\n";
+}
+
+constexpr const char* kP3D = "C:/Program Files/Lockheed Martin/Prepar3D v5";
+
+TEST(AddOnRoots, Prepar3DReadsItsSimObjectsFoldersThenItsPackagesInOrderEachOnce) {
+  Machine m;
+  m.write(std::string(kP3D) + "/Prepar3D.exe", "");  // no version resource: v5 from the folder's name
+  m.folder(std::string(kP3D) + "/SimObjects/Airplanes/own/panel");
+  m.folder(std::string(kP3D) + "/SimObjects/Boats");
+  m.folder("D:/Extra/Planes");
+  m.folder("C:/Inactive/Planes");
+  m.write("C:/ProgramData/Lockheed Martin/Prepar3D v5/simobjects.cfg",
+          "[Entry.0]\r\nTitle=Airplanes\r\nPath=SimObjects\\Airplanes\r\nRequired=True\r\nActive=True\r\n\r\n"
+          "[Entry.1]\r\nTitle=Boats\r\nPath=SimObjects\\Boats\r\nActive=True\r\n\r\n"
+          "[Entry.3]\r\nTitle=Off\r\nPath=" + m.windows("C:/Inactive/Planes") + "\r\nActive=False\r\n\r\n"
+          "[Entry.2]\r\nTitle=Extra\r\nPath=" + m.windows("D:/Extra/Planes") + "\r\nActive=True\r\n");
+  // ProgramData's packages, then AppData's, which also names one of them
+  // again in another letter case and turns a Documents package off.
+  m.write("C:/ProgramData/Lockheed Martin/Prepar3D v5/add-ons.cfg",
+          "[Package.0]\r\nPATH=" + m.windows("C:/Addons/Alpha") + "\r\nTITLE=Alpha\r\nACTIVE=true\r\nREQUIRED=false\r\n"
+          "[Package.1]\r\nPATH=" + m.windows("C:/Addons/Off") + "\r\nACTIVE=false\r\n"
+          "[Package.2]\r\nPATH=" + m.windows("C:/Addons/Broken") + "\r\nACTIVE=true\r\n"
+          "[Package.3]\r\nPATH=" + m.windows("C:/Addons/Later") + "\r\nACTIVE=true\r\n");
+  m.write("C:/users/pilot/AppData/Roaming/Lockheed Martin/Prepar3D v5/add-ons.cfg",
+          "[Package.0]\r\nPATH=" + m.windows("C:/Addons/Beta") + "\r\nACTIVE=true\r\n"
+          "[Package.1]\r\nPATH=" + m.windows("C:/ADDONS/alpha") + "\r\nACTIVE=true\r\n"
+          "[Package.2]\r\nPATH=" + m.windows("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Delta") +
+          "\r\nACTIVE=false\r\n"
+          "[Package.3]\r\nPATH=" + m.windows("C:/Addons/Later") + "\r\nACTIVE=false\r\n");
+  m.write("C:/Addons/Later/add-on.xml", add_on({{"SimObjects", "Planes"}}));
+  m.folder("C:/Addons/Later/Planes");
+  m.write("C:/Addons/Alpha/add-on.xml",
+          add_on({{"SimObjects", m.windows("C:/Addons/Alpha/SimObjects/Airplanes")}, {"Scenery", "Scenery"}}));
+  m.folder("C:/Addons/Alpha/SimObjects/Airplanes/cub/panel");
+  m.write("C:/Addons/Off/add-on.xml", add_on({{"SimObjects", "SimObjects"}}));
+  m.folder("C:/Addons/Off/SimObjects");
+  m.write("C:/Addons/Broken/add-on.xml", "<SimBase.Document Type=\"AddOnXml\"><AddOn.Component>");
+  m.write("C:/Addons/Beta/ADD-ON.XML", add_on({{"simobjects", "Aircraft"}}));
+  m.folder("C:/Addons/Beta/Aircraft");
+  const std::string documents = "C:/users/pilot/Documents/Prepar3D v5 Add-ons";
+  m.write(documents + "/Gamma/add-on.xml",
+          add_on({{"SimObjects", "SimObjects\\Airplanes"}, {"SimObjects", "SimObjects\\Boats"}}));
+  m.folder(documents + "/Gamma/SimObjects/Airplanes");
+  m.folder(documents + "/Gamma/SimObjects/Boats");
+  m.write(documents + "/Delta/add-on.xml", add_on({{"SimObjects", "Planes"}}));
+  m.folder(documents + "/Delta/Planes");
+  m.folder(documents + "/NoPackage/SimObjects/Airplanes");  // no add-on.xml: no package
+
+  const HostFolders found = m.read(kP3D);
+  EXPECT_EQ(found.host.kind, HostKind::Prepar3D);
+  EXPECT_EQ(found.host.version, 5);
+  const std::vector<std::string> expected = {
+      m.native("D:/Extra/Planes"),
+      m.native("C:/Addons/Alpha/SimObjects/Airplanes"),
+      m.native("C:/Addons/Beta/Aircraft"),
+      m.native(documents + "/Gamma/SimObjects/Airplanes"),
+  };
+  EXPECT_EQ(found.add_on_roots, expected);
+  ASSERT_EQ(found.reasons.size(), 1u);
+  EXPECT_EQ(found.reasons[0].rfind(m.native("C:/Addons/Broken/add-on.xml") + ": not well-formed XML at line 1", 0), 0u)
+      << found.reasons[0];
+}
+
+TEST(AddOnRoots, FsxReadsItsSimObjectPathsInTheirNumbersOrder) {
+  for (const bool steam : {false, true}) {
+    Machine m;
+    const std::string host = "C:/Program Files/Microsoft Games/Microsoft Flight Simulator X";
+    m.write(host + "/fsx.exe", "");
+    if (steam) m.write(host + "/steam_api.dll", "");
+    m.folder(host + "/SimObjects/Airplanes/sub");
+    m.folder(host + "/SimObjects/GroundVehicles");
+    m.folder(host + "/Addon Aircraft/Cub/panel");
+    m.folder("D:/FSX Addons/Planes/Cub");
+    m.folder("C:/More/Aircraft");
+    const std::string settings = "[Main]\r\nUser Objects=Airplane\r\n"
+                                 "SimObjectPaths.0=SimObjects\\Airplanes\r\n"
+                                 "SimObjectPaths.1=SimObjects\\GroundVehicles\r\n"
+                                 "SimObjectPaths.10=" + m.windows("C:/More/Aircraft") + "\r\n"
+                                 "SimObjectPaths.3=" + m.windows("D:/FSX Addons/Planes") + "\r\n"
+                                 "SimObjectPaths.4=SimObjects\\Airplanes\\sub\r\n"
+                                 "SimObjectPaths.5=" + m.windows("D:/fsx addons/planes/cub") + "\r\n"
+                                 "SimObjectPaths.6=Addon Aircraft\r\n"
+                                 "SimObjectPaths.7=" + m.windows("C:/Not/There") + "\r\n"
+                                 "[SCENERY]\r\nSimObjectPaths.8=" + m.windows("C:/More") + "\r\n";
+    // Each edition reads its own file; the other one's is no concern.
+    m.write(std::string("C:/users/pilot/AppData/Roaming/Microsoft/") + (steam ? "FSX-SE/fsx_se.cfg" : "FSX/fsx.cfg"),
+            settings);
+    m.write(std::string("C:/users/pilot/AppData/Roaming/Microsoft/") + (steam ? "FSX/fsx.cfg" : "FSX-SE/fsx_se.cfg"),
+            "[Main]\r\nSimObjectPaths.0=" + m.windows("C:/More") + "\r\n");
+
+    const HostFolders found = m.read(host);
+    EXPECT_EQ(found.host.kind, HostKind::Fsx);
+    const std::vector<std::string> expected = {m.native("D:/FSX Addons/Planes"), "Addon Aircraft",
+                                               m.native("C:/More/Aircraft")};
+    EXPECT_EQ(found.add_on_roots, expected) << (steam ? "Steam edition" : "FSX");
+    EXPECT_EQ(found.reasons, std::vector<std::string>()) << (steam ? "Steam edition" : "FSX");
+  }
+}
+
+TEST(AddOnRoots, Fs9AndUnknownHostsReadNoSettings) {
+  for (const char* exe : {"fs9.exe", "game.exe"}) {
+    Machine m;
+    const std::string host = "C:/Games/Host";
+    m.write(host + "/" + exe, "");
+    m.folder("C:/More");
+    m.write("C:/users/pilot/AppData/Roaming/Microsoft/FSX/fsx.cfg",
+            "[Main]\r\nSimObjectPaths.0=" + m.windows("C:/More") + "\r\n");
+    const HostFolders found = m.read(host);
+    EXPECT_TRUE(found.add_on_roots.empty()) << exe;
+    EXPECT_TRUE(found.reasons.empty()) << exe;
+  }
+}
+
+TEST(AddOnRoots, Prepar3DOfNoKnownVersionSaysSo) {
+  Machine m;
+  const std::string host = "C:/P3D";
+  m.write(host + "/Prepar3D.exe", "");
+  const HostFolders found = m.read(host);
+  EXPECT_TRUE(found.add_on_roots.empty());
+  ASSERT_EQ(found.reasons.size(), 1u);
+  EXPECT_NE(found.reasons[0].find("version of Prepar3D"), std::string::npos);
+}
+
+// Windows paths through a prefix's drives: the same on every system, for
+// the drives are folders named here.
+TEST(AddOnRoots, WindowsPathsAreFoundThroughTheDrivesInAnyCase) {
+  testing::TempDir dir;
+  dir.make_folder("c/Program Files/Host");
+  dir.make_folder("c/Add-ons/Cub");
+  dir.make_folder("e/Planes");
+  KnownFolders known;
+  known.host_folder = platform::with_native_separators(dir.at("c/Program Files/Host"));
+  known.drives = {{'c', platform::with_native_separators(dir.at("c"))},
+                  {'e', platform::with_native_separators(dir.at("e"))}};
+  const auto at = [&](std::string_view relative) { return platform::with_native_separators(dir.at(relative)); };
+  const struct {
+    const char* written;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"C:\\Add-ons\\Cub", at("c/Add-ons/Cub"), ""},
+      {"c:/add-ons/CUB", at("c/Add-ons/Cub"), ""},
+      {"\"E:\\planes\"", at("e/Planes"), ""},
+      {"C:\\Add-ons\\.\\x\\..\\Cub\\", at("c/Add-ons/Cub"), ""},
+      {"..\\..\\add-ons", at("c/Add-ons"), ""},
+      {"Sub\\Folder", at("c/Program Files/Host") + platform::kPathSeparator + "Sub" + platform::kPathSeparator + "Folder", ""},
+      {"D:\\Planes", "", "drive D: is not in the Wine prefix"},
+      {"\\\\server\\share\\Planes", "", "a network path, which a Wine prefix does not lead to"},
+      {"\\Planes", "", "a path without its drive"},
+      {"  ", "", "no path"},
+  };
+  for (const auto& c : cases) {
+    const FoundPath found = path_from_windows(platform::native_file_system(), known, c.written, known.host_folder);
+    EXPECT_EQ(found.path, c.path) << c.written;
+    EXPECT_EQ(found.reason, c.reason) << c.written;
+  }
+}
+
+}  // namespace
+}  // namespace sembrix::panelcfg
