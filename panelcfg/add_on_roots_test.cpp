@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "panelcfg/rules.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/temp_dir.h"
 
@@ -242,7 +243,8 @@ TEST(AddOnRoots, WindowsPathsAreFoundThroughTheDrivesInAnyCase) {
   };
   for (const auto& c : cases) {
     const FoundPath found = path_from_windows(platform::native_file_system(), known, c.written, known.host_folder);
-    EXPECT_EQ(found.path, c.path) << c.written;
+    // Windows opens a name in any case, so there the path stays as written.
+    EXPECT_EQ(kWindows ? upper(found.path) : found.path, kWindows ? upper(c.path) : c.path) << c.written;
     EXPECT_EQ(found.reason, c.reason) << c.written;
   }
 }

@@ -1,0 +1,79 @@
+#include "panelcfg/alias.h"
+
+#include "panelcfg/file_names.h"
+#include "panelcfg/names.h"
+#include "panelcfg/panel_file.h"
+#include "panelcfg/rules.h"
+#include "panelcfg/scan.h"
+#include "panelcfg/text_file.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+
+bool has_panel_file(platform::FileSystem& fs, const std::string& folder) {
+  std::unique_ptr<platform::ReadFile> file;
+  return fs.open_read(existing_panel_file(fs, folder), file) == 0;
+}
+
+}  // namespace
+
+std::string alias_in_panel_file(platform::FileSystem& fs, const std::string& panel_path) {
+  PendingError error;
+  LineReader reader(fs, error);
+  open_panel_file(reader, fs, error, panel_path);
+  bool in_fltsim = false, first = true;
+  std::string alias;
+  while (!reader.at_end()) {
+    const std::string_view key = line_key(reader.next_line(), first);
+    first = false;
+    if (is_section_start(key)) {
+      if (in_fltsim) break;
+      const std::size_t end = key.find(']');
+      in_fltsim = end != std::string_view::npos && same_ignoring_ascii_case(trim(key.substr(1, end - 1)), "FLTSIM");
+      continue;
+    }
+    const std::size_t equals = key.find('=');
+    if (in_fltsim && equals != std::string_view::npos && same_ignoring_ascii_case(trim(key.substr(0, equals)), "ALIAS")) {
+      alias = std::string(trim(key.substr(equals + 1)));
+      break;
+    }
+  }
+  reader.close();
+  error.take();
+  return alias;
+}
+
+std::string aircraft_root_of(const std::string& scan_root, const std::string& panel_folder) {
+  if (!same_name_ignoring_case(scan_root, kSimObjectsRoot)) return scan_root;
+  // SimObjects\KIND\aircraft\panel: the kind's folder.
+  const std::size_t start = scan_root.size() + 1;
+  if (panel_folder.size() <= start) return scan_root;
+  const std::size_t end = panel_folder.find_first_of(platform::kPathSeparators, start);
+  if (end == std::string::npos) return scan_root;
+  return panel_folder.substr(0, end);
+}
+
+PanelAlias read_panel_alias(platform::FileSystem& fs, const std::string& panel_folder,
+                            const std::string& aircraft_root) {
+  PanelAlias alias;
+  alias.written = alias_in_panel_file(fs, existing_panel_file(fs, panel_folder));
+  if (alias.written.empty()) return alias;
+  alias.is_alias = true;
+  const std::string relative = platform::with_native_separators(alias.written);
+  for (const std::string& base : {aircraft_root, std::string()}) {
+    const std::string candidate = path_in_any_case(fs, base.empty() ? relative : base + platform::kPathSeparator + relative);
+    if (!has_panel_file(fs, candidate)) continue;
+    if (!alias_in_panel_file(fs, existing_panel_file(fs, candidate)).empty()) {
+      alias.reason = candidate + " is an alias in turn, which the host does not follow";
+      return alias;
+    }
+    alias.target = candidate;
+    return alias;
+  }
+  alias.reason = "no panel file at " + alias.written;
+  return alias;
+}
+
+}  // namespace sembrix::panelcfg
