@@ -1,5 +1,8 @@
 #include "panelcfg/alias.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "panelcfg/file_names.h"
 #include "panelcfg/names.h"
 #include "panelcfg/panel_file.h"
@@ -15,6 +18,27 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) { return u
 bool has_panel_file(platform::FileSystem& fs, const std::string& folder) {
   std::unique_ptr<platform::ReadFile> file;
   return fs.open_read(existing_panel_file(fs, folder), file) == 0;
+}
+
+// The folder `relative` below `base` ("" for the current folder), each name
+// as its folder lists it (found in any case, as Windows finds it); empty
+// when a name is in no case there.
+std::string folder_as_listed(platform::FileSystem& fs, const std::string& base, std::string_view relative) {
+  std::string path = base;
+  std::size_t at = 0;
+  while (at < relative.size()) {
+    const std::size_t end = std::min(relative.find_first_of(platform::kPathSeparators, at), relative.size());
+    const std::string name(relative.substr(at, end - at));
+    at = end + 1;
+    if (name.empty() || name == ".") continue;
+    std::vector<platform::FolderEntry> entries;
+    if (fs.list_folder(path.empty() ? "." : path, entries) != 0) return {};
+    const platform::FolderEntry* entry =
+        find_entry(entries, name, [](const platform::FolderEntry& e) { return e.kind == platform::EntryKind::Folder; });
+    if (entry == nullptr) return {};
+    path = path.empty() ? entry->name : path + platform::kPathSeparator + entry->name;
+  }
+  return path;
 }
 
 }  // namespace
@@ -61,10 +85,9 @@ PanelAlias read_panel_alias(platform::FileSystem& fs, const std::string& panel_f
   alias.written = alias_in_panel_file(fs, existing_panel_file(fs, panel_folder));
   if (alias.written.empty()) return alias;
   alias.is_alias = true;
-  const std::string relative = platform::with_native_separators(alias.written);
   for (const std::string& base : {aircraft_root, std::string()}) {
-    const std::string candidate = path_in_any_case(fs, base.empty() ? relative : base + platform::kPathSeparator + relative);
-    if (!has_panel_file(fs, candidate)) continue;
+    const std::string candidate = folder_as_listed(fs, base, alias.written);
+    if (candidate.empty() || !has_panel_file(fs, candidate)) continue;
     if (!alias_in_panel_file(fs, existing_panel_file(fs, candidate)).empty()) {
       alias.reason = candidate + " is an alias in turn, which the host does not follow";
       return alias;
