@@ -16,7 +16,8 @@ constexpr const char* kNoSection = "no window titles section";
 constexpr const char* kUsage =
     "usage: sembrix-cli list    [--title TITLE] [--window FILE]\n"
     "       sembrix-cli install [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
-    "       sembrix-cli remove  [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
+    "       sembrix-cli remove  [--title TITLE] [--window FILE] [--dry-run] [--force]\n"
+    "                           (--all | FOLDER...)\n"
     "       sembrix-cli --help | --version\n"
     "\n"
     "Run it from the host's main folder: panel files are searched below its\n"
@@ -37,6 +38,13 @@ constexpr const char* kUsage =
     "  --dry-run      change nothing; print the change to each panel file as a\n"
     "                 unified diff (apply it with patch -p1), and what is skipped\n"
     "                 on standard error\n"
+    "  --force        remove also a window of the title that was not installed\n"
+    "                 from a window file (the aircraft's own)\n"
+    "\n"
+    "A window entry is the window of the title when its whole title, after\n"
+    "\"=\" and without the blanks around it, equals TITLE (a to z in any case).\n"
+    "remove takes out only a window whose section begins with the window file's\n"
+    "\"//\" line; any other is left as it is and the folder fails, unless --force.\n"
     "\n"
     "Exit status: 0 when every folder was changed or skipped, 1 when any failed,\n"
     "2 for a usage error.\n";
@@ -49,6 +57,7 @@ struct Invocation {
   std::string window_file = pc::kDefaultWindowFile;
   bool all = false;
   bool dry_run = false;
+  bool force = false;
   std::vector<std::string> folders;
 };
 
@@ -137,6 +146,8 @@ Parsed parse(const std::vector<std::string>& args) {
       inv.all = true;
     } else if (arg == "--dry-run") {
       inv.dry_run = true;
+    } else if (arg == "--force") {
+      inv.force = true;
     } else {
       parsed.error = "unknown option '" + arg + "'";
       return parsed;
@@ -146,6 +157,8 @@ Parsed parse(const std::vector<std::string>& args) {
   if (inv.command == Command::List) {
     if (inv.all || inv.dry_run || !inv.folders.empty())
       parsed.error = "list takes no folders, no --all and no --dry-run";
+  } else if (inv.force && inv.command != Command::Remove) {
+    parsed.error = "--force is for remove only";
   } else if (inv.all && !inv.folders.empty()) {
     parsed.error = "give either --all or folders, not both";
   } else if (!inv.all && inv.folders.empty()) {
@@ -207,22 +220,24 @@ enum class FolderResult { Changed, Skipped, Failed };
 // prints the change as a diff on `out` instead and says on `err` what it
 // skips, so that `out` is a patch. A folder that a dry run has already
 // shown changed is skipped, as the real run skips it the second time.
-FolderResult change_folder(const Invocation& inv, const std::string& title, const std::string& folder,
-                           const std::string& where, bool needs_change, std::ostream& out,
+FolderResult change_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
+                           const std::string& folder, const std::string& where, bool needs_change, std::ostream& out,
                            std::ostream& err, platform::FileSystem& fs, pc::RewriteRun& rewrites,
                            std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(where);
   std::ostream& report = inv.dry_run ? err : out;
   if (!needs_change) {
-    pc::ProbeResult probe = pc::check_panel(fs, path, title);
+    // Install tells a window of the title of the panel's own from its own.
+    pc::ProbeResult probe = pc::check_panel(fs, path, title, scope.window_file_title, install);
     if (!probe.has_section) {
       err << "sembrix-cli: " << folder << ": " << kNoSection << '\n';
       return FolderResult::Failed;
     }
     if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
     if (install && probe.installed) {
-      report << "skipped " << folder << ": already installed\n";
+      report << "skipped " << folder << ": "
+             << (probe.own ? "has a window '" + pc::text_of(title) + "' of its own" : "already installed") << '\n';
       return FolderResult::Skipped;
     }
     if (!install && !probe.installed) {
@@ -234,13 +249,14 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
   pc::RewriteOutcome outcome;
   if (inv.dry_run) {
     outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out)
-                      : pc::preview_remove(fs, path, title, out);
+                      : pc::preview_remove(fs, path, title, out, scope);
   } else {
-    outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title);
+    outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title, scope);
   }
   // The rewrite decides again from what it read: another program may have
   // changed the file since the scan or the probe.
-  if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled) {
+  if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled ||
+      outcome.status == pc::RewriteStatus::HasOwnWindow) {
     report << "skipped " << folder << ": " << outcome.reason << '\n';
     return FolderResult::Skipped;
   }
@@ -329,6 +345,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // --all with nothing to search has done nothing that was asked.
   bool any_failed = inv.all && roots.empty();
   std::set<std::string> previewed;
+  // A window whose section begins with the window file's title line came
+  // from that file too, whatever --title says.
+  const pc::RemoveScope scope{from_file.title, inv.force};
   for (const std::string& folder : folders) {
     std::string where = folder;
     if (!inv.all) {
@@ -348,7 +367,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       }
       where = checked.folder;
     }
-    if (change_folder(inv, title, folder, where, inv.all, out, err, fs, rewrites, previewed) == FolderResult::Failed)
+    if (change_folder(inv, title, scope, folder, where, inv.all, out, err, fs, rewrites, previewed) == FolderResult::Failed)
       any_failed = true;
   }
   return any_failed ? kExitFailed : kExitDone;
