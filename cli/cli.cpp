@@ -154,11 +154,11 @@ Parsed parse(const std::vector<std::string>& args) {
     }
   }
 
-  if (inv.command == Command::List) {
+  if (inv.force && inv.command != Command::Remove) {
+    parsed.error = "--force is for remove only";
+  } else if (inv.command == Command::List) {
     if (inv.all || inv.dry_run || !inv.folders.empty())
       parsed.error = "list takes no folders, no --all and no --dry-run";
-  } else if (inv.force && inv.command != Command::Remove) {
-    parsed.error = "--force is for remove only";
   } else if (inv.all && !inv.folders.empty()) {
     parsed.error = "give either --all or folders, not both";
   } else if (!inv.all && inv.folders.empty()) {
