@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -179,23 +180,27 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   // The marked entries whose window of the title is the panel's own: asked
   // about once, before anything changes. Yes removes them too; No leaves
   // them as they are.
-  const std::string file_title = WindowFileTitle();
+  panelcfg::RemoveScope scope;
   std::vector<int> own_rows;
   std::vector<std::string> own_folders;
   {
-    const auto probing = app_.begin_work({0, false});
+    std::unique_ptr<toolkit::Work> probing;
     for (int i = 0; i < ListBox1->count(); ++i) {
       if (!ListBox1->selected(i) || is_unmarked(ListBox1->item(i))) continue;
+      if (!probing) {
+        probing = app_.begin_work({0, false});
+        scope.window_file_title = WindowFileTitle();
+      }
       const std::string folder = entry_folder(ListBox1->item(i));
-      if (panelcfg::check_panel(fs_, panelcfg::panel_path(folder), wintitle, file_title, true).own) {
+      if (panelcfg::check_panel(fs_, panelcfg::panel_path(folder), wintitle, scope.window_file_title, true).own) {
         own_rows.push_back(i);
         own_folders.push_back(folder);
       }
     }
   }
-  const bool force = !own_rows.empty() && app_.ask(own_windows_question(panelcfg::text_of(wintitle), own_folders));
+  scope.force = !own_rows.empty() && app_.ask(own_windows_question(panelcfg::text_of(wintitle), own_folders));
   auto left_alone = [&](int row) {
-    return !force && std::find(own_rows.begin(), own_rows.end(), row) != own_rows.end();
+    return !scope.force && std::find(own_rows.begin(), own_rows.end(), row) != own_rows.end();
   };
   // Cancel stops the loop after the file in hand: the entries not reached
   // keep their marks and their selection.
@@ -227,7 +232,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     }
     if (!is_unmarked(text)) {
       folder = entry_folder(text);
-      outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), force);
+      outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), scope);
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled) text[0] = ' ';
     } else {
       if (winfile.empty()) {
@@ -303,8 +308,9 @@ panelcfg::RewriteOutcome TForm1::InstallWindow(panelcfg::RewriteRun& rewrites, c
   return rewrites.install(path, wintitle, winfile);
 }
 
-panelcfg::RewriteOutcome TForm1::RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path, bool force) {
-  return rewrites.remove(path, wintitle, {WindowFileTitle(), force});
+panelcfg::RewriteOutcome TForm1::RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
+                                              const panelcfg::RemoveScope& scope) {
+  return rewrites.remove(path, wintitle, scope);
 }
 
 std::string TForm1::WindowFileTitle() {
