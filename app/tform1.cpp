@@ -244,7 +244,11 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       }
       folder = entry_folder(text);
       outcome = InstallWindow(*rewrites, panelcfg::panel_path(folder));
-      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled) text[0] = '#';
+      // A window of the title of the panel's own stands there too: not
+      // installed, and said so, but the mark shows it.
+      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
+          outcome.status == panelcfg::RewriteStatus::HasOwnWindow)
+        text[0] = '#';
       // Written all the same; the user hears of it once the work ends.
       if (std::string notice = panelcfg::hidden_window_notice(outcome); !notice.empty())
         notices.push_back({folder, std::move(notice)});

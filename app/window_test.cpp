@@ -394,6 +394,21 @@ TEST_F(SharedWindowTest, MarksFollowFilesChangedSinceTheScan) {
   EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWith);
 }
 
+// A panel that took a window of the title of its own since the scan: no
+// window goes in beside it, the mark shows the window, the message says why.
+TEST_F(SharedWindowTest, InstallNamesAWindowOfThePanelsOwnFoundSinceTheScan) {
+  open();
+  click("plain");
+  const std::string own = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n";
+  host.write("aircraft/plain/panel.cfg", own);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file could not be changed:\n\n" + folder("plain") + ": has a window 'Fuel Planner' of its own");
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), own);
+}
+
 // A window definition file gone since the start is named as the file that
 // failed, not taken for a fault of the panel file.
 TEST_F(SharedWindowTest, AWindowFileThatCannotBeReadIsNamedInTheMessage) {
