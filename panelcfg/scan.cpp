@@ -134,7 +134,6 @@ TitleWindows find_title_windows(LineReader& reader, TitleRule& rule, bool read_s
 
   // The first section of each of those numbers, after the titles section:
   // does its first line carry the install's mark?
-  bool marked[kNumbers] = {};
   for (;;) {
     const std::optional<int> number = section_number(key);
     key = {};
@@ -146,8 +145,8 @@ TitleWindows find_title_windows(LineReader& reader, TitleRule& rule, bool read_s
       if (reader.at_end()) break;
       key = next();
       if (!is_section_start(key)) {
-        marked[n] = rule.is_install_mark(key);
-        if (marked[n] && (!found.installed || at < found.installed->line_index)) found.installed = WindowAt{at, n};
+        if (rule.is_install_mark(key) && (!found.installed || at < found.installed->line_index))
+          found.installed = WindowAt{at, n};
         key = {};
       }
     }
