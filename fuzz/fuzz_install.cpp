@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (as_written && round_trips(before, window, input.title, number)) {
     // The new section begins with the window file's first line: it marks the
-    // window as installed where that line gives a title.
-    const bool marked = !window.empty() && window[0].compare(0, 2, "//") == 0 && !trimmed(window[0].substr(2)).empty();
+    // window as installed where that line names the title or its own title.
+    const bool marked = !window.empty() && marks_install(window[0], input.title, file_title);
     pc::RewriteOutcome removed = pc::remove_window(fs, panel, input.title, options, {file_title, false});
     check(marked || removed.status == pc::RewriteStatus::OwnWindow, "a window without the install's mark removed unforced");
     if (!marked) removed = pc::remove_window(fs, panel, input.title, options, {file_title, true});
