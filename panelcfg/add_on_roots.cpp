@@ -11,6 +11,7 @@
 #include "panelcfg/host_names.h"
 #include "panelcfg/names.h"
 #include "panelcfg/rules.h"
+#include "panelcfg/scan_root.h"
 #include "panelcfg/text_file.h"
 #include "panelcfg/utf16.h"
 
@@ -400,6 +401,12 @@ FoundPath path_from_windows(FileSystem& fs, const KnownFolders& known, std::stri
     return {in_any_case_below(fs, joined(PathParts{whole.root, {}}), whole.names), {}};
   }
   return {in_any_case_below(fs, base, parts.names), {}};
+}
+
+std::vector<std::string> all_scan_roots(FileSystem& fs, const HostFolders& folders) {
+  std::vector<std::string> roots = scan_roots(fs);
+  roots.insert(roots.end(), folders.add_on_roots.begin(), folders.add_on_roots.end());
+  return roots;
 }
 
 HostFolders read_host_folders(FileSystem& fs, const KnownFolders& known) {

@@ -33,6 +33,10 @@ struct HostFolders {
 // (`known` has no folders) have none.
 HostFolders read_host_folders(platform::FileSystem& fs, const platform::KnownFolders& known);
 
+// The roots a scan of the host searches: its own in the host folder
+// (scan_roots), then its add-on roots.
+std::vector<std::string> all_scan_roots(platform::FileSystem& fs, const HostFolders& folders);
+
 struct FoundPath {
   std::string path;    // as this system opens it; empty where it cannot be
   std::string reason;  // why not

@@ -94,4 +94,12 @@ std::string ident_notice(std::string_view ident, const IdentShare& share) {
   return notice;
 }
 
+std::vector<std::string> ident_notices(platform::FileSystem& fs, const std::string& panel_path,
+                                       std::string_view ident, int number) {
+  std::vector<std::string> notices;
+  for (const IdentShare& share : windows_with_ident(fs, panel_path, ident, number))
+    notices.push_back(ident_notice(ident, share));
+  return notices;
+}
+
 }  // namespace sembrix::panelcfg

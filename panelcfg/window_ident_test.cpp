@@ -42,10 +42,8 @@ TEST(WindowIdent, NamesEachOtherWindowWithTheIdent) {
             "[Window03]\r\nident=10010\r\n\r\n"
             "[Vcockpit01]\r\nident=10010\r\n\r\n"
             "[Window04]\r\n//Fuel Planner\r\nident=10010\r\n");
-  const std::vector<IdentShare> shares =
-      windows_with_ident(platform::native_file_system(), dir.at("panel.cfg"), "10010", 4);
-  std::vector<std::string> notices;
-  for (const IdentShare& share : shares) notices.push_back(ident_notice("10010", share));
+  const std::vector<std::string> notices =
+      ident_notices(platform::native_file_system(), dir.at("panel.cfg"), "10010", 4);
   const std::vector<std::string> expected = {"ident 10010 is also window01 'Radio'", "ident 10010 is also window02",
                                              "ident 10010 is also window03 'GPS'"};
   EXPECT_EQ(notices, expected);
