@@ -97,7 +97,7 @@ class TempFileOutput : public RewriteOutput {
 };
 
 // Puts the content of the closed temporary file in the place of the panel
-// file: steps 5 to 8 of the calling sequence in rewrite.h, where what each
+// file: steps 5 to 9 of the calling sequence in rewrite.h, where what each
 // failure leaves is written. The temporary file is linked (or copied) beside
 // the panel file and that link replaces the panel file atomically; the
 // temporary file itself is removed last. Renaming the temporary file
@@ -131,10 +131,18 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platf
   // for. It already holds the new content, so a refusal (another case variant
   // of the name exists) loses nothing.
   if (panel_file != wanted_path) fs.move(panel_file, wanted_path);
+  // The new name, and the case rename with it, reach the disk before the
+  // outcome is told: a power cut after "replaced" no longer brings the old
+  // content back.
+  const ErrorCode flushed = fs.flush_folder(folder);
   // Left in place, the temporary file's name would still lead to the panel
   // file; where the removal fails, the next rewrite removes the name before
   // it makes the temporary file anew.
   fs.remove(temp);
+  if (flushed != 0) {
+    return {RewriteStatus::FileError, name + ": replaced, but its folder could not be flushed to the disk (a power cut "
+                                             "may bring the old content back): " + fs.describe(flushed)};
+  }
   return {RewriteStatus::Replaced, {}};
 }
 
@@ -201,6 +209,7 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   PendingError temp_error;
   LineReader panel(fs, error);
   LineWriter temp(fs, temp_error);
+  panel.take_checksum();
   const std::string panel_file = open_panel_file(panel, fs, error, path);
   const std::string name = file_name(panel_file);
   // What the rewrite reads is what it checks the panel file against right
@@ -236,6 +245,9 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   if (files.other.failed()) return other_file_error(fs, files.other);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
+  // What was read, by its bytes too, for the replace to compare the panel
+  // file with.
+  panel.taken_checksum(read_as);
   RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, path);
   if (outcome.replaced()) {
     outcome.window_number = files.window_number;

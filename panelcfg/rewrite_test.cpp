@@ -249,7 +249,7 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
   const struct { FsOp op; platform::ErrorCode code; } faults[] = {
       {FsOp::Open, EIO},    {FsOp::Create, EACCES}, {FsOp::Read, EIO},     {FsOp::Write, ENOSPC},
       {FsOp::Close, EIO},   {FsOp::Remove, EACCES}, {FsOp::Move, EXDEV},   {FsOp::LinkOrCopy, EIO},
-      {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},
+      {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},     {FsOp::FlushFolder, EIO},
   };
   for (const bool installing : {true, false}) {
     const std::string start = installing ? plain : installed;
@@ -268,6 +268,10 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
         const std::string now = host.dir.read("aircraft/a/panel.cfg");
         if (got.replaced()) {
           EXPECT_EQ(now, after) << what;
+        } else if (fault.op == FsOp::FlushFolder) {
+          // In place, but not known to be on the disk: never told as done.
+          EXPECT_EQ(now, after) << what;
+          EXPECT_NE(got.reason.find("could not be flushed"), std::string::npos) << what << ": " << got.reason;
         } else {
           EXPECT_EQ(now, start) << what;
           EXPECT_FALSE(got.reason.empty()) << what;

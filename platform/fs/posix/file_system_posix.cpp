@@ -218,6 +218,28 @@ ErrorCode exchange(const std::string& from, const std::string& to) {
   return ENOSYS;
 }
 
+// True when the file open as `fd` is still the file `was` as read: the
+// same file, size and time, and where `was` carries a checksum, the same
+// first bytes. Looked at before and after its bytes are read, so that a
+// write landing during the look is seen too.
+bool holds_as_read(int fd, const FileIdentity& was) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !identity_of(info).same_state(was)) return false;
+  if (was.checksummed == 0) return true;
+  ContentChecksum sum;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(was.checksummed, 64 * 1024)));
+  while (sum.bytes() < was.checksummed) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), was.checksummed - sum.bytes()));
+    const ssize_t got = ::read(fd, buffer.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    sum.add(buffer.data(), static_cast<std::size_t>(got));
+  }
+  if (sum.value() != was.checksum) return false;
+  return ::fstat(fd, &info) == 0 && identity_of(info).same_state(was);
+}
+
 // A regular file of one name: what a program that saves a file by renaming
 // a new one onto its name leaves there.
 bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
@@ -225,7 +247,8 @@ bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && in
 // After `from` and `to` swapped names in replace(): `to` should now be the
 // file written (`from_id`), and `from` the entry that stood at `to` when it
 // was checked (`to_entry`, a link or the file itself), its file still as
-// read (`to_was`). What another program did around the exchange stands:
+// read (`to_was`, its content too where a checksum was taken). What another
+// program did around the exchange stands:
 // - a save at `to` between the check and the exchange went to `from`: it is
 //   swapped back, so the save stands and the file written does not;
 // - a write to the file as read since the check: swapped back likewise;
@@ -254,6 +277,17 @@ ErrorCode settle_exchange(const std::string& from, const FileIdentity& from_id, 
              identity_of(again).same_file(to_entry);
     }
     put_back = seen && !identity_of(file).same_state(to_was);
+    if (seen && !put_back && to_was.checksummed > 0) {
+      // The content is read again where a checksum was taken while reading:
+      // a write of the same size within the clock's step leaves size and
+      // time as they were. Only the file looked at above is read; where the
+      // name leads elsewhere by now, what stands there came after the
+      // exchange.
+      Fd old(open_retrying(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | (S_ISLNK(info.st_mode) ? 0 : O_NOFOLLOW)));
+      struct stat opened {};
+      if (old.valid() && ::fstat(old.get(), &opened) == 0 && identity_of(opened).same_file(identity_of(file)))
+        put_back = !holds_as_read(old.get(), to_was);
+    }
   } else {
     put_back = is_saved_file(info);
   }
@@ -475,8 +509,23 @@ class PosixFileSystem final : public FileSystem {
     const ErrorCode exchanged = exchange(from, to);
     if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was);
     if (exchanged != ENOSYS) return exchanged;
+    // No exchange: the content is looked at right before the rename.
+    if (to_was.checksummed > 0) {
+      Fd old(open_retrying(to.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+      if (!old.valid() || !holds_as_read(old.get(), to_was)) return kChangedByOther;
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) return errno;
     return names_file(to, from_id) ? 0 : kChangedByOther;
+  }
+
+  ErrorCode flush_folder(const std::string& path) override {
+    Fd fd(open_retrying(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY));
+    if (!fd.valid()) return errno;
+    const ErrorCode synced = fsync_fd(fd.get());
+    // EINVAL: a file system that cannot flush a folder (some network and
+    // FUSE ones); there is nothing more this program can do.
+    if (synced != 0 && synced != EINVAL) return synced;
+    return fd.close();
   }
 
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
