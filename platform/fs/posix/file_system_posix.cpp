@@ -6,6 +6,7 @@
 // temporary file is created exclusively and never through a link, and what
 // takes a panel file's place is checked to be the very file written.
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -218,6 +219,24 @@ ErrorCode exchange(const std::string& from, const std::string& to) {
   return ENOSYS;
 }
 
+// Whether another program may still write into the file open as `fd`
+// (read-only) through a handle of its own. Where the system grants this
+// process a read lease (Linux: the file's owner, or root), none has the file
+// open for writing (nor mapped so) when the lease is given; while the lease
+// lasts (until `fd` is closed), a program opening it to write waits, and
+// the notice of that goes to SIGURG, which is ignored unless handled.
+enum class Writers { None, Open, Unknown };
+Writers writers_of(int fd) {
+#if defined(F_SETLEASE) && defined(F_SETSIG)
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return Writers::Unknown;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Writers::None;
+  if (errno == EAGAIN) return Writers::Open;
+#else
+  (void)fd;
+#endif
+  return Writers::Unknown;
+}
+
 // True when the file open as `fd` is still the file `was` as read: the
 // same file, size and time, and where `was` carries a checksum, the same
 // first bytes. Looked at before and after its bytes are read, so that a
@@ -285,8 +304,10 @@ ErrorCode settle_exchange(const std::string& from, const FileIdentity& from_id, 
       // exchange.
       Fd old(open_retrying(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | (S_ISLNK(info.st_mode) ? 0 : O_NOFOLLOW)));
       struct stat opened {};
+      // A program that opened it to write before the exchange and still
+      // holds it open may write after this look: that counts as a change.
       if (old.valid() && ::fstat(old.get(), &opened) == 0 && identity_of(opened).same_file(identity_of(file)))
-        put_back = !holds_as_read(old.get(), to_was);
+        put_back = writers_of(old.get()) == Writers::Open || !holds_as_read(old.get(), to_was);
     }
   } else {
     put_back = is_saved_file(info);
@@ -512,7 +533,8 @@ class PosixFileSystem final : public FileSystem {
     // No exchange: the content is looked at right before the rename.
     if (to_was.checksummed > 0) {
       Fd old(open_retrying(to.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
-      if (!old.valid() || !holds_as_read(old.get(), to_was)) return kChangedByOther;
+      if (!old.valid() || writers_of(old.get()) == Writers::Open || !holds_as_read(old.get(), to_was))
+        return kChangedByOther;
     }
     if (::rename(from.c_str(), to.c_str()) != 0) return errno;
     return names_file(to, from_id) ? 0 : kChangedByOther;
