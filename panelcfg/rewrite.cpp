@@ -195,7 +195,7 @@ std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
   return {};
 }
 
-// The calling sequence of rewrite.h, steps 1 to 4 here, 5 to 8 in
+// The calling sequence of rewrite.h, steps 1 to 4 here, 5 to 9 in
 // put_in_place().
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce, bool temp_held) {

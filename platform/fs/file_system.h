@@ -247,14 +247,20 @@ class FileSystem {
   // before or just after the exchange is left at `to`, and a link, special
   // file or file of two names it put at `from`, before the exchange or
   // after it, never stays at `to`. Where `to_was` carries a checksum, the
-  // old file is read again right after the exchange (where the system
-  // cannot exchange names: right before the rename) and must still give
+  // old file is held open from before the exchange until its name is
+  // settled and read again right after the exchange (where the system
+  // cannot exchange names: right before the rename): it must still give
   // that checksum over its first `checksummed` bytes, which tells a write
-  // of the same size within the clock's step; else the exchange is undone
-  // (kChangedByOther). A write into the old file through a handle that
-  // another program opened before the exchange and that lands after this
-  // last look cannot be told. Else `from` is then removed. A `to` that was
-  // a link becomes a file; the file it led to is left alone.
+  // of the same size within the clock's step; where the system grants a
+  // read lease (Linux: to the file's owner or root), no other program may
+  // have it open to write when the lease is taken, before the exchange, nor
+  // wait to open it so when its name is settled. Else the exchange is
+  // undone (kChangedByOther). What cannot be told: a program that found the
+  // file by its name before the exchange but reaches the opening for
+  // writing only after the name is settled; without a lease, a write
+  // through a handle opened before the exchange that lands after the last
+  // look. Else `from` is then removed. A `to` that was a link becomes a
+  // file; the file it led to is left alone.
   virtual ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                             const FileIdentity& to_was) = 0;
 

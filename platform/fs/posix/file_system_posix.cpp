@@ -42,9 +42,9 @@ class Fd {
     fd_ = -1;
     return fd;
   }
-  void reset() {
+  void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_ = fd;
   }
   // Closes and reports the result; EBADF when already closed.
   ErrorCode close() {
@@ -222,9 +222,10 @@ ErrorCode exchange(const std::string& from, const std::string& to) {
 // Whether another program may still write into the file open as `fd`
 // (read-only) through a handle of its own. Where the system grants this
 // process a read lease (Linux: the file's owner, or root), none has the file
-// open for writing (nor mapped so) when the lease is given; while the lease
-// lasts (until `fd` is closed), a program opening it to write waits, and
-// the notice of that goes to SIGURG, which is ignored unless handled.
+// open for writing (nor mapped so) when the lease is given (Writers::None);
+// while the lease lasts (until `fd` is closed), a program that opens it to
+// write waits, and writer_waits() tells so. The system's notice of that goes
+// to SIGURG, which is ignored unless handled.
 enum class Writers { None, Open, Unknown };
 Writers writers_of(int fd) {
 #if defined(F_SETLEASE) && defined(F_SETSIG)
@@ -235,6 +236,18 @@ Writers writers_of(int fd) {
   (void)fd;
 #endif
   return Writers::Unknown;
+}
+
+// True when a program waits to open the file under the lease that
+// writers_of() took on `fd` (it had found the file's name before it opened
+// it): let go, it would write into the file.
+bool writer_waits(int fd) {
+#if defined(F_GETLEASE)
+  return ::fcntl(fd, F_GETLEASE) != F_RDLCK;
+#else
+  (void)fd;
+  return false;
+#endif
 }
 
 // True when the file open as `fd` is still the file `was` as read: the
@@ -276,8 +289,10 @@ bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && in
 //   another file) was put at `from` before the exchange, and anything else
 //   found at `from` was put there after it: neither ever stays at `to`.
 // 0 when the file written stays at `to`; kChangedByOther otherwise.
+// `old` is the file as read, opened before the exchange where a checksum
+// was taken (else -1), under a read lease where `leased`.
 ErrorCode settle_exchange(const std::string& from, const FileIdentity& from_id, const std::string& to,
-                          const FileIdentity& to_entry, const FileIdentity& to_was) {
+                          const FileIdentity& to_entry, const FileIdentity& to_was, int old, bool leased) {
   struct stat info {};
   if (!names_file(to, from_id)) {
     if (::lstat(to.c_str(), &info) != 0 || !is_saved_file(info)) (void)exchange(from, to);
@@ -296,22 +311,23 @@ ErrorCode settle_exchange(const std::string& from, const FileIdentity& from_id, 
              identity_of(again).same_file(to_entry);
     }
     put_back = seen && !identity_of(file).same_state(to_was);
-    if (seen && !put_back && to_was.checksummed > 0) {
-      // The content is read again where a checksum was taken while reading:
-      // a write of the same size within the clock's step leaves size and
-      // time as they were. Only the file looked at above is read; where the
-      // name leads elsewhere by now, what stands there came after the
-      // exchange.
-      Fd old(open_retrying(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | (S_ISLNK(info.st_mode) ? 0 : O_NOFOLLOW)));
-      struct stat opened {};
-      // A program that opened it to write before the exchange and still
-      // holds it open may write after this look: that counts as a change.
-      if (old.valid() && ::fstat(old.get(), &opened) == 0 && identity_of(opened).same_file(identity_of(file)))
-        put_back = writers_of(old.get()) == Writers::Open || !holds_as_read(old.get(), to_was);
-    }
+    // The content is read again where a checksum was taken while reading:
+    // a write of the same size within the clock's step leaves size and
+    // time as they were. Only where the name still leads to the file held
+    // open; where it leads elsewhere by now, what stands there came after
+    // the exchange.
+    struct stat opened {};
+    if (seen && !put_back && old >= 0 && ::fstat(old, &opened) == 0 &&
+        identity_of(opened).same_file(identity_of(file)))
+      put_back = !holds_as_read(old, to_was);
   } else {
     put_back = is_saved_file(info);
   }
+  // A program that found the old file by its name before the exchange and
+  // opens it to write meanwhile waits for the lease: the old file goes back
+  // to its name, so that what it writes lands there. The lease ends after
+  // the name is settled, when the caller closes `old`.
+  if (!put_back && leased && writer_waits(old)) put_back = true;
   if (put_back) {
     (void)exchange(from, to);
     return kChangedByOther;
@@ -523,19 +539,32 @@ class PosixFileSystem final : public FileSystem {
     if ((target.st_mode & S_IWUSR) == 0) return EACCES;
     if (!identity_of(target).same_state(to_was)) return kChangedByOther;
     if (!names_file(from, from_id)) return kChangedByOther;
+    // Where its content is to be compared, the file as read is held open
+    // from here until its name is settled, under a read lease where the
+    // system grants one: a program that has it open to write now may write
+    // at any later instant (a change already), and one that opens it to
+    // write from now on waits, which settle_exchange() sees.
+    Fd old;
+    bool leased = false;
+    if (to_was.checksummed > 0) {
+      old.reset(open_retrying(to.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+      struct stat opened {};
+      if (!old.valid() || ::fstat(old.get(), &opened) != 0 || !identity_of(opened).same_file(identity_of(target)))
+        return kChangedByOther;
+      const Writers writers = writers_of(old.get());
+      if (writers == Writers::Open) return kChangedByOther;
+      leased = writers == Writers::None;
+    }
     // One step: `to` names the old or the new file at every instant, also
     // across a crash, since the new file's bytes are already on the disk.
     // An exchange keeps what stood at `to` at `from`, so that what another
     // program did in the meantime can be told and kept.
     const ErrorCode exchanged = exchange(from, to);
-    if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was);
+    if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was, old.get(), leased);
     if (exchanged != ENOSYS) return exchanged;
     // No exchange: the content is looked at right before the rename.
-    if (to_was.checksummed > 0) {
-      Fd old(open_retrying(to.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
-      if (!old.valid() || writers_of(old.get()) == Writers::Open || !holds_as_read(old.get(), to_was))
-        return kChangedByOther;
-    }
+    if (old.valid() && (!holds_as_read(old.get(), to_was) || (leased && writer_waits(old.get()))))
+      return kChangedByOther;
     if (::rename(from.c_str(), to.c_str()) != 0) return errno;
     return names_file(to, from_id) ? 0 : kChangedByOther;
   }
