@@ -317,6 +317,10 @@ TEST(Rewrite, AnotherProgramsEditAtAnyInstantOfAnInstallIsNeverLost) {
     sembrix::testing::race_rounds(
         1500, {[&] { dir.write("aircraft/a/panel.cfg", start); },
                [&] {
+                 // Not held up by the machine's other work between finding
+                 // the name and opening the file (where the system lets it
+                 // be so): see reliability.md for such a held-up program.
+                 const sembrix::testing::FirstInLine first;
                  const int fd = ::open(panel.c_str(), edit.flags);
                  if (fd >= 0) {
                    (void)!::pwrite(fd, edit.bytes, std::strlen(edit.bytes), 0);

@@ -24,6 +24,23 @@
 
 namespace sembrix::testing {
 
+// While it lives, this process runs ahead of every ordinary one (SCHED_FIFO)
+// where it may (root); else it changes nothing. For another program whose
+// one call must not be held up midway by the machine's other work.
+struct FirstInLine {
+  FirstInLine() {
+    const sched_param first{1};
+    raised = ::sched_setscheduler(0, SCHED_FIFO, &first) == 0;
+  }
+  ~FirstInLine() {
+    const sched_param ordinary{0};
+    if (raised) ::sched_setscheduler(0, SCHED_OTHER, &ordinary);
+  }
+  FirstInLine(const FirstInLine&) = delete;
+  FirstInLine& operator=(const FirstInLine&) = delete;
+  bool raised = false;
+};
+
 struct RaceSteps {
   std::function<void()> prepare;  // here, before each round, untimed
   std::function<void()> act;      // in the other process, once per round

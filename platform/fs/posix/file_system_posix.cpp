@@ -238,12 +238,14 @@ Writers writers_of(int fd) {
   return Writers::Unknown;
 }
 
-// True when a program waits to open the file under the lease that
-// writers_of() took on `fd` (it had found the file's name before it opened
-// it): let go, it would write into the file.
+// True when a program is opening the file to write under the lease that
+// writers_of() took on `fd` (it had found the file's name before): it
+// waits for the lease (which then stands to be broken), or has just been
+// given write access on its way there (the lease, asked for again, is
+// refused). Let go, it would write into the file.
 bool writer_waits(int fd) {
-#if defined(F_GETLEASE)
-  return ::fcntl(fd, F_GETLEASE) != F_RDLCK;
+#if defined(F_GETLEASE) && defined(F_SETLEASE)
+  return ::fcntl(fd, F_GETLEASE) != F_RDLCK || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0;
 #else
   (void)fd;
   return false;

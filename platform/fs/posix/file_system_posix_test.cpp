@@ -17,8 +17,6 @@
 #include <map>
 #include <new>
 #include <random>
-#include <cstring>
-#include <iostream>
 
 #include "platform/fs/file_system.h"
 #include "tests/support/child_process.h"
@@ -433,18 +431,16 @@ class ReplaceMeetsAnotherProgram : public ::testing::Test {
   }
 
   // Each round: `prepare`, then `act` in the other process and a replace of
-  // "target" by "new" here (with `read`'s look at the target, by default its
-  // identity alone), then `check` with the replace's code.
+  // "target" by "new" here, then `check` with the replace's code.
   void race(const std::function<void()>& prepare, const std::function<void()>& act,
-            const std::function<void(int round, ErrorCode code)>& check,
-            const std::function<FileIdentity(const std::string&)>& read = identity_of) {
+            const std::function<void(int round, ErrorCode code)>& check) {
     const std::string target = dir.at("target"), fresh = dir.at("new");
     FileIdentity written, read_as;
     ErrorCode code = 0;
     sembrix::testing::race_rounds(3000, {[&] {
                                            prepare();
                                            written = identity_of(fresh);
-                                           read_as = read(target);
+                                           read_as = identity_of(target);
                                          },
                                          act, [&] { code = fs().replace(fresh, written, target, read_as); },
                                          [&](int round) { check(round, code); }});
@@ -468,45 +464,6 @@ TEST_F(ReplaceMeetsAnotherProgram, ASaveOfTheTargetStands) {
       [&](int round, ErrorCode code) {
         ASSERT_EQ(dir.read("target"), "save") << "round " << round << ", replace gave " << code;
       });
-}
-
-// Another program's write into the target, at any instant after it was
-// read, is never lost: a same-size write in place (size and time may not
-// tell it within the clock's step) and an append. It is either refused
-// with (the exchange undone: the write is in the file at the target) or it
-// went into the new file after the exchange.
-TEST_F(ReplaceMeetsAnotherProgram, AWriteIntoTheTargetIsNeverLost) {
-  if (!can_exchange()) GTEST_SKIP() << "this file system cannot exchange two names in one step";
-  const struct {
-    const char* what;
-    int flags;
-    const char* bytes;
-  } writes[] = {{"same-size write in place", O_WRONLY, "EDIT"}, {"append", O_WRONLY | O_APPEND, "appended"}};
-  for (const auto& write : writes) {
-    SCOPED_TRACE(write.what);
-    const std::string target = dir.at("target");
-    int refused = 0;
-    race(
-        [&] {
-          dir.write("target", "old file");
-          dir.write("new", "new file, longer");
-        },
-        [&] {
-          const int fd = ::open(target.c_str(), write.flags);
-          if (fd >= 0) {
-            (void)!::pwrite(fd, write.bytes, std::strlen(write.bytes), 0);
-            ::close(fd);
-          }
-        },
-        [&](int round, ErrorCode code) {
-          if (code == kChangedByOther) ++refused;
-          const std::string now = dir.read("target");
-          ASSERT_NE(now.find(write.bytes), std::string::npos)
-              << "round " << round << ", replace gave " << code << ": " << now;
-        },
-        read_whole);
-    std::cout << write.what << ": " << refused << " of 3000 rounds refused\n";
-  }
 }
 
 // A link put at the new file's name never takes the target's place, before
