@@ -243,6 +243,44 @@ TEST_F(SharedWindowTest, ModifyRemovesAndInstallsAndUnselects) {
   EXPECT_EQ(entry("without"), "# " + folder("without"));
 }
 
+// A marked panel whose window of the title is its own (its section does not
+// begin with the window file's "//" line): Modify asks once, naming those
+// panels; No leaves them and does the rest, Yes removes them too.
+TEST_F(SharedWindowTest, ModifyAsksOnceBeforeRemovingThePanelsOwnWindows) {
+  const std::string own = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01 = Fuel Planner\r\n\r\n"
+                          "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n";
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    host.write("aircraft/own/panel.cfg", own);
+    host.write("aircraft/own2/panel.cfg", own);
+    host.write("aircraft/with/panel.cfg", kPanelWith);
+    host.write("aircraft/plain/panel.cfg", kPanelWithout);
+    open();
+    EXPECT_EQ(entry("own"), "# " + folder("own"));
+    click("with");
+    click("own", kControl);
+    click("own2", kControl);
+    click("plain", kControl);
+    driver->boxes.clear();
+    driver->answer_yes = yes;
+    driver->press(*form->modifybtn);
+    ASSERT_EQ(driver->boxes.size(), 1u);
+    EXPECT_TRUE(driver->boxes[0].question);
+    const std::string first = row("own") < row("own2") ? "own" : "own2";
+    const std::string second = first == "own" ? "own2" : "own";
+    EXPECT_EQ(driver->boxes[0].text,
+              "These panels have a window 'Fuel Planner' of their own, not one installed from a window file:\n\n" +
+                  folder(first) + "\n" + folder(second) + "\n\nRemove them too?");
+    EXPECT_EQ(entry("with"), "  " + folder("with"));
+    EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+    EXPECT_EQ(entry("own"), (yes ? "  " : "# ") + folder("own"));
+    EXPECT_EQ(entry("own2"), (yes ? "  " : "# ") + folder("own2"));
+    EXPECT_EQ(host.read("aircraft/with/panel.cfg"), std::string(kPanelWithout) + "\r\n");
+    EXPECT_EQ(host.read("aircraft/own/panel.cfg") == own, !yes);
+    EXPECT_EQ(host.read("aircraft/own2/panel.cfg") == own, !yes);
+  }
+}
+
 // A host whose aircraft live below SimObjects, or one with both roots,
 // in any letter case: all are listed, aircraft's first, each folder in
 // Windows' order whatever order the disk gives.
@@ -339,6 +377,30 @@ TEST_F(SharedWindowTest, AFileThatCannotBeChangedKeepsItsMarkAndIsReportedOnce) 
   EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWith);
 }
 
+// A folder's name is shown in a message as the command line prints it: its
+// line end and ESC escaped, so that it forges no line of the message.
+TEST_F(SharedWindowTest, AMessageShowsAFoldersControlCharactersEscaped) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no control character";
+#endif
+  const std::string name = "x\n# aircraft/y\x1b[2J";
+  host.write("aircraft/" + name + "/panel.cfg", kPanelWithout);
+  sembrix::testing::set_read_only(host.at("aircraft/" + name + "/panel.cfg"));
+  open();
+  bool found = false;
+  for (int i = 0; i < list().count(); ++i) {
+    if (list().item(i) != "  " + folder(name)) continue;
+    driver->click_row(list(), i);
+    found = true;
+  }
+  ASSERT_TRUE(found);
+  driver->press(*form->modifybtn);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file could not be changed:\n\n" + folder("x\\n# aircraft/y\\033[2J") + ": panel.cfg is read-only");
+  EXPECT_EQ(host.read("aircraft/" + name + "/panel.cfg"), kPanelWithout);
+}
+
 // Another program changed the files since the scan: the rewrite decides
 // from what it reads, writes nothing, and the marks then show what the
 // files hold.
@@ -354,6 +416,21 @@ TEST_F(SharedWindowTest, MarksFollowFilesChangedSinceTheScan) {
   EXPECT_EQ(entry("without"), "# " + folder("without"));
   EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWithout);
   EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWith);
+}
+
+// A panel that took a window of the title of its own since the scan: no
+// window goes in beside it, the mark shows the window, the message says why.
+TEST_F(SharedWindowTest, InstallNamesAWindowOfThePanelsOwnFoundSinceTheScan) {
+  open();
+  click("plain");
+  const std::string own = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n";
+  host.write("aircraft/plain/panel.cfg", own);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file could not be changed:\n\n" + folder("plain") + ": has a window 'Fuel Planner' of its own");
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), own);
 }
 
 // A window definition file gone since the start is named as the file that
@@ -759,6 +836,21 @@ TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
       EXPECT_EQ(list().count(), 0);
     }
   }
+}
+
+// A folder on the command line that cannot be opened is named in the
+// message with its control characters escaped.
+TEST_F(StartFolderTest, AFolderThatCannotBeOpenedIsNamedEscaped) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no control character";
+#endif
+  CurrentFolder start(outside.path());
+  driver->folder_answer = std::nullopt;
+  open(800, outside.at("gone\n\x1b]0;x\a"));
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  const std::string& text = driver->boxes[0].text;
+  EXPECT_EQ(text.rfind("The folder " + outside.at("gone\\n\\033]0;x\\a") + " cannot be opened: ", 0), 0u) << text;
+  EXPECT_EQ(text.find_first_of("\n\x1b\a"), std::string::npos) << text;
 }
 
 TEST_F(StartFolderTest, InAHostTheWindowAsksNothingAndKeepsItsCaption) {

@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <filesystem>
+#endif
+
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/rules.h"
 #include "tests/support/corpus.h"
@@ -27,6 +33,7 @@ using sembrix::testing::CurrentFolder;
 using sembrix::testing::native_path;
 using sembrix::testing::set_read_only;
 using sembrix::testing::TempDir;
+namespace pt = sembrix::panelcfg::test;
 
 // The window definition file and panel files the tests work on. kInstalled is
 // kPanel after installing the window of kWindowFile; removing it again leaves
@@ -128,8 +135,10 @@ TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
   const std::vector<Case> cases = {
       {"title from tivak.cfg", {"list"}, true,
        {"  aircraft/bravo", "  aircraft/bravo/old", "# aircraft/alpha"}, ""},
-      {"--title, a prefix of Radio Stack", {"list", "--title", "radio"}, true,
+      {"--title, the whole title in another case", {"list", "--title", "radio stack"}, true,
        {"# aircraft/alpha", "# aircraft/bravo", "# aircraft/bravo/old"}, ""},
+      {"--title that only begins a title", {"list", "--title", "Radio"}, true,
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}, ""},
       {"--title=, installed nowhere", {"list", "--title=Altimeter"}, true,
        {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}, ""},
       {"--window without a title line", {"list", "--window", "aircraft/charlie/panel.cfg"}, true,
@@ -233,30 +242,32 @@ TEST_F(CliTest, ListsAndChangesBelowEveryScanRoot) {
 
 // A host copied from Windows, where names ignore letter case: its Aircraft
 // folder, TIVAK.CFG and Panel.CFG are found, and so are the folders and the
-// window file the user names in another case.
+// window file the user names in another case; the answers name the folders
+// as they are on disk.
 TEST_F(CliTest, FindsTheHostsNamesWhateverTheirCase) {
   const TempDir host;
   host.write("TIVAK.CFG", kWindowFile);
   host.write("Aircraft/Trainer/Panel.CFG", kPanel);
   host.write("Aircraft/Jet/panel.cfg", kInstalled);
+  host.write("Aircraft/\xC3\x89lan/panel/panel.cfg", kPanel);
   host.write("Gauges/Compass.cfg", "//Compass\r\nk=c\r\n");
   const CurrentFolder there(host.path());
 
   CliResult r = run({"list"});
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer")}));
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer"),
+                                                     native_path("  Aircraft/\xC3\x89lan/panel")}));
 
-  // Named as the user wrote them, on every system.
-  r = run({"install", "aircraft/trainer"});
+  r = run({"install", "aircraft/trainer", "aircraft/\xC3\xA9LAN/Panel/"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, native_path("installed aircraft/trainer\n"));
+  EXPECT_EQ(r.out, native_path("installed Aircraft/Trainer\ninstalled Aircraft/\xC3\x89lan/panel\n"));
   EXPECT_EQ(host.read("Aircraft/Trainer/panel.cfg"), kInstalled);
 
   r = run({"install", "--window", "gauges/compass.CFG", "AIRCRAFT/JET"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, native_path("installed AIRCRAFT/JET\n"));
+  EXPECT_EQ(r.out, native_path("installed Aircraft/Jet\n"));
   EXPECT_NE(host.read("Aircraft/Jet/panel.cfg").find("window03=Compass\r\n"), std::string::npos);
 }
 
@@ -281,6 +292,239 @@ TEST_F(CliTest, InstallSaysWhereTheHostMayNotShowTheWindow) {
                                "installed aircraft/full (window64: past 63, the host may not show it)\n"
                                "installed aircraft/fine\n"));
   EXPECT_NE(read("aircraft/gap/panel.cfg").find("window21=Clock\r\n"), std::string::npos);
+}
+
+// A window is the window of the title by its whole title, the blanks
+// around "=" aside; remove takes out only one installed from a window file,
+// and an aircraft's own window of the title stays unless --force.
+TEST_F(CliTest, WholeTitlesAndTheAircraftsOwnWindows) {
+  const std::string bonanza = pt::join_lines({"[Window Titles]", "Window00=Main Panel", "Window01=GPS500",
+                                              "Window02=GPSXv8", "", "[Window00]", "m", "", "[Window01]", "g5",
+                                              "", "[Window02]", "gx", ""});
+  const std::string cessna = pt::join_lines({"[Window Titles]", "Window00 = Main Panel", "Window01 = Radio Stack",
+                                             "Window02 = GPS", "", "[Window00]", "m", "", "[Window01]", "r", "",
+                                             "[Window02]", "file=gps.bmp", ""});
+  host_.write("tivak.cfg", "//GPS\r\nident=GPS\r\n");
+  host_.write("aircraft/bonanza/panel.cfg", bonanza);
+  host_.write("aircraft/cessna/panel.cfg", cessna);
+  auto listed = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "list");
+    std::vector<std::string> marked;
+    for (const std::string& line : lines(run(args).out)) {
+      if (line.find("bonanza") != std::string::npos || line.find("cessna") != std::string::npos) marked.push_back(line);
+    }
+    return sorted(marked);
+  };
+  EXPECT_EQ(listed({}), sorted({"  aircraft/bonanza", "# aircraft/cessna"}));
+  EXPECT_EQ(listed({"--title", "radio stack"}), sorted({"  aircraft/bonanza", "# aircraft/cessna"}));
+  EXPECT_EQ(listed({"--title", "Radio"}), sorted({"  aircraft/bonanza", "  aircraft/cessna"}));
+  EXPECT_EQ(listed({"--title", "m"}), sorted({"  aircraft/bonanza", "  aircraft/cessna"}));
+
+  // GPS is neither GPS500 nor GPSXv8; the Cessna's own GPS is named.
+  CliResult r = run({"install", "aircraft/bonanza", "aircraft/cessna"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, native_path("installed aircraft/bonanza\nskipped aircraft/cessna: has a window 'GPS' of its own\n"));
+  EXPECT_EQ(read("aircraft/cessna/panel.cfg"), cessna);
+  EXPECT_NE(read("aircraft/bonanza/panel.cfg").find("Window02=GPSXv8\r\nwindow03=GPS\r\n"), std::string::npos);
+
+  // Remove takes out the window it installed, and leaves the Cessna's own.
+  r = run({"remove", "--all"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, native_path("removed aircraft/bonanza\n"));
+  EXPECT_EQ(r.err, native_path("sembrix-cli: aircraft/cessna: window02 'GPS' is not one installed from a window "
+                               "file; left as it is\n"));
+  EXPECT_EQ(read("aircraft/bonanza/panel.cfg"), bonanza);
+  EXPECT_EQ(read("aircraft/cessna/panel.cfg"), cessna);
+  r = run({"remove", "--dry-run", "aircraft/cessna"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+
+  // Radio goes in beside Radio Stack and comes out alone.
+  r = run({"install", "--title", "Radio", "aircraft/cessna"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(read("aircraft/cessna/panel.cfg").find("Window02 = GPS\r\nwindow03=Radio\r\n"), std::string::npos);
+  r = run({"remove", "--title", "Radio", "aircraft/cessna"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(read("aircraft/cessna/panel.cfg"), cessna);
+
+  // --force takes the own window too; the spaced entries keep their blanks.
+  r = run({"remove", "--force", "--all"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, native_path("removed aircraft/cessna\n"));
+  EXPECT_EQ(read("aircraft/cessna/panel.cfg"),
+            pt::join_lines({"[Window Titles]", "Window00 = Main Panel", "Window01 = Radio Stack", "", "[Window00]", "m",
+                            "", "[Window01]", "r", ""}));
+}
+
+// A window file line that would start a section in the panel file: nothing
+// is written, and the reason names the line.
+TEST_F(CliTest, AWindowFileWithASectionHeaderIsRefused) {
+  for (const char* header : {"[Window00]", "  [Window Titles]"}) {
+    SCOPED_TRACE(header);
+    host_.write("tivak.cfg", std::string("//Clock\r\nident=CLOCK\r\n") + header + "\r\nk=1\r\n");
+    for (const bool dry : {false, true}) {
+      std::vector<std::string> args = {"install", "aircraft/bravo"};
+      if (dry) args.push_back("--dry-run");
+      const CliResult r = run(args);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, native_path("sembrix-cli: aircraft/bravo: window file tivak.cfg holds a section header at line 3\n"));
+      EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+      EXPECT_FALSE(host_.exists("tivak.tmp"));
+    }
+  }
+}
+
+#if defined(_WIN32)
+// The windows a host makes of a panel file, read as the hosts read them,
+// through the Windows profile API: the title of Window00, Window01 and so
+// on until a title is missing or past 63.
+std::vector<std::string> host_windows(const std::string& file) {
+  // A fresh name for each reading: the profile API keeps files it read.
+  static int readings = 0;
+  const std::string copy = file + ".reading" + std::to_string(++readings) + ".ini";
+  std::filesystem::copy_file(std::filesystem::u8path(file), std::filesystem::u8path(copy));
+  const std::wstring path = std::filesystem::absolute(std::filesystem::u8path(copy)).wstring();
+  std::vector<std::string> windows;
+  for (int n = 0; n <= 63; ++n) {
+    const std::wstring key = L"Window" + std::to_wstring(n / 10) + std::to_wstring(n % 10);
+    wchar_t title[256] = {};
+    if (GetPrivateProfileStringW(L"Window Titles", key.c_str(), L"", title, 256, path.c_str()) == 0) break;
+    windows.push_back(std::filesystem::path(title).u8string());
+  }
+  std::filesystem::remove(std::filesystem::u8path(copy));
+  return windows;
+}
+#endif
+
+// Real-shaped panel files read through the Windows profile API before and
+// after: one more window, of the new title, where install gave no notice;
+// the same windows after removal.
+TEST_F(CliTest, TheHostsSeeTheNewWindowWhereNoNoticeWasGiven) {
+#if !defined(_WIN32)
+  GTEST_SKIP() << "the Windows profile API is read in the Windows suite";
+#else
+  auto numbered = [](int last, const std::vector<std::string>& more) {
+    std::vector<std::string> lines = {"// a published aircraft's panel", "[Window Titles]"};
+    for (int n = 0; n <= last; ++n) lines.push_back("Window" + panelcfg::two_digits(n) + "=Window " + std::to_string(n));
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    bool notice;
+  } cases[] = {
+      {"a Cessna-like panel: 00 to 17 and a section 18 without a title",
+       numbered(17, {"", "[Window00]", "file=a.bmp", "", "[Window18]", "file=b.bmp", "", "[Views]", "v=1"}), true},
+      {"a Bonanza-like panel", {"[Window Titles]", "Window00=Main Panel", "Window01=GPS500", "Window02=GPSXv8", "",
+                                "[Window00]", "m", "", "[Window01]", "g", "", "[Window02]", "x", "", "[Vcockpit01]", "v"},
+       false},
+      {"blanks around =", {"[Window Titles]", "Window00 = WX Advantage Radar", "Window01 = Radio Stack", "",
+                           "[Window00]", "w", "", "[Window01]", "r"},
+       false},
+      {"a gap in the titles", numbered(4, {"Window19=Late", "Window20=Later", "", "[Window19]", "l"}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string original = pt::join_lines(c.lines);
+    host_.write("aircraft/real/panel.cfg", original);
+    const std::vector<std::string> before = host_windows("aircraft/real/panel.cfg");
+    ASSERT_FALSE(before.empty());
+
+    CliResult r = run({"install", "aircraft/real"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const bool noticed = r.out.find("the host may not show it") != std::string::npos;
+    EXPECT_EQ(noticed, c.notice) << r.out;
+    std::vector<std::string> expected = before;
+    if (!noticed) expected.push_back("Clock");
+    EXPECT_EQ(host_windows("aircraft/real/panel.cfg"), expected);
+
+    r = run({"remove", "aircraft/real"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(host_windows("aircraft/real/panel.cfg"), before);
+    ASSERT_EQ(std::remove("aircraft/real/panel.cfg"), 0);
+  }
+#endif
+}
+
+// Names are printed with what does not print escaped, on standard output
+// and standard error alike: a line end in a folder's name cannot forge a list
+// entry, an ESC never reaches the terminal, bytes that are not UTF-8 show as
+// octal escapes.
+TEST_F(CliTest, NamesThatHoldControlCharactersArePrintedEscaped) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no control character";
+#endif
+  const TempDir host;
+  host.write("tivak.cfg", kWindowFile);
+  host.write("aircraft/p1\n# aircraft/p2/panel.cfg", kPanel);
+  host.write("aircraft/t\x1b]0;owned\x07\x1b[2J/panel.cfg", kPanel);
+  host.write("aircraft/w\xE2mera\r/panel.cfg", kInstalled);
+  host.write("aircraft/x\x1b[31m/panel.cfg", kNoSection);
+  const CurrentFolder there(host.path());
+  const std::string p1 = "aircraft/p1\\n# aircraft/p2";
+  const std::string t = "aircraft/t\\033]0;owned\\a\\033[2J";
+  const std::string w = "aircraft/w\\342mera\\r";
+
+  CliResult r = run({"list"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "  " + p1 + "\n  " + t + "\n# " + w + "\n");
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"install", "--dry-run", "aircraft/w\xE2mera\r"}, 0, "", "skipped " + w + ": already installed\n"},
+      {{"install", "--all"}, 0, "installed " + p1 + "\ninstalled " + t + "\n", ""},
+      {{"remove", "aircraft/w\xE2mera\r", "aircraft/x\x1b[31m", "/\x1b[2J"}, 1, "removed " + w + "\n",
+       "sembrix-cli: aircraft/x\\033[31m: no window titles section\n"
+       "sembrix-cli: /\\033[2J is not below aircraft\n"},
+      {{"install", "--window", "\x1b[2J"}, 2, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    if (c.code != 2) {
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(host.read("aircraft/p1\n# aircraft/p2/panel.cfg"), kInstalled);
+  EXPECT_EQ(host.read("aircraft/w\xE2mera\r/panel.cfg"), kRemoved);
+
+  // The document holds them as the lines show them, as valid UTF-8.
+  r = run({"list", "--json"});
+  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/w\\\\342mera\\\\r\",\"installed\":false}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/p1\\\\n# aircraft/p2\",\"installed\":true}"), std::string::npos) << r.out;
+  EXPECT_TRUE(panelcfg::is_utf8(r.out));
+  EXPECT_EQ(r.out.find_first_of(std::string("\x1b\r\t\0", 4)), std::string::npos) << r.out;
+}
+
+// Standard output that takes nothing (a full disk, /dev/full): the run
+// ends with exit status 1 and says so, whatever it printed, the changes it
+// made standing.
+TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheRun) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+  };
+  const std::vector<std::vector<std::string>> cases = {
+      {"list"}, {"list", "--json"}, {"install", "--all"}, {"remove", "--all", "--json"}, {"--help"}, {"--version"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    Refusing refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(run_cli(args, out, err, platform::native_file_system()), 1);
+    EXPECT_EQ(err.str(), "sembrix-cli: write error on standard output\n");
+  }
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kRemoved);
 }
 
 TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
@@ -372,7 +616,7 @@ TEST_F(CliTest, FoldersThatNeedNothingAreSkipped) {
       {{"install", "aircraft\\alpha\\"}, "skipped aircraft/alpha: already installed\n"},
       {{"remove", "aircraft/bravo\\old"}, "skipped aircraft/bravo/old: not installed\n"},
       {{"remove", "aircraft/bravo"}, "skipped aircraft/bravo: not installed\n"},
-      {{"remove", "--title", "Radio", "aircraft/bravo", "aircraft/bravo"},
+      {{"remove", "--title", "Radio Stack", "--force", "aircraft/bravo", "aircraft/bravo"},
        "removed aircraft/bravo\nskipped aircraft/bravo: not installed\n"},
   };
   for (const Case& c : cases) {
@@ -396,7 +640,7 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
       {{"install", "aircraft/charlie"}, "sembrix-cli: aircraft/charlie: ", "no window titles section"},
       {{"remove", "aircraft/zulu"}, "sembrix-cli: aircraft/zulu: ", "no such folder"},
       {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
-      {{"remove", "--title", "Radio", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
+      {{"remove", "--title", "Radio Stack", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
       {{"install", "--dry-run", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
   };
   set_read_only("aircraft/bravo/panel.cfg");
@@ -458,6 +702,8 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
       {"install", "--title", "", "aircraft/bravo"},
       {"install", "--title", " \t ", "aircraft/bravo"},
       {"install", "", "aircraft/bravo"},
+      {"install", "--force", "aircraft/bravo"},
+      {"list", "--force"},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -491,7 +737,6 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
   // program's dry run with it instead.
   GTEST_SKIP() << "patch runs on Linux only";
 #endif
-  namespace pt = sembrix::panelcfg::test;
   struct Case {
     std::string what;
     std::string bytes;         // with its line ends as they stand
@@ -556,7 +801,12 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
       const std::string file = folder + "/" + c.name;
       host_.write(file, original);
 
-      const CliResult dry = run({command, "--dry-run", "--title", title, folder});
+      // The windows removed are the files' own.
+      std::vector<std::string> args = {command, "--title", title, folder};
+      if (command == "remove") args.insert(args.begin() + 1, "--force");
+      std::vector<std::string> dry_args = args;
+      dry_args.insert(dry_args.begin() + 1, "--dry-run");
+      const CliResult dry = run(dry_args);
       EXPECT_EQ(dry.code, 0) << dry.err;
       EXPECT_EQ(dry.err, "");
       EXPECT_EQ(dry.out.rfind("# ", 0) == 0, pt::is_utf16_file(original)) << dry.out.substr(0, 80);
@@ -571,7 +821,7 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
           std::string(SEMBRIX_PATCH) + " -s -p1 -d " + copy.path() + " -i " + copy.at("change.diff");
       EXPECT_EQ(std::system(patch.c_str()), 0) << dry.out.substr(0, 2000);
 
-      const CliResult real = run({command, "--title", title, folder});
+      const CliResult real = run(args);
       EXPECT_EQ(real.code, 0) << real.err;
       EXPECT_EQ(copy.read(file), pt::text_of_file(read(folder + "/panel.cfg")));
       ASSERT_EQ(std::remove((folder + "/panel.cfg").c_str()), 0);
@@ -614,12 +864,93 @@ TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
   EXPECT_FALSE(host_.exists("tivak.tmp"));
 }
 
+// --json: one document on standard output, for list, install and remove:
+// each folder with its mark, its result, its reasons and its notices, and
+// the messages not about one folder. Names are printed as in the lines.
+TEST_F(CliTest, JsonGivesOneDocument) {
+  host_.write("aircraft/gap/panel.cfg", "[Window Titles]\r\nwindow00=A\r\nwindow05=B\r\n");
+  const std::string alpha = native_path("aircraft/alpha"), bravo = native_path("aircraft/bravo"),
+                    old = native_path("aircraft/bravo/old"), charlie = native_path("aircraft/charlie"),
+                    gap = native_path("aircraft/gap");
+  auto json = [](const std::string& text) {  // a name as a JSON string holds it
+    std::string quoted;
+    for (const char c : text) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return quoted;
+  };
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  } cases[] = {
+      {{"list", "--json"}, 0,
+       "{\"command\":\"list\",\"title\":\"Clock\",\"entries\":[\n"
+       "{\"folder\":\"" + json(alpha) + "\",\"installed\":true},\n"
+       "{\"folder\":\"" + json(old) + "\",\"installed\":false},\n"
+       "{\"folder\":\"" + json(bravo) + "\",\"installed\":false},\n"
+       "{\"folder\":\"" + json(gap) + "\",\"installed\":false}],\n"
+       "\"errors\":[]}\n"},
+      {{"install", "--json", "aircraft/alpha", "aircraft/charlie", "aircraft/zulu", "aircraft/GAP", "../x"}, 1,
+       "{\"command\":\"install\",\"title\":\"Clock\",\"entries\":[\n"
+       "{\"folder\":\"" + json(alpha) + "\",\"installed\":true,\"result\":\"skipped\","
+       "\"reasons\":[\"already installed\"],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(charlie) + "\",\"installed\":null,\"result\":\"failed\","
+       "\"reasons\":[\"no window titles section\"],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(native_path("aircraft/zulu")) + "\",\"installed\":null,\"result\":\"failed\","
+       "\"reasons\":[\"no such folder\"],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(gap) + "\",\"installed\":true,\"result\":\"installed\",\"reasons\":[],"
+       "\"notices\":[\"window06: after a gap at 01, the host may not show it\"]},\n"
+       "{\"folder\":\"" + json(native_path("../x")) + "\",\"installed\":null,\"result\":\"failed\","
+       "\"reasons\":[\"is not below aircraft\"],\"notices\":[]}],\n"
+       "\"errors\":[]}\n"},
+      {{"remove", "--all", "--json", "--force", "--title", "Radio Stack"}, 0,
+       "{\"command\":\"remove\",\"title\":\"Radio Stack\",\"entries\":[\n"
+       "{\"folder\":\"" + json(alpha) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(old) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(bravo) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]}],\n"
+       "\"errors\":[]}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+
+  // What is not about one folder goes into "errors"; a window title that
+  // is not UTF-8 is given as Windows-1252 text, as the window shows it.
+  host_.write("tivak.cfg", "//C\xE2mera \"\x01\"\r\nk=v\r\n");
+  const TempDir empty;
+  empty.write("tivak.cfg", kWindowFile);
+  const CliResult none = [&] {
+    const CurrentFolder there(empty.path());
+    return run({"install", "--all", "--json"});
+  }();
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.out, "{\"command\":\"install\",\"title\":\"Clock\",\"entries\":[],\n\"errors\":[\"no \\\"aircraft\\\" or "
+                      "\\\"SimObjects\\\" folder here; run it from the host's main folder\"]}\n");
+  const CliResult listed = run({"list", "--json"});
+  EXPECT_EQ(listed.out.rfind("{\"command\":\"list\",\"title\":\"C\xC3\xA2mera \\\"\\u0001\\\"\",", 0), 0u) << listed.out;
+
+  // A dry run prints a patch, not a document.
+  EXPECT_EQ(run({"install", "--all", "--json", "--dry-run"}).code, 2);
+}
+
+// The usage fits an 80-column console, and says how to apply a dry run's
+// diff with what the system has: patch, or on Windows git apply.
 TEST_F(CliTest, HelpPrintsUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"install", "--help"}}) {
     const CliResult r = run(args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("usage: sembrix-cli", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
+    for (const std::string& line : lines(r.out)) EXPECT_LT(line.size(), 80u) << line;
+#if defined(_WIN32)
+    EXPECT_EQ(r.out.find("patch -p1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("git -c core.autocrlf=false apply"), std::string::npos) << r.out;
+#else
+    EXPECT_NE(r.out.find("patch -p1"), std::string::npos) << r.out;
+#endif
   }
 }
 
