@@ -36,8 +36,9 @@ class QtDriver final : public WindowDriver {
     watcher_.start(10);
   }
 
-  std::unique_ptr<toolkit::Application> application(int screen_width) override {
-    return qt::make_application(toolkit::four_by_three_screen(screen_width));
+  using WindowDriver::application;
+  std::unique_ptr<toolkit::Application> application(const toolkit::ScreenOptions& screen) override {
+    return qt::make_application(screen);
   }
   void show(toolkit::Form& form) override {
     QWidget* window = widget_of(form);

@@ -101,7 +101,11 @@ toolkit::HandlerTable TForm1::handlers() {
 }
 
 void TForm1::FormCreate(toolkit::Control&) {
-  window_->scale_by(app_.screen_width(), toolkit::kDesignScreenWidth);
+  // The width over the design width, capped where the window would not
+  // stand whole in the work area.
+  window_->scale_by(toolkit::screen_scale(app_.screen_width(), window_->client_width(), window_->client_height(),
+                                          window_->frame_size(), window_->work_area()),
+                    toolkit::kDesignScreenWidth);
   EnterHostFolder();
   wintitle.clear();
   // Found whatever its letter case, as Windows finds it (TIVAK.CFG).

@@ -91,8 +91,9 @@ class Win32Driver final : public WindowDriver {
     g_driver = nullptr;
   }
 
-  std::unique_ptr<toolkit::Application> application(int screen_width) override {
-    return win32::make_application(toolkit::four_by_three_screen(screen_width));
+  using WindowDriver::application;
+  std::unique_ptr<toolkit::Application> application(const toolkit::ScreenOptions& screen) override {
+    return win32::make_application(screen);
   }
   void show(toolkit::Form& form) override {
     HWND window = window_of(form);

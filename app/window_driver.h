@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/scaling.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace sembrix::app::testing {
@@ -33,10 +34,13 @@ class WindowDriver {
  public:
   virtual ~WindowDriver() = default;
 
-  // A new application object that lays windows out for a screen of that
-  // width, and places them on a work area of that width by three quarters
-  // of it in height (toolkit::four_by_three_screen).
-  virtual std::unique_ptr<toolkit::Application> application(int screen_width) = 0;
+  // A new application object that lays windows out for the screen given.
+  virtual std::unique_ptr<toolkit::Application> application(const toolkit::ScreenOptions& screen) = 0;
+  // One for a screen of that width, placing windows on a work area of that
+  // width by three quarters of it in height (toolkit::four_by_three_screen).
+  std::unique_ptr<toolkit::Application> application(int screen_width) {
+    return application(toolkit::four_by_three_screen(screen_width));
+  }
   // Shows the form and lets it settle.
   virtual void show(toolkit::Form& form) = 0;
 

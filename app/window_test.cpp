@@ -47,8 +47,11 @@ class SharedWindowTest : public ::testing::Test {
   }
 
   void open(int screen_width = 800, std::optional<std::string> host_folder = std::nullopt) {
+    open_on(toolkit::four_by_three_screen(screen_width), std::move(host_folder));
+  }
+  void open_on(const toolkit::ScreenOptions& screen, std::optional<std::string> host_folder = std::nullopt) {
     form.reset();
-    app = driver->application(screen_width);
+    app = driver->application(screen);
     form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor, std::move(host_folder));
     driver->show(form->form());
   }
@@ -630,6 +633,44 @@ TEST_F(SharedWindowTest, OnAScreenTooSmallForItsCornerTheWindowMovesJustEnoughTo
     } else {
       EXPECT_EQ(left, 166);
     }
+  }
+}
+
+TEST_F(SharedWindowTest, TheScaleStopsWhereTheWholeWindowStandsInTheWorkArea) {
+  struct Case {
+    int width, height;
+    bool capped;  // the width over 800 would take the window below the work area
+  };
+  const Case cases[] = {
+      {1600, 1200, false}, {1920, 1080, false}, {2560, 1440, false}, {3440, 1440, true}, {5120, 1440, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    toolkit::ScreenOptions screen;
+    screen.screen_width = c.width;
+    screen.work_area = toolkit::Bounds{0, 0, c.width, c.height - 40};  // above a task bar
+    open_on(screen);
+    const auto [left, top] = driver->outer_position(form->form());
+    const Size outer = driver->outer_size(form->form());
+    const Size client = driver->client_size(form->form());
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(left + outer.width, c.width);
+    EXPECT_LE(top + outer.height, c.height - 40);
+    if (!c.capped) {
+      EXPECT_EQ(client, (Size{toolkit::scale_length(620, c.width, 800), toolkit::scale_length(331, c.width, 800)}));
+      EXPECT_EQ(driver->outer_position(form->form()), std::make_pair(166, 151));
+      continue;
+    }
+    // As large as the work area's height lets it be, the frame apart, and
+    // in the layout's proportions, its fonts with it.
+    EXPECT_LT(client.height, toolkit::scale_length(331, c.width, 800));
+    EXPECT_GT(client.height, c.height - 40 - 60);
+    const int scaled_width = client.width * 800 / 620;
+    EXPECT_NEAR(client.height, toolkit::scale_length(331, scaled_width, 800), 1);
+    EXPECT_NEAR(driver->font_pixels(*form->showbtn), toolkit::points_to_pixels(toolkit::scale_length(10, scaled_width, 800)), 1);
+    const toolkit::Bounds modify = form->modifybtn->bounds();
+    EXPECT_LE(modify.top + modify.height, client.height);
   }
 }
 

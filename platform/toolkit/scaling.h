@@ -20,6 +20,12 @@ int scale_length(int value, int numerator, int denominator);
 // parent's origin; width and height are the differences of the scaled edges.
 Bounds scale_edges(const Bounds& edges, int numerator, int denominator);
 
+// The width the layout is scaled for, as the numerator over
+// kDesignScreenWidth: the screen's width, less where the window so scaled
+// would not stand whole in the work area, its frame counted (a very wide
+// screen): then the largest width at which it does. Never below 1.
+int screen_scale(int screen_width, int client_width, int client_height, Extent frame, const Bounds& work_area);
+
 // The outer top-left corner of a window of the outer size given, placed at
 // (left, top) where it stands wholly in the screen's work area there; where
 // it would not, moved just as far as it takes to stand in it. A window

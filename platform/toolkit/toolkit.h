@@ -75,6 +75,13 @@ struct Bounds {
   }
 };
 
+// A width and a height: what a window's frame adds to its client area.
+struct Extent {
+  int width = 0, height = 0;
+  bool operator==(const Extent& o) const { return width == o.width && height == o.height; }
+  bool operator!=(const Extent& o) const { return !(*this == o); }
+};
+
 // The error of a list read at an index the list does not have.
 class ListIndexError : public std::out_of_range {
  public:
@@ -160,6 +167,13 @@ class Form : public Control {
   // Scales the client area, every control's edges against its parent, and
   // the fonts by numerator / denominator (see scaling.h).
   virtual void scale_by(int numerator, int denominator) = 0;
+  // What the frame (borders and title bar) adds to the client area, as the
+  // system draws it; before the window first shows, where the system tells
+  // it only then, the backend's estimate.
+  virtual Extent frame_size() const = 0;
+  // The work area of the screen the layout's corner stands on: the screen
+  // less its task bars and docks.
+  virtual Bounds work_area() const = 0;
   virtual Control* find(const std::string& name) = 0;
 
   // The control of that name and kind; throws std::logic_error when the

@@ -61,6 +61,33 @@ TEST(FitOnScreen, MovesJustEnoughToStandInTheWorkArea) {
     EXPECT_EQ(fit_on_screen(166, 151, c.width, c.height, c.area), c.expected) << c.what;
 }
 
+TEST(ScreenScale, TheScreenWidthWhereTheWholeWindowFitsElseTheLargestThatDoes) {
+  struct Case {
+    const char* what;
+    int screen;
+    Extent frame;
+    Bounds area;
+    int expected;
+  };
+  const Case cases[] = {
+      {"4:3", 1024, {6, 29}, {0, 0, 1024, 738}, 1024},
+      {"16:9 above a task bar", 1920, {6, 29}, {0, 0, 1920, 1040}, 1920},
+      {"16:9 at 2560", 2560, {6, 29}, {0, 0, 2560, 1400}, 2560},
+      {"a screen narrower than the design", 640, {6, 29}, {0, 0, 640, 480}, 640},
+      // 331 * w / 800 rounds to at most 1371 (1400 less the frame) up to w = 3314.
+      {"21:9, capped by the height", 3440, {6, 29}, {0, 0, 3440, 1400}, 3314},
+      {"32:9, capped by the height", 5120, {6, 29}, {0, 0, 5120, 1400}, 3314},
+      // Without the frame the cap would be 3384.
+      {"no frame", 3440, {0, 0}, {0, 0, 3440, 1400}, 3384},
+      {"a work area narrower than the screen", 1920, {6, 29}, {0, 0, 1000, 1040}, 1283},
+      {"nothing fits", 800, {6, 29}, {0, 0, 5, 5}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(screen_scale(c.screen, 620, 331, c.frame, c.area), c.expected);
+  }
+}
+
 TEST(PointsToPixels, AtNinetySixPixelsPerInch) {
   EXPECT_EQ(points_to_pixels(10), 13);
   EXPECT_EQ(points_to_pixels(8), 11);

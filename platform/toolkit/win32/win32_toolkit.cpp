@@ -263,6 +263,8 @@ class Win32Form final : public Form {
   int client_width() const override { return core_.client_width(); }
   int client_height() const override { return core_.client_height(); }
   void scale_by(int numerator, int denominator) override;
+  Extent frame_size() const override;
+  Bounds work_area() const override;
   Control* find(const std::string& name) override { return core_.find(name); }
 
   const FormCore& core() const { return core_; }
@@ -908,14 +910,19 @@ void Win32Form::apply_fonts() {
 
 // The window stands at its layout's corner, or as near it as the screen's
 // work area lets the whole window stand.
-void Win32Form::apply_geometry() {
+Extent Win32Form::frame_size() const {
   RECT frame{0, 0, core_.client_width(), core_.client_height()};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
-  const int outer_width = frame.right - frame.left, outer_height = frame.bottom - frame.top;
-  const FormSpec& layout = core_.layout();
-  const Position at =
-      fit_on_screen(layout.left, layout.top, outer_width, outer_height, app_.work_area({layout.left, layout.top}));
-  SetWindowPos(hwnd_, nullptr, at.left, at.top, outer_width, outer_height, SWP_NOZORDER | SWP_NOACTIVATE);
+  return {frame.right - frame.left - core_.client_width(), frame.bottom - frame.top - core_.client_height()};
+}
+
+Bounds Win32Form::work_area() const { return app_.work_area({core_.layout().left, core_.layout().top}); }
+
+void Win32Form::apply_geometry() {
+  const Extent frame = frame_size();
+  const Position at = core_.placement(frame, work_area());
+  SetWindowPos(hwnd_, nullptr, at.left, at.top, core_.client_width() + frame.width,
+               core_.client_height() + frame.height, SWP_NOZORDER | SWP_NOACTIVATE);
   for (auto& c : core_.controls()) {
     const Win32State& s = win32_state(c);
     if (!s.hwnd) continue;
@@ -1000,6 +1007,15 @@ LRESULT Win32Form::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         if (target) SetFocus(target);
       }
       return 0;
+    case WM_GETMINMAXINFO: {
+      // The size the layout gives, also where the system's screen is
+      // smaller than the one the window was laid out for (the tests').
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      const Extent frame = frame_size();
+      limits->ptMaxTrackSize.x = std::max<LONG>(limits->ptMaxTrackSize.x, core_.client_width() + frame.width);
+      limits->ptMaxTrackSize.y = std::max<LONG>(limits->ptMaxTrackSize.y, core_.client_height() + frame.height);
+      return 0;
+    }
     case WM_CLOSE:
       // Closing the main window ends the program at once, without a question.
       if (app_.working()) return 0;
