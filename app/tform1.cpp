@@ -81,6 +81,7 @@ void TForm1::bind_controls(toolkit::Form& form) {
   modifybtn = &form.control<toolkit::Button>("modifybtn");
   OpenDialog1 = &form.control<toolkit::OpenDialog>("OpenDialog1");
   Label3 = &form.control<toolkit::Label>("Label3");
+  usual_notice_ = Label3->text();
 }
 
 toolkit::HandlerTable TForm1::handlers() {
@@ -113,6 +114,9 @@ void TForm1::FormCreate(toolkit::Control&) {
   const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile);
   if (!read.readable) {
     winfile.clear();
+    // Said on the notice line, not in a box: a start without one is common
+    // (a user who only removes windows), and Modify says it again.
+    Label3->set_text(kNoWindowFileNotice);
   } else {
     winfilelabel->set_text(winfile);
     wintitle = read.title;
@@ -234,6 +238,7 @@ void TForm1::changebtnClick(toolkit::Control&) {
   if (!OpenDialog1->execute()) return;
   winfile = OpenDialog1->file_name();
   winfilelabel->set_text(winfile);
+  Label3->set_text(usual_notice_);
 }
 
 void TForm1::wineditbtnClick(toolkit::Control&) { StartEditor(winfile); }

@@ -81,6 +81,8 @@ class TForm1 {
   std::string read_title_;
   std::string read_title_shown_;
   std::optional<std::string> host_folder_;
+  // The notice line's text as the layout gives it.
+  std::string usual_notice_;
 
   toolkit::Application& app_;
   platform::FileSystem& fs_;
@@ -90,6 +92,8 @@ class TForm1 {
 };
 
 inline constexpr const char* kNoWindowFileMessage = "No window file to install !";
+// The notice line's text after a start without the default window file.
+inline constexpr const char* kNoWindowFileNotice = "No tivak.cfg here: Change picks a window file";
 inline constexpr const char* kChooseHostPrompt =
     "Choose the host's main folder: the folder that holds aircraft or SimObjects.";
 

@@ -115,6 +115,8 @@ TEST_F(SharedWindowTest, StartUpTakesTheTitleFromTheWindowFile) {
     EXPECT_EQ(modify_caption(), "Modify Panels");
     EXPECT_FALSE(form->modifybtn->enabled());
     EXPECT_TRUE(driver->boxes.empty());
+    // Only a start without the file says so, on the notice line.
+    EXPECT_EQ(driver->shown_text(*form->Label3) == kNoWindowFileNotice, c.window_file == nullptr);
   }
 }
 
@@ -393,6 +395,7 @@ TEST_F(SharedWindowTest, ModifyWithoutWindowFileStopsAtTheFirstInstall) {
   EXPECT_EQ(driver->boxes[0].text, "No window file to install !");
   EXPECT_EQ(driver->boxes[0].title, app->title());
   EXPECT_FALSE(driver->boxes[0].error);
+  EXPECT_EQ(driver->shown_text(*form->Label3), kNoWindowFileNotice);
   EXPECT_EQ(driver->shown_item(list(), 0), "  " + first);
   EXPECT_FALSE(list().selected(0));
   for (int r : {1, 2}) {
@@ -400,6 +403,13 @@ TEST_F(SharedWindowTest, ModifyWithoutWindowFileStopsAtTheFirstInstall) {
     EXPECT_TRUE(list().selected(r)) << r;
   }
   EXPECT_EQ(host.read(first + "/panel.cfg").find("Fuel Planner"), std::string::npos);
+
+  // A window file chosen, the notice line says what it says at any start.
+  host.write("defs.cfg", kWindowFile);
+  driver->file_answer = platform::with_native_separators(host.at("defs.cfg"));
+  driver->press(*form->changebtn);
+  EXPECT_NE(driver->shown_text(*form->Label3), kNoWindowFileNotice);
+  EXPECT_FALSE(driver->shown_text(*form->Label3).empty());
 }
 
 TEST_F(SharedWindowTest, TitleChangeEmptiesTheListAndBlanksAtItsEndsDoNotCount) {
@@ -675,9 +685,14 @@ TEST_F(SharedWindowTest, TheScaleStopsWhereTheWholeWindowStandsInTheWorkArea) {
 }
 
 TEST_F(SharedWindowTest, TheNoticeShowsItsWholeTextAtEveryScale) {
-  for (int screen : {640, 800, 1024, 1280}) {
-    SCOPED_TRACE(screen);
+  const std::pair<int, bool> cases[] = {{640, true}, {800, true}, {1024, true}, {1280, true},
+                                        {1920, true}, {640, false}, {1920, false}};
+  for (const auto& [screen, window_file] : cases) {
+    SCOPED_TRACE(std::to_string(screen) + (window_file ? "" : ", without tivak.cfg"));
+    if (window_file) host.write("tivak.cfg", kWindowFile);
+    else std::remove("tivak.cfg");
     open(screen);
+    ASSERT_EQ(driver->shown_text(*form->Label3) == kNoWindowFileNotice, !window_file);
     const toolkit::Bounds notice = form->Label3->bounds();
     const Size text = driver->text_size(*form->Label3);
     EXPECT_GE(notice.width, text.width);
