@@ -51,6 +51,11 @@ std::string scan_progress(int found) {
   return std::to_string(found) + (found == 1 ? " panel file found" : " panel files found");
 }
 
+std::string no_host_message(const std::string& folder) {
+  return "The folder " + folder + " holds neither " + panelcfg::kAircraftRoot + " nor " + panelcfg::kSimObjectsRoot +
+         ".\n\n" + kChooseHostPrompt;
+}
+
 std::string no_editor_message() {
   std::string text = "No text editor could be started.\n\nLooked for:";
   const std::vector<std::string>& editors = platform::known_editors();
@@ -108,7 +113,12 @@ void TForm1::FormCreate(toolkit::Control&) {
                                           window_->frame_size(), window_->work_area()),
                     toolkit::kDesignScreenWidth);
   EnterHostFolder();
-  wintitle.clear();
+  TakeWindowFile(true);
+  FindPanels(panelcfg::scan_roots(fs_));
+}
+
+void TForm1::TakeWindowFile(bool with_title) {
+  if (with_title) wintitle.clear();
   // Found whatever its letter case, as Windows finds it (TIVAK.CFG).
   winfile = panelcfg::path_in_any_case(fs_, panelcfg::kDefaultWindowFile);
   const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile);
@@ -119,6 +129,8 @@ void TForm1::FormCreate(toolkit::Control&) {
     Label3->set_text(kNoWindowFileNotice);
   } else {
     winfilelabel->set_text(winfile);
+    Label3->set_text(usual_notice_);
+    if (!with_title) return;
     wintitle = read.title;
     // The box shows text: a title that is not UTF-8 is read as Windows-1252,
     // as the file was written on Windows. Setting a different text raises
@@ -128,11 +140,17 @@ void TForm1::FormCreate(toolkit::Control&) {
     read_title_shown_ = panelcfg::text_of(wintitle);
     if (!wintitle.empty()) wintitle_edit->set_text(read_title_shown_);
   }
-  FindPanels(panelcfg::scan_roots(fs_));
 }
 
 void TForm1::showbtnClick(toolkit::Control&) {
   ListBox1->clear();
+  // Outside a host, the user is asked for it. Where no window file is
+  // chosen yet, the host's is taken as at a start, and its title too
+  // unless the user has typed one.
+  if (panelcfg::scan_roots(fs_).empty() && ChooseHostFolder()) {
+    ShowFolderInCaption();
+    if (winfile.empty()) TakeWindowFile(wintitle_edit->text().empty());
+  }
   FindPanels(panelcfg::scan_roots(fs_));
   modifybtn->set_enabled(false);
 }
@@ -150,18 +168,32 @@ std::string TForm1::TitleOf(const std::string& box_text) const {
   return std::string(panelcfg::trim(box_text));
 }
 
+bool TForm1::EnterFolder(const std::string& folder) {
+  const platform::ErrorCode error = platform::set_current_folder(folder);
+  if (error != 0) app_.show_message("The folder " + folder + " cannot be opened: " + fs_.describe(error));
+  return error == 0;
+}
+
 void TForm1::EnterHostFolder() {
-  bool moved = false;
-  auto enter = [&](const std::string& folder) {
-    const platform::ErrorCode error = platform::set_current_folder(folder);
-    if (error != 0) app_.show_message("The folder " + folder + " cannot be opened: " + fs_.describe(error));
-    else moved = true;
-  };
-  if (host_folder_) enter(*host_folder_);
-  if (panelcfg::scan_roots(fs_).empty()) {
-    if (const std::optional<std::string> chosen = app_.choose_folder(kChooseHostPrompt)) enter(*chosen);
+  bool moved = host_folder_ && EnterFolder(*host_folder_);
+  if (panelcfg::scan_roots(fs_).empty() && ChooseHostFolder()) moved = true;
+  if (moved) ShowFolderInCaption();
+}
+
+bool TForm1::ChooseHostFolder() {
+  while (const std::optional<std::string> chosen = app_.choose_folder(kChooseHostPrompt)) {
+    const std::string before = platform::current_folder();
+    if (!EnterFolder(*chosen)) continue;
+    if (!panelcfg::scan_roots(fs_).empty()) return true;
+    // Not a host: back where the program was, and the dialog again.
+    platform::set_current_folder(before);
+    app_.show_message(no_host_message(*chosen));
   }
-  if (moved) window_->set_caption(window_->caption() + " - " + platform::current_folder());
+  return false;
+}
+
+void TForm1::ShowFolderInCaption() {
+  window_->set_caption(main_form_layout().caption + " - " + platform::current_folder());
 }
 
 void TForm1::ListBox1Click(toolkit::Control&) {

@@ -65,6 +65,16 @@ class TForm1 {
   // current folder then holds no aircraft folder, the one the user chooses.
   // The caption names the folder the program moved to.
   void EnterHostFolder();
+  // Asks for the host's main folder until the user chooses one that holds
+  // a scan root, and makes it the current folder, or cancels: true when
+  // the program moved. A choice that is no host is named in a message.
+  bool ChooseHostFolder();
+  // Makes the folder the current folder; a message says why it cannot be.
+  bool EnterFolder(const std::string& folder);
+  void ShowFolderInCaption();
+  // Takes the default window file of the current folder and, `with_title`,
+  // the title from its first line; without one, the notice line says so.
+  void TakeWindowFile(bool with_title);
   // The title in force for the text in the title box.
   std::string TitleOf(const std::string& box_text) const;
 

@@ -76,6 +76,17 @@ class WindowDriver {
   int file_dialogs = 0;
   std::optional<std::string> folder_answer;
   int folder_dialogs = 0;
+  // Answers for the folder dialogs to come, in turn, before folder_answer.
+  std::vector<std::optional<std::string>> folder_answers;
+
+ protected:
+  // The answer for a folder dialog that has just come up.
+  std::optional<std::string> next_folder_answer() {
+    if (folder_answers.empty()) return folder_answer;
+    std::optional<std::string> answer = folder_answers.front();
+    folder_answers.erase(folder_answers.begin());
+    return answer;
+  }
 };
 
 // The driver of the backend these tests are linked with.

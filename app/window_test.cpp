@@ -773,31 +773,41 @@ TEST_F(StartFolderTest, AHostFolderOnTheCommandLineIsWhereTheWindowWorks) {
 }
 
 TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
+  using Answers = std::vector<std::optional<std::string>>;  // none: Cancel
   struct Case {
     const char* what;
     std::function<std::optional<std::string>()> argument;
-    std::function<std::optional<std::string>()> answer;  // none: Cancel
-    int boxes;
+    std::function<Answers()> answers;
+    std::vector<const char*> boxes;  // what each message names
     bool in_host;
   };
+  outside.make_folder("no host");
   const std::string missing = outside.at("no such folder");
+  const std::string no_host = platform::with_native_separators(outside.at("no host"));
   const Case cases[] = {
-      {"started outside, the host chosen", [] { return std::nullopt; }, [&] { return host.path(); }, 0, true},
-      {"started outside, cancelled", [] { return std::nullopt; }, [] { return std::nullopt; }, 0, false},
-      {"a folder that is no host given, the host chosen", [&] { return outside.path(); }, [&] { return host.path(); }, 0, true},
-      {"a folder that does not exist given, then cancelled", [&] { return missing; }, [] { return std::nullopt; }, 1, false},
+      {"started outside, the host chosen", [] { return std::nullopt; }, [&] { return Answers{host.path()}; }, {}, true},
+      {"started outside, cancelled", [] { return std::nullopt; }, [] { return Answers{std::nullopt}; }, {}, false},
+      {"a folder that is no host given, the host chosen", [&] { return outside.path(); },
+       [&] { return Answers{host.path()}; }, {}, true},
+      {"a folder that does not exist given, then cancelled", [&] { return missing; },
+       [] { return Answers{std::nullopt}; }, {"no such folder"}, false},
+      {"a folder that is no host chosen, then the host", [] { return std::nullopt; },
+       [&] { return Answers{no_host, host.path()}; }, {"no host"}, true},
+      {"a folder that is no host chosen, then cancelled", [] { return std::nullopt; },
+       [&] { return Answers{no_host, std::nullopt}; }, {"no host"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CurrentFolder start(outside.path());
     driver->folder_dialogs = 0;
     driver->boxes.clear();
-    driver->folder_answer = c.answer();
+    driver->folder_answers = c.answers();
+    const int dialogs = static_cast<int>(driver->folder_answers.size());
     open(800, c.argument());
-    EXPECT_EQ(driver->folder_dialogs, 1);
-    ASSERT_EQ(static_cast<int>(driver->boxes.size()), c.boxes);
-    if (c.boxes > 0) {
-      EXPECT_NE(driver->boxes[0].text.find("no such folder"), std::string::npos) << driver->boxes[0].text;
+    EXPECT_EQ(driver->folder_dialogs, dialogs);
+    ASSERT_EQ(driver->boxes.size(), c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+      EXPECT_NE(driver->boxes[i].text.find(c.boxes[i]), std::string::npos) << driver->boxes[i].text;
     }
     if (c.in_host) {
       EXPECT_TRUE(working_in(host.path()));
@@ -807,7 +817,7 @@ TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
       ASSERT_EQ(list().count(), 3);
       EXPECT_EQ(entry("with"), "# " + folder("with"));
     } else {
-      // As today: the empty window, where the program was started.
+      // The empty window, where the program was started.
       EXPECT_TRUE(working_in(outside.path()));
       EXPECT_EQ(caption(), "Sembrix");
       EXPECT_EQ(title_box(), "");
@@ -815,6 +825,38 @@ TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
       EXPECT_EQ(list().count(), 0);
     }
   }
+}
+
+TEST_F(StartFolderTest, ShowPanelsOutsideAHostAsksForItAgain) {
+  driver->folder_answer.reset();
+  open();
+  ASSERT_EQ(driver->folder_dialogs, 1);
+  EXPECT_EQ(driver->shown_text(*form->Label3), kNoWindowFileNotice);
+
+  // Cancelled again: nothing changes.
+  driver->press(*form->showbtn);
+  EXPECT_EQ(driver->folder_dialogs, 2);
+  EXPECT_EQ(list().count(), 0);
+  EXPECT_EQ(caption(), "Sembrix");
+
+  // The host chosen: the window works there, its window file and title
+  // taken as at a start.
+  driver->folder_answer = host.path();
+  driver->press(*form->showbtn);
+  EXPECT_EQ(driver->folder_dialogs, 3);
+  EXPECT_TRUE(working_in(host.path()));
+  EXPECT_TRUE(same_folder(caption_folder(), host.path())) << caption();
+  EXPECT_EQ(title_box(), "Fuel Planner");
+  EXPECT_EQ(file_label(), "tivak.cfg");
+  EXPECT_NE(driver->shown_text(*form->Label3), kNoWindowFileNotice);
+  ASSERT_EQ(list().count(), 3);
+  EXPECT_EQ(entry("with"), "# " + folder("with"));
+
+  // In the host, Show Panels asks nothing.
+  driver->press(*form->showbtn);
+  EXPECT_EQ(driver->folder_dialogs, 3);
+  EXPECT_EQ(list().count(), 3);
+  EXPECT_TRUE(driver->boxes.empty());
 }
 
 TEST_F(StartFolderTest, InAHostTheWindowAsksNothingAndKeepsItsCaption) {
