@@ -216,6 +216,9 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   // The messages come once the work has ended and its dialog is gone, in
   // one box.
   auto report_failures = [&] {
+    // The entries worked on are unselected, and none is current: the next
+    // Down starts at the first, as after a scan.
+    ListBox1->clear_current();
     rewrites.reset();
     work.reset();
     std::string text;

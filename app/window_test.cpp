@@ -188,8 +188,8 @@ TEST_F(SharedWindowTest, ModifyButtonFollowsTheUsersSelection) {
       {"ctrl-click it away", [&] { d.click_row(list(), 1, kControl); }, "Modify Panel", true, 1},
       {"ctrl-click the last away", [&] { d.click_row(list(), 0, kControl); }, "Modify Panel", true, 0},
       {"press Modify with nothing selected", [&] { d.press(*form->modifybtn); }, "Modify Panel", true, 0},
-      {"arrow down", [&] { d.key(list(), Key::Down); }, "Modify Panel", true, 1},
-      {"shift arrow up", [&] { d.key(list(), Key::Up, kShift); }, "Modify Panels", true, 2},
+      {"arrow down, onto the first entry after Modify", [&] { d.key(list(), Key::Down); }, "Modify Panel", true, 1},
+      {"shift arrow down", [&] { d.key(list(), Key::Down, kShift); }, "Modify Panels", true, 2},
       {"type in the title box", [&] { d.type(*form->wintitle_edit, "x"); }, "Modify Panels", false, 0},
       {"take the character away", [&] { d.key(*form->wintitle_edit, Key::Backspace); }, "Modify Panels", false, 0},
       {"show panels", [&] { d.press(*form->showbtn); }, "Modify Panels", false, 0},
@@ -211,8 +211,18 @@ TEST_F(SharedWindowTest, ModifyButtonFollowsTheUsersSelection) {
 
 TEST_F(SharedWindowTest, TheFirstDownInAFreshListSelectsTheFirstEntry) {
   open();
-  for (const char* when : {"at start", "after Show Panels"}) {
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"at start", [] {}},
+      {"after Show Panels", [&] { driver->press(*form->showbtn); }},
+      // The entry clicked was current; Modify leaves none.
+      {"after Modify", [&] {
+         driver->click_row(list(), 2);
+         driver->press(*form->modifybtn);
+       }},
+  };
+  for (const auto& [when, before] : steps) {
     SCOPED_TRACE(when);
+    before();
     EXPECT_EQ(list().item_index(), -1);
     EXPECT_EQ(selected_rows(), 0);
     driver->key(list(), Key::Down);
@@ -223,7 +233,6 @@ TEST_F(SharedWindowTest, TheFirstDownInAFreshListSelectsTheFirstEntry) {
     driver->key(list(), Key::Down);
     EXPECT_TRUE(list().selected(1));
     EXPECT_EQ(selected_rows(), 1);
-    driver->press(*form->showbtn);
   }
 }
 

@@ -130,6 +130,9 @@ class ListBox : public Control {
   virtual void set_item(int index, const std::string& text) = 0;
   // The entry that holds the focus; -1 when there is none.
   virtual int item_index() const = 0;
+  // No entry holds the focus any more, as before the user first moved in
+  // the list: the next Down selects the first entry.
+  virtual void clear_current() = 0;
   virtual void append(const std::string& text) = 0;
   virtual void clear() = 0;
 };

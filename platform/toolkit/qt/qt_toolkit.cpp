@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 #include <QWindow>
 #include <qdrawutil.h>
@@ -200,6 +201,20 @@ class ListWidget final : public QListWidget {
     QListWidget::focusInEvent(event);
     if (!had_current && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
   }
+  // With the focus and no current entry, the focus mark goes round the
+  // first line, as Windows draws it: where the first Down goes.
+  void paintEvent(QPaintEvent* event) override {
+    QListWidget::paintEvent(event);
+    if (!hasFocus() || currentIndex().isValid()) return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect mark;
+    mark.initFrom(this);
+    mark.state |= QStyle::State_KeyboardFocusChange;
+    const int line = count() > 0 ? sizeHintForRow(0) : fontMetrics().height();
+    mark.rect = QRect(0, 0, viewport()->width(), std::max(line, 1));
+    mark.backgroundColor = palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &mark, &painter, this);
+  }
 };
 
 // A push button that Enter and the keypad's Enter press as Space does.
@@ -259,6 +274,10 @@ class QtListBox final : public QtControl<ListBox> {
     entry->setSelected(false);
   }
   int item_index() const override { return list_->currentRow(); }
+  void clear_current() override {
+    ProgramChange change(*this);
+    list_->selectionModel()->clearCurrentIndex();
+  }
   void append(const std::string& text) override {
     ProgramChange change(*this);
     items_.append(text);

@@ -202,6 +202,11 @@ class Win32ListBox final : public Win32Control<ListBox> {
     const LRESULT caret = SendMessageW(state_.hwnd, LB_GETCARETINDEX, 0, 0);
     return caret < 0 || caret >= count() ? -1 : static_cast<int>(caret);
   }
+  // The focus rectangle goes back to the first line, where the next Down goes.
+  void clear_current() override {
+    user_moved = false;
+    if (count() > 0) SendMessageW(state_.hwnd, LB_SETCARETINDEX, 0, FALSE);
+  }
   void append(const std::string& text) override {
     items_.append(text);
     SendMessageW(state_.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(text).c_str()));
