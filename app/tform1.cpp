@@ -66,8 +66,8 @@ std::string no_editor_message() {
 }  // namespace
 
 TForm1::TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
-               std::optional<std::string> host_folder)
-    : host_folder_(std::move(host_folder)), app_(app), fs_(fs), editor_(editor) {
+               std::optional<std::string> host_folder, platform::Elevation& elevation)
+    : host_folder_(std::move(host_folder)), app_(app), fs_(fs), editor_(editor), elevation_(elevation) {
   form_ = app_.create_form(main_form_layout(), handlers(), [this](toolkit::Form& form) { bind_controls(form); });
 }
 
@@ -204,6 +204,7 @@ void TForm1::ListBox1Click(toolkit::Control&) {
 void TForm1::modifybtnClick(toolkit::Control&) {
   std::vector<Failure> failures;
   std::vector<Notice> notices;
+  bool refused_for_rights = false;
   const int total = ListBox1->selected_count();
   int done = 0;
   // Cancel stops the loop after the file in hand: the entries not reached
@@ -224,7 +225,17 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     std::string text;
     if (!failures.empty()) text = failures_message(failures);
     if (!notices.empty()) text += (text.empty() ? "" : "\n\n") + notices_message(notices);
-    if (!text.empty()) app_.show_message(text);
+    if (text.empty()) return;
+    // Refused for lack of rights: the offer to start again as
+    // administrator, once a run; the same box otherwise.
+    if (!refused_for_rights || offered_restart_) {
+      app_.show_message(text);
+      return;
+    }
+    offered_restart_ = true;
+    if (app_.ask(text + "\n\n" + kRestartAsAdministratorQuestion) &&
+        !elevation_.restart_as_administrator(platform::current_folder()))
+      app_.show_message("Sembrix could not be started as administrator.");
   };
   const int count = ListBox1->count();
   for (int i = 0; i < count && !work->cancelled(); ++i) {
@@ -256,7 +267,13 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     // leaves the mark as it was.
     const bool as_wanted = outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
                            outcome.status == panelcfg::RewriteStatus::NotInstalled;
-    if (!as_wanted) failures.push_back({folder, outcome.reason});
+    if (!as_wanted) {
+      // Said plainly where only an administrator could have changed it.
+      const bool for_rights =
+          outcome.status == panelcfg::RewriteStatus::FileError && elevation_.refused_for_rights(outcome.code);
+      refused_for_rights = refused_for_rights || for_rights;
+      failures.push_back({folder, for_rights ? kAdministratorReason : outcome.reason});
+    }
     ListBox1->set_item(i, text);
     ++done;
     work->report(modify_progress(done, total), done);

@@ -10,6 +10,7 @@
 #include "panelcfg/panelcfg.h"
 #include "platform/editor/editor_launcher.h"
 #include "platform/fs/file_system.h"
+#include "platform/process/elevation.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace sembrix::app {
@@ -19,8 +20,11 @@ class TForm1 {
   // Creates the window from its stored layout; FormCreate runs before this
   // returns. `host_folder`, where given, is the host's main folder that the
   // program works in (the command line's argument).
+  // `elevation` starts the program again as administrator where the files
+  // are refused for lack of rights.
   TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
-         std::optional<std::string> host_folder = std::nullopt);
+         std::optional<std::string> host_folder = std::nullopt,
+         platform::Elevation& elevation = platform::native_elevation());
 
   toolkit::Form& form() { return *window_; }
 
@@ -97,11 +101,21 @@ class TForm1 {
   toolkit::Application& app_;
   platform::FileSystem& fs_;
   platform::EditorLauncher& editor_;
+  platform::Elevation& elevation_;
+  // Whether the user was offered to start the program again as
+  // administrator: once a run.
+  bool offered_restart_ = false;
   std::unique_ptr<toolkit::Form> form_;
   toolkit::Form* window_ = nullptr;  // the form, already while it is being created
 };
 
 inline constexpr const char* kNoWindowFileMessage = "No window file to install !";
+// The reason a file gets where Windows refuses it for lack of rights, and
+// the offer that follows it once.
+inline constexpr const char* kAdministratorReason =
+    "Windows lets only administrators change files here; start Sembrix as administrator";
+inline constexpr const char* kRestartAsAdministratorQuestion =
+    "Start Sembrix again as administrator, on this folder?";
 // The notice line's text after a start without the default window file.
 inline constexpr const char* kNoWindowFileNotice = "No tivak.cfg here: Change picks a window file";
 inline constexpr const char* kChooseHostPrompt =

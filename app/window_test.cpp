@@ -20,6 +20,8 @@
 #include "platform/editor/editor_launcher.h"
 #include "platform/editor/testing/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/testing/fault_file_system.h"
+#include "platform/process/testing/recording_elevation.h"
 #include "platform/toolkit/scaling.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/file_attributes.h"
@@ -356,6 +358,53 @@ TEST_F(SharedWindowTest, AFileThatCannotBeChangedKeepsItsMarkAndIsReportedOnce) 
 // Another program changed the files since the scan: the rewrite decides
 // from what it reads, writes nothing, and the marks then show what the
 // files hold.
+TEST_F(SharedWindowTest, ARefusalForLackOfRightsIsSaidPlainlyAndARestartAsAdministratorOfferedOnce) {
+  constexpr platform::ErrorCode kDenied = 4242;  // the code the elevation takes for lack of rights
+  struct Case {
+    const char* what;
+    platform::ErrorCode code;  // of every hold on tivak.tmp, as where the host folder is refused
+    bool answer_yes;
+    bool offered;
+    bool restarted;
+  };
+  const Case cases[] = {
+      {"refused for rights, Yes", kDenied, true, true, true},
+      {"refused for rights, No", kDenied, false, true, false},
+      {"another failure", EIO, true, false, false},
+  };
+  const std::string before = host.read("aircraft/plain/panel.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FaultFileSystem fs(platform::native_file_system());
+    fs.fail(platform::FsOp::Lock, 0, c.code);
+    platform::RecordingElevation elevation(kDenied);
+    form.reset();
+    app = driver->application(800);
+    form = std::make_unique<TForm1>(*app, fs, editor, std::nullopt, elevation);
+    driver->show(form->form());
+    driver->boxes.clear();
+    driver->answer_yes = c.answer_yes;
+    for (int press = 0; press < 2; ++press) {
+      click("plain");
+      driver->press(*form->modifybtn);
+    }
+    ASSERT_EQ(driver->boxes.size(), 2u);
+    const bool plain = driver->boxes[0].text.find(folder("plain") + ": " + kAdministratorReason) != std::string::npos;
+    EXPECT_EQ(plain, c.offered) << driver->boxes[0].text;
+    EXPECT_EQ(driver->boxes[0].question, c.offered);
+    EXPECT_EQ(driver->boxes[0].text.find(kRestartAsAdministratorQuestion) != std::string::npos, c.offered);
+    // Once a run: the second refusal is said, not asked.
+    EXPECT_FALSE(driver->boxes[1].question);
+    ASSERT_EQ(elevation.restarts.size(), c.restarted ? 1u : 0u);
+    if (c.restarted) {
+      EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::u8path(elevation.restarts[0]), host.path()));
+    }
+    EXPECT_EQ(entry("plain"), "  " + folder("plain"));
+    EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), before);
+    form.reset();
+  }
+}
+
 TEST_F(SharedWindowTest, MarksFollowFilesChangedSinceTheScan) {
   open();
   click("with");
