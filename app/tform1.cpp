@@ -107,10 +107,11 @@ toolkit::HandlerTable TForm1::handlers() {
 }
 
 void TForm1::FormCreate(toolkit::Control&) {
-  // The width over the design width, capped where the window would not
-  // stand whole in the work area.
-  window_->scale_by(toolkit::screen_scale(app_.screen_width(), window_->client_width(), window_->client_height(),
-                                          window_->frame_size(), window_->work_area()),
+  // The width over the design width, and the system's resolution over the
+  // design's, capped where the window would not stand whole in the work
+  // area.
+  window_->scale_by(toolkit::screen_scale(app_.screen_width(), app_.pixels_per_inch(), window_->client_width(),
+                                          window_->client_height(), window_->frame_size(), window_->work_area()),
                     toolkit::kDesignScreenWidth);
   EnterHostFolder();
   TakeWindowFile(true);

@@ -742,6 +742,34 @@ TEST_F(SharedWindowTest, TheScaleStopsWhereTheWholeWindowStandsInTheWorkArea) {
   }
 }
 
+TEST_F(SharedWindowTest, FollowsTheSystemsResolutionAsWellAsTheScreensWidth) {
+  struct Case {
+    int width, height, ppi;
+    int scaled_width;  // what the layout is scaled for; 0: capped by the work area
+  };
+  const Case cases[] = {{1024, 768, 144, 1200}, {800, 600, 120, 1000}, {1920, 1080, 144, 1920}, {640, 480, 144, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.ppi));
+    toolkit::ScreenOptions screen;
+    screen.screen_width = c.width;
+    screen.work_area = toolkit::Bounds{0, 0, c.width, c.height - 40};
+    screen.pixels_per_inch = c.ppi;
+    open_on(screen);
+    const Size client = driver->client_size(form->form());
+    const Size outer = driver->outer_size(form->form());
+    const auto [left, top] = driver->outer_position(form->form());
+    EXPECT_LE(left + outer.width, c.width);
+    EXPECT_LE(top + outer.height, c.height - 40);
+    if (c.scaled_width == 0) {
+      EXPECT_GT(client.width, c.width - 30);
+      continue;
+    }
+    EXPECT_EQ(client, (Size{toolkit::scale_length(620, c.scaled_width, 800), toolkit::scale_length(331, c.scaled_width, 800)}));
+    EXPECT_EQ(driver->font_pixels(*form->showbtn), toolkit::points_to_pixels(toolkit::scale_length(10, c.scaled_width, 800)));
+    EXPECT_EQ(driver->font_pixels(*form->Label3), toolkit::points_to_pixels(toolkit::scale_length(8, c.scaled_width, 800)));
+  }
+}
+
 TEST_F(SharedWindowTest, TheNoticeShowsItsWholeTextAtEveryScale) {
   const std::pair<int, bool> cases[] = {{640, true}, {800, true}, {1024, true}, {1280, true},
                                         {1920, true}, {640, false}, {1920, false}};

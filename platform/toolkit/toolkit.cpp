@@ -33,7 +33,10 @@ Bounds scale_edges(const Bounds& e, int numerator, int denominator) {
   return {left, top, right - left, bottom - top};
 }
 
-int screen_scale(int screen_width, int client_width, int client_height, Extent frame, const Bounds& work_area) {
+int screen_scale(int screen_width, int pixels_per_inch, int client_width, int client_height, Extent frame,
+                 const Bounds& work_area) {
+  if (pixels_per_inch > kDesignPixelsPerInch)
+    screen_width = std::max(screen_width, scale_length(kDesignScreenWidth, pixels_per_inch, kDesignPixelsPerInch));
   auto fits = [&](int width) {
     return scale_length(client_width, width, kDesignScreenWidth) + frame.width <= work_area.width &&
            scale_length(client_height, width, kDesignScreenWidth) + frame.height <= work_area.height;

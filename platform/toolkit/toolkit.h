@@ -225,6 +225,10 @@ class Application {
   // The application's title: it heads the message boxes.
   virtual std::string title() const = 0;
   virtual int screen_width() const = 0;
+  // The pixels per inch the system sizes its own texts for, in the units
+  // the toolkit lays windows out in: 96 where the toolkit itself already
+  // scales those units to the screen's resolution (Qt).
+  virtual int pixels_per_inch() const = 0;
   // A modal message box with an OK button.
   virtual void show_message(const std::string& text) = 0;
   // A modal question with a Yes and a No button: true for Yes. No is the

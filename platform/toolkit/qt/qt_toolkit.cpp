@@ -528,6 +528,9 @@ class QtApplication final : public Application {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : kDesignScreenWidth;
   }
+  // Qt's units are device-independent: Qt scales them, the window's and
+  // the system's texts alike, to the screen's resolution.
+  int pixels_per_inch() const override { return options_.pixels_per_inch.value_or(kDesignPixelsPerInch); }
   void show_message(const std::string& text) override { box(QMessageBox::NoIcon, text); }
   bool ask(const std::string& question) override {
     QMessageBox box(QMessageBox::Question, to_q(title_), to_q(question), QMessageBox::Yes | QMessageBox::No,

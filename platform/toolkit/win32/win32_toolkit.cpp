@@ -40,12 +40,45 @@ bool is_input(UINT message) {
 
 bool is_window_or_child(HWND window, HWND top) { return window && top && (window == top || IsChild(top, window)); }
 
+// What the font a device context holds is: its face name and its metrics.
+struct FontFacts {
+  std::wstring face;
+  TEXTMETRICW metrics{};
+};
+FontFacts facts_of(HFONT font) {
+  FontFacts facts;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  facts.face = face;
+  GetTextMetricsW(dc, &facts.metrics);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return facts;
+}
+
+// The families that draw a layout's family from outlines, in the order
+// tried: "MS Sans Serif" is a bitmap font of a few sizes (at others the
+// system stretches it, or gives another bitmap font, letter-spaced), and
+// "Microsoft Sans Serif" is its outline twin of the same metrics; where
+// that is missing (Wine), an outline font of the layout's own name.
+std::vector<std::wstring> outline_families(const std::string& family) {
+  std::vector<std::wstring> families;
+  if (CompareStringOrdinal(widen(family).c_str(), -1, L"MS Sans Serif", -1, TRUE) == CSTR_EQUAL)
+    families.push_back(L"Microsoft Sans Serif");
+  families.push_back(widen(family));
+  return families;
+}
+
 // A font of a layout at a size in points as the layout sees it. The height
-// is set in pixels as at 96 pixels per inch, so that the layout's
-// proportions hold; the program declares itself aware of the screen's
-// resolution, so the system draws the text at that size, sharp, without
-// stretching the window's picture. A font that must be fixed-pitch is
-// checked to be, and common fixed-pitch families stand in where it is not.
+// is set in pixels as at 96 pixels per inch, of the points as scaled (the
+// scale holds the system's pixels per inch): the program declares itself
+// aware of the screen's resolution, so the system draws the text at that
+// size, sharp, without stretching the window's picture. Every font is
+// drawn from outlines, so that it has every size. A font that must be
+// fixed-pitch is checked to be, and common fixed-pitch families stand in
+// where it is not.
 HFONT make_font(const FontSpec& face, int points) {
   const bool fixed = face.fallback == FontFallback::FixedPitch;
   auto create = [&](const std::wstring& family) {
@@ -53,25 +86,24 @@ HFONT make_font(const FontSpec& face, int points) {
     font.lfHeight = -std::max(1, points_to_pixels(points));
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
-    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfOutPrecision = OUT_TT_ONLY_PRECIS;
     font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     font.lfQuality = DEFAULT_QUALITY;
     font.lfPitchAndFamily = fixed ? (FIXED_PITCH | FF_MODERN) : (VARIABLE_PITCH | FF_SWISS);
     lstrcpynW(font.lfFaceName, family.c_str(), LF_FACESIZE);
     return CreateFontIndirectW(&font);
   };
-  HFONT font = create(widen(face.family));
+  // The first family the system has as asked; else the system's choice
+  // for the layout's own.
+  HFONT font = nullptr;
+  for (const std::wstring& family : outline_families(face.family)) {
+    if (font) DeleteObject(font);
+    font = create(family);
+    if (CompareStringOrdinal(facts_of(font).face.c_str(), -1, family.c_str(), -1, TRUE) == CSTR_EQUAL) break;
+  }
   if (!fixed) return font;
-  auto is_fixed = [](HFONT candidate) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, candidate);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    // The flag is named the other way round: set means variable pitch.
-    return (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
-  };
+  // The flag is named the other way round: set means variable pitch.
+  auto is_fixed = [](HFONT candidate) { return (facts_of(candidate).metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0; };
   for (const wchar_t* family : {L"Courier New", L"Lucida Console", L"Consolas", L"Courier", L""}) {
     if (is_fixed(font)) return font;
     DeleteObject(font);
@@ -480,6 +512,15 @@ class Win32Application final : public Application {
     if (options_.screen_width) return *options_.screen_width;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     return width > 0 ? width : kDesignScreenWidth;
+  }
+  // The system's resolution, which the program is aware of: its captions
+  // and message boxes are drawn at it (144 at a scaling of 150%).
+  int pixels_per_inch() const override {
+    if (options_.pixels_per_inch) return *options_.pixels_per_inch;
+    HDC screen = GetDC(nullptr);
+    const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return ppi > 0 ? ppi : kDesignPixelsPerInch;
   }
   void show_message(const std::string& text) override { box(text, MB_OK); }
   // MB_DEFBUTTON2: Enter answers No, as Escape does; a Yes is chosen.
