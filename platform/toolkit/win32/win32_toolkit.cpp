@@ -40,34 +40,41 @@ bool is_input(UINT message) {
 
 bool is_window_or_child(HWND window, HWND top) { return window && top && (window == top || IsChild(top, window)); }
 
-// What the font a device context holds is: its face name and its metrics.
+// What a font is: its metrics, and whether it has outlines (a TrueType
+// 'glyf' or an OpenType 'CFF ' table). A font file may hold bitmaps of a
+// few sizes alone (Wine's "MS Sans Serif" does): at any other size the
+// system stretches them, and the text comes letter-spaced.
 struct FontFacts {
-  std::wstring face;
   TEXTMETRICW metrics{};
+  bool outlines = false;
 };
 FontFacts facts_of(HFONT font) {
   FontFacts facts;
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font);
-  wchar_t face[LF_FACESIZE] = {};
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  facts.face = face;
   GetTextMetricsW(dc, &facts.metrics);
+  auto table = [](char a, char b, char c, char d) {
+    return static_cast<DWORD>(static_cast<unsigned char>(a)) | static_cast<DWORD>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<DWORD>(static_cast<unsigned char>(c)) << 16 | static_cast<DWORD>(static_cast<unsigned char>(d)) << 24;
+  };
+  facts.outlines = GetFontData(dc, table('g', 'l', 'y', 'f'), 0, nullptr, 0) != GDI_ERROR ||
+                   GetFontData(dc, table('C', 'F', 'F', ' '), 0, nullptr, 0) != GDI_ERROR;
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   return facts;
 }
 
-// The families that draw a layout's family from outlines, in the order
-// tried: "MS Sans Serif" is a bitmap font of a few sizes (at others the
-// system stretches it, or gives another bitmap font, letter-spaced), and
-// "Microsoft Sans Serif" is its outline twin of the same metrics; where
-// that is missing (Wine), an outline font of the layout's own name.
+// The families tried for a layout's family, in order, until one is drawn
+// from outlines: "MS Sans Serif" is a bitmap font of a few sizes, and
+// "Microsoft Sans Serif" its outline twin of the same metrics; where that
+// is missing (Wine), the layout's own family, then the common outline sans
+// serif fonts.
 std::vector<std::wstring> outline_families(const std::string& family) {
   std::vector<std::wstring> families;
   if (CompareStringOrdinal(widen(family).c_str(), -1, L"MS Sans Serif", -1, TRUE) == CSTR_EQUAL)
     families.push_back(L"Microsoft Sans Serif");
   families.push_back(widen(family));
+  for (const wchar_t* common : {L"Arial", L"Tahoma", L"Liberation Sans", L"DejaVu Sans"}) families.push_back(common);
   return families;
 }
 
@@ -93,14 +100,16 @@ HFONT make_font(const FontSpec& face, int points) {
     lstrcpynW(font.lfFaceName, family.c_str(), LF_FACESIZE);
     return CreateFontIndirectW(&font);
   };
-  // The first family the system has as asked; else the system's choice
-  // for the layout's own.
-  HFONT font = nullptr;
-  for (const std::wstring& family : outline_families(face.family)) {
-    if (font) DeleteObject(font);
-    font = create(family);
-    if (CompareStringOrdinal(facts_of(font).face.c_str(), -1, family.c_str(), -1, TRUE) == CSTR_EQUAL) break;
+  // The first family that the system draws from outlines; else the
+  // system's choice for the layout's own.
+  if (!fixed) {
+    for (const std::wstring& family : outline_families(face.family)) {
+      HFONT candidate = create(family);
+      if (facts_of(candidate).outlines) return candidate;
+      DeleteObject(candidate);
+    }
   }
+  HFONT font = create(widen(face.family));
   if (!fixed) return font;
   // The flag is named the other way round: set means variable pitch.
   auto is_fixed = [](HFONT candidate) { return (facts_of(candidate).metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0; };
