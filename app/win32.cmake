@@ -29,6 +29,10 @@ endfunction()
 add_executable(Sembrix WIN32 main.cpp)
 target_link_libraries(Sembrix PRIVATE sembrix_window sembrix_toolkit_win32)
 sembrix_resources(Sembrix "Installs a window into many aircraft panels at once")
+# sembrix-cli.exe (defined in cli/) carries the same version resource.
+if(TARGET sembrix-cli)
+  sembrix_resources(sembrix-cli "Installs a window into many aircraft panels at once, from the command line")
+endif()
 install(TARGETS Sembrix RUNTIME DESTINATION .)
 
 if(SEMBRIX_BUILD_TESTS)
