@@ -18,8 +18,9 @@ linux_packages=(
   libgtest-dev libgmock-dev googletest
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation
 )
-# The whole test run and the release files: patch (the tests apply the dry
-# run's diffs); the Windows build, mingw-w64 with posix threads, and Wine to
+# The whole test run and the release files: patch, git and jq (the tests
+# apply the dry run's diffs with patch and git apply, and read --json with
+# jq); the Windows build, mingw-w64 with posix threads, and Wine to
 # run its tests, with Wine's fonts and a virtual display for
 # scripts/picture-windows.sh; zip, unzip and file (the package's library
 # dependencies) for the release files; lintian, devscripts
@@ -27,7 +28,7 @@ linux_packages=(
 # clang for the fuzz targets and the sanitizers, Google Benchmark for the
 # benchmarks.
 all_packages=(
-  patch
+  patch git jq
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64 fonts-wine xvfb xauth
   zip unzip file lintian devscripts desktop-file-utils groff-base

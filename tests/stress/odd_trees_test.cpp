@@ -153,11 +153,16 @@ class OddTrees : public ::testing::Test {
 const std::vector<std::string> kUsable = {"fullnumbers", "latin1 \xE9t\xE9 \xFF\xFE", "longline", "longsection",
                                           "quote's \"double\"", "usual", "with blank"};
 
+// A folder as sembrix-cli prints it: bytes that are not UTF-8 as octal escapes.
+std::string printed(const std::string& folder) {
+  return folder == kUsable[1] ? "latin1 \\351t\\351 \\377\\376" : folder;
+}
+
 TEST_F(OddTrees, ListShowsEveryUsablePanelFileAndNothingElse) {
   const CliRun listed = cli({"list"});
   EXPECT_EQ(listed.status, 0) << listed.err;
   std::vector<std::string> expected;
-  for (const std::string& folder : kUsable) expected.push_back("  aircraft/" + folder);
+  for (const std::string& folder : kUsable) expected.push_back("  aircraft/" + printed(folder));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sorted_lines(listed.out), expected);
   expect_untouched();
@@ -169,7 +174,7 @@ TEST_F(OddTrees, InstallAllAndRemoveAllChangeWhatTheyCanAndHarmNothing) {
   EXPECT_EQ(installed.err, "sembrix-cli: aircraft/fullnumbers: window number would pass 99\n");
   std::vector<std::string> expected;
   for (const std::string& folder : kUsable)
-    if (folder != "fullnumbers") expected.push_back("installed aircraft/" + folder);
+    if (folder != "fullnumbers") expected.push_back("installed aircraft/" + printed(folder));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sorted_lines(installed.out), expected);
   std::string long_line_installed = before_.at("longline");
