@@ -11,7 +11,9 @@ namespace sembrix::panelcfg {
 namespace {
 
 RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCode code) {
-  return {RewriteStatus::FileError, file_failure(fs, file, code)};
+  RewriteOutcome outcome{RewriteStatus::FileError, file_failure(fs, file, code)};
+  outcome.code = code;
+  return outcome;
 }
 
 // The last part of a path: the panel file as a folder's reason names it.
@@ -24,7 +26,11 @@ std::string file_name(const std::string& path) {
 }  // namespace
 
 RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& other) {
-  if (!other.text.empty()) return {RewriteStatus::FileError, other.file + ": " + other.text};
+  if (!other.text.empty()) {
+    RewriteOutcome outcome{RewriteStatus::FileError, other.file + ": " + other.text};
+    outcome.code = other.code;
+    return outcome;
+  }
   return file_error(fs, other.file, other.code);
 }
 
@@ -195,8 +201,9 @@ void open_first_reading(RewriteFiles& files, LineReader& reader) {
 }
 
 std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
-                           std::unique_ptr<platform::FileLock>& hold) {
+                           std::unique_ptr<platform::FileLock>& hold, ErrorCode* code_out) {
   if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) {
+    if (code_out) *code_out = code;
     // Most often another rewrite in the same folder still holds it.
     return options.temp_path + ": " + fs.describe(code);
   }
@@ -209,8 +216,13 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce, bool temp_held) {
   std::unique_ptr<platform::FileLock> hold;
   if (!temp_held) {
-    const std::string reason = hold_temp_file(fs, options, hold);
-    if (!reason.empty()) return {RewriteStatus::FileError, reason};
+    ErrorCode code = 0;
+    const std::string reason = hold_temp_file(fs, options, hold, &code);
+    if (!reason.empty()) {
+      RewriteOutcome outcome{RewriteStatus::FileError, reason};
+      outcome.code = code;
+      return outcome;
+    }
   }
 
   PendingError error;
@@ -276,9 +288,15 @@ std::string RewriteRun::hold() {
   if (!fs_.hold_outlives_file()) return {};
   if (!tried_) {
     tried_ = true;
-    hold_failure_ = hold_temp_file(fs_, options_, hold_);
+    hold_failure_ = hold_temp_file(fs_, options_, hold_, &hold_code_);
   }
   return hold_failure_;
+}
+
+RewriteOutcome RewriteRun::hold_failed() const {
+  RewriteOutcome outcome{RewriteStatus::FileError, hold_failure_};
+  outcome.code = hold_code_;
+  return outcome;
 }
 
 RewriteOutcome RewriteRun::install(const std::string& path, std::string_view title,
@@ -286,7 +304,7 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
   if (!title_fits_one_line(title)) {
     return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
   }
-  if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
+  if (!hold().empty()) return hold_failed();
   if (!body_ || body_->file != window_file) body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file));
   // Refused before any file is touched: the window's section would end at
   // that line, and a removal would leave the rest behind.
@@ -295,7 +313,7 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
 }
 
 RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title, const RemoveScope& scope) {
-  if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
+  if (!hold().empty()) return hold_failed();
   return rewrite_panel(fs_, path, options_, remove_producer(title, scope), fs_.hold_outlives_file());
 }
 
