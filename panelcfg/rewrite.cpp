@@ -11,7 +11,9 @@ namespace sembrix::panelcfg {
 namespace {
 
 RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCode code) {
-  return {RewriteStatus::FileError, file_failure(fs, file, code)};
+  RewriteOutcome outcome{RewriteStatus::FileError, file_failure(fs, file, code)};
+  outcome.code = code;
+  return outcome;
 }
 
 // The last part of a path: the panel file as a folder's reason names it.
@@ -24,7 +26,11 @@ std::string file_name(const std::string& path) {
 }  // namespace
 
 RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& other) {
-  if (!other.text.empty()) return {RewriteStatus::FileError, other.file + ": " + other.text};
+  if (!other.text.empty()) {
+    RewriteOutcome outcome{RewriteStatus::FileError, other.file + ": " + other.text};
+    outcome.code = other.code;
+    return outcome;
+  }
   return file_error(fs, other.file, other.code);
 }
 
@@ -97,7 +103,7 @@ class TempFileOutput : public RewriteOutput {
 };
 
 // Puts the content of the closed temporary file in the place of the panel
-// file: steps 5 to 8 of the calling sequence in rewrite.h, where what each
+// file: steps 5 to 9 of the calling sequence in rewrite.h, where what each
 // failure leaves is written. The temporary file is linked (or copied) beside
 // the panel file and that link replaces the panel file atomically; the
 // temporary file itself is removed last. Renaming the temporary file
@@ -131,10 +137,18 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platf
   // for. It already holds the new content, so a refusal (another case variant
   // of the name exists) loses nothing.
   if (panel_file != wanted_path) fs.move(panel_file, wanted_path);
+  // The new name, and the case rename with it, reach the disk before the
+  // outcome is told: a power cut after "replaced" no longer brings the old
+  // content back.
+  const ErrorCode flushed = fs.flush_folder(folder);
   // Left in place, the temporary file's name would still lead to the panel
   // file; where the removal fails, the next rewrite removes the name before
   // it makes the temporary file anew.
   fs.remove(temp);
+  if (flushed != 0) {
+    return {RewriteStatus::FileError, name + ": replaced, but its folder could not be flushed to the disk (a power cut "
+                                             "may bring the old content back): " + fs.describe(flushed)};
+  }
   return {RewriteStatus::Replaced, {}};
 }
 
@@ -187,28 +201,35 @@ void open_first_reading(RewriteFiles& files, LineReader& reader) {
 }
 
 std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
-                           std::unique_ptr<platform::FileLock>& hold) {
+                           std::unique_ptr<platform::FileLock>& hold, ErrorCode* code_out) {
   if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) {
+    if (code_out) *code_out = code;
     // Most often another rewrite in the same folder still holds it.
     return options.temp_path + ": " + fs.describe(code);
   }
   return {};
 }
 
-// The calling sequence of rewrite.h, steps 1 to 4 here, 5 to 8 in
+// The calling sequence of rewrite.h, steps 1 to 4 here, 5 to 9 in
 // put_in_place().
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce, bool temp_held) {
   std::unique_ptr<platform::FileLock> hold;
   if (!temp_held) {
-    const std::string reason = hold_temp_file(fs, options, hold);
-    if (!reason.empty()) return {RewriteStatus::FileError, reason};
+    ErrorCode code = 0;
+    const std::string reason = hold_temp_file(fs, options, hold, &code);
+    if (!reason.empty()) {
+      RewriteOutcome outcome{RewriteStatus::FileError, reason};
+      outcome.code = code;
+      return outcome;
+    }
   }
 
   PendingError error;
   PendingError temp_error;
   LineReader panel(fs, error);
   LineWriter temp(fs, temp_error);
+  panel.take_checksum();
   const std::string panel_file = open_panel_file(panel, fs, error, path);
   const std::string name = file_name(panel_file);
   // What the rewrite reads is what it checks the panel file against right
@@ -244,6 +265,9 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   if (files.other.failed()) return other_file_error(fs, files.other);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, files.reason.empty() ? refusal_text(status) : files.reason};
+  // What was read, by its bytes too, for the replace to compare the panel
+  // file with.
+  panel.taken_checksum(read_as);
   RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, path);
   if (outcome.replaced()) {
     outcome.window_number = files.window_number;
@@ -264,9 +288,15 @@ std::string RewriteRun::hold() {
   if (!fs_.hold_outlives_file()) return {};
   if (!tried_) {
     tried_ = true;
-    hold_failure_ = hold_temp_file(fs_, options_, hold_);
+    hold_failure_ = hold_temp_file(fs_, options_, hold_, &hold_code_);
   }
   return hold_failure_;
+}
+
+RewriteOutcome RewriteRun::hold_failed() const {
+  RewriteOutcome outcome{RewriteStatus::FileError, hold_failure_};
+  outcome.code = hold_code_;
+  return outcome;
 }
 
 RewriteOutcome RewriteRun::install(const std::string& path, std::string_view title,
@@ -274,7 +304,7 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
   if (!title_fits_one_line(title)) {
     return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
   }
-  if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
+  if (!hold().empty()) return hold_failed();
   if (!body_ || body_->file != window_file) body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file));
   // Refused before any file is touched: the window's section would end at
   // that line, and a removal would leave the rest behind.
@@ -283,7 +313,7 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
 }
 
 RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title, const RemoveScope& scope) {
-  if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
+  if (!hold().empty()) return hold_failed();
   return rewrite_panel(fs_, path, options_, remove_producer(title, scope), fs_.hold_outlives_file());
 }
 

@@ -60,6 +60,7 @@ const char* fs_op_name(FsOp op) {
     case FsOp::Move: return "move";
     case FsOp::LinkOrCopy: return "link_or_copy";
     case FsOp::Replace: return "replace";
+    case FsOp::FlushFolder: return "flush_folder";
     case FsOp::Lock: return "lock";
     case FsOp::MayWrite: return "may_write";
     case FsOp::Count: break;
@@ -140,6 +141,11 @@ ErrorCode FaultFileSystem::replace(const std::string& from, const FileIdentity& 
                                    const FileIdentity& to_was) {
   if (const ErrorCode fault = hit(FsOp::Replace); fault != 0) return fault;
   return inner_.replace(from, from_id, to, to_was);
+}
+
+ErrorCode FaultFileSystem::flush_folder(const std::string& path) {
+  if (const ErrorCode fault = hit(FsOp::FlushFolder); fault != 0) return fault;
+  return inner_.flush_folder(path);
 }
 
 ErrorCode FaultFileSystem::lock(const std::string& path, std::chrono::milliseconds wait,
