@@ -5,6 +5,7 @@
 #include "panelcfg/panel_file.h"
 #include "panelcfg/remove.h"
 #include "panelcfg/rules.h"
+#include "panelcfg/scan_root.h"
 #include "panelcfg/window_file.h"
 
 namespace sembrix::panelcfg {
@@ -29,6 +30,65 @@ RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& othe
 }
 
 namespace {
+
+using platform::Folder;
+using platform::Links;
+
+// The file system as one rewrite sees it: the temporary file (its path as
+// the options name it) in the host folder, every other name in the panel
+// folder, both through the handles opened before the first reading, so that
+// every step from the first reading to the last lands in those two folders
+// whatever is renamed or linked on their paths meanwhile. The panel file may
+// itself be a link to a file (it is read through it, and replaced by a file).
+class RewriteFolders final : public FileSystem {
+ public:
+  RewriteFolders(FileSystem& fs, Folder& host, std::string temp_path, Folder& panel)
+      : fs_(fs), host_(host), temp_path_(std::move(temp_path)), panel_(panel) {
+    std::string folder;
+    split_path(temp_path_, folder, temp_name_);
+  }
+
+  ErrorCode open_folder(const std::string& path, std::unique_ptr<Folder>& folder) override {
+    return panel_.open_folder(path, Links::NotFollowed, folder);
+  }
+  ErrorCode list_folder(const std::string&, std::vector<platform::FolderEntry>& entries) override {
+    return panel_.list(entries);
+  }
+  ErrorCode open_read(const std::string& path, std::unique_ptr<platform::ReadFile>& file) override {
+    return folder_of(path).open_read(name_of(path), Links::Followed, file);
+  }
+  ErrorCode create_new(const std::string& path, const platform::FileIdentity* like,
+                       std::unique_ptr<platform::WriteFile>& file) override {
+    return folder_of(path).create_new(name_of(path), like, file);
+  }
+  ErrorCode may_write(const std::string& path) override { return folder_of(path).may_write(name_of(path)); }
+  ErrorCode remove(const std::string& path) override { return folder_of(path).remove(name_of(path)); }
+  ErrorCode move(const std::string& from, const std::string& to) override { return panel_.move(from, to); }
+  ErrorCode link_or_copy(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
+                         platform::FileIdentity& made) override {
+    return folder_of(from).link_or_copy(name_of(from), from_id, folder_of(to), name_of(to), made);
+  }
+  ErrorCode replace(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
+                    const platform::FileIdentity& to_was) override {
+    return panel_.replace(from, from_id, to, to_was);
+  }
+  ErrorCode lock(const std::string&, std::chrono::milliseconds wait,
+                 std::unique_ptr<platform::FileLock>& held) override {
+    return host_.lock(temp_name_, wait, held);
+  }
+  bool hold_outlives_file() const override { return fs_.hold_outlives_file(); }
+  std::string describe(ErrorCode code) const override { return fs_.describe(code); }
+  bool is_not_found(ErrorCode code) const override { return fs_.is_not_found(code); }
+
+ private:
+  Folder& folder_of(const std::string& path) { return path == temp_path_ ? host_ : panel_; }
+  const std::string& name_of(const std::string& path) const { return path == temp_path_ ? temp_name_ : path; }
+
+  FileSystem& fs_;
+  Folder& host_;
+  std::string temp_path_, temp_name_;
+  Folder& panel_;
+};
 
 // Writes every line the rewrite keeps, changes or adds to the temporary
 // file, each with the line end that ends the panel file's first line.
@@ -121,6 +181,10 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platf
   fs.remove(staging);  // left by an earlier run that was stopped; may not exist
   platform::FileIdentity staged;
   if (ErrorCode code = fs.link_or_copy(temp, written, staging, staged)) {
+    std::unique_ptr<Folder> planted;
+    if (fs.open_folder(staging, planted) == 0) {
+      return {RewriteStatus::FileError, "the staging name " + std::string(kStagingName) + " is taken by a folder"};
+    }
     return file_error(fs, code == platform::kChangedByOther ? temp : std::string(kStagingName), code);
   }
   if (ErrorCode code = fs.replace(staging, staged, panel_file, read_as)) {
@@ -178,19 +242,54 @@ void open_first_reading(RewriteFiles& files, LineReader& reader) {
   }
 }
 
+namespace {
+
+// "another run holds this host (tivak.tmp)", or the system's reason.
+std::string hold_failure(const FileSystem& fs, const RewriteOptions& options, ErrorCode code) {
+  if (code == platform::kHeldByOther) return fs.describe(code) + " (" + options.temp_path + ")";
+  return options.temp_path + ": " + fs.describe(code);
+}
+
+}  // namespace
+
 std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
                            std::unique_ptr<platform::FileLock>& hold) {
-  if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) {
-    // Most often another rewrite in the same folder still holds it.
-    return options.temp_path + ": " + fs.describe(code);
-  }
+  if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) return hold_failure(fs, options, code);
   return {};
+}
+
+std::string host_folder_of(const RewriteOptions& options) {
+  std::string folder, name;
+  split_path(options.temp_path, folder, name);
+  return folder.empty() ? std::string(".") : folder;
+}
+
+ErrorCode open_host_folder(FileSystem& fs, const RewriteOptions& options, std::unique_ptr<platform::Folder>& host) {
+  return fs.open_folder(host_folder_of(options), host);
 }
 
 // The calling sequence of rewrite.h, steps 1 to 4 here, 5 to 8 in
 // put_in_place().
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce, bool temp_held) {
+  std::unique_ptr<platform::Folder> host;
+  if (ErrorCode code = open_host_folder(fs, options, host)) return file_error(fs, host_folder_of(options), code);
+  return rewrite_panel_in(fs, *host, path, options, produce, temp_held);
+}
+
+RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, const std::string& path,
+                                const RewriteOptions& options, const Producer& produce, bool temp_held) {
+  // The panel folder is opened once, below the host, and every step after
+  // this goes through it and through the host's handle.
+  std::string folder_path, wanted_name;
+  split_path(path, folder_path, wanted_name);
+  std::unique_ptr<platform::Folder> panel_folder;
+  if (ErrorCode code = open_below_host(real_fs, host, host_folder_of(options), folder_path.empty() ? "." : folder_path,
+                                       panel_folder)) {
+    return file_error(real_fs, folder_path, code);
+  }
+  RewriteFolders fs(real_fs, host, options.temp_path, *panel_folder);
+
   std::unique_ptr<platform::FileLock> hold;
   if (!temp_held) {
     const std::string reason = hold_temp_file(fs, options, hold);
@@ -201,7 +300,7 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   PendingError temp_error;
   LineReader panel(fs, error);
   LineWriter temp(fs, temp_error);
-  const std::string panel_file = open_panel_file(panel, fs, error, path);
+  const std::string panel_file = open_panel_file(panel, fs, error, wanted_name);
   const std::string name = file_name(panel_file);
   // What the rewrite reads is what it checks the panel file against right
   // before the replace. Nothing is written before the panel file has been
@@ -236,7 +335,7 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
   if (files.other.failed()) return other_file_error(fs, files.other);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
-  RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, path);
+  RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, wanted_name);
   if (outcome.replaced()) {
     outcome.window_number = files.window_number;
     outcome.first_gap = files.first_gap;
@@ -251,12 +350,19 @@ RewriteRun::RewriteRun(FileSystem& fs, RewriteOptions options) : fs_(fs), option
 RewriteRun::~RewriteRun() = default;
 
 std::string RewriteRun::hold() {
+  if (!opened_) {
+    opened_ = true;
+    if (ErrorCode code = open_host_folder(fs_, options_, host_)) host_failure_ = file_failure(fs_, host_folder_of(options_), code);
+  }
+  if (!host_failure_.empty()) return host_failure_;
   // Where a hold cannot outlive the temporary file, each rewrite takes its
   // own (rewrite_panel) and the run holds nothing in between.
   if (!fs_.hold_outlives_file()) return {};
   if (!tried_) {
     tried_ = true;
-    hold_failure_ = hold_temp_file(fs_, options_, hold_);
+    std::string folder, name;
+    split_path(options_.temp_path, folder, name);
+    if (ErrorCode code = host_->lock(name, options_.lock_wait, hold_)) hold_failure_ = hold_failure(fs_, options_, code);
   }
   return hold_failure_;
 }
@@ -268,12 +374,12 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
   }
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
   if (!body_ || body_->file != window_file) body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file));
-  return rewrite_panel(fs_, path, options_, install_producer(title, *body_), fs_.hold_outlives_file());
+  return rewrite_panel_in(fs_, *host_, path, options_, install_producer(title, *body_), fs_.hold_outlives_file());
 }
 
 RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title) {
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
-  return rewrite_panel(fs_, path, options_, remove_producer(title), fs_.hold_outlives_file());
+  return rewrite_panel_in(fs_, *host_, path, options_, remove_producer(title), fs_.hold_outlives_file());
 }
 
 }  // namespace sembrix::panelcfg

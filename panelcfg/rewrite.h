@@ -159,6 +159,9 @@ class RewriteRun {
  private:
   FileSystem& fs_;
   RewriteOptions options_;
+  std::unique_ptr<platform::Folder> host_;  // the temporary file's folder, opened once
+  bool opened_ = false;
+  std::string host_failure_;
   std::unique_ptr<platform::FileLock> hold_;
   bool tried_ = false;
   std::string hold_failure_;
@@ -272,6 +275,10 @@ class NumberedLines {
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce,
                              bool temp_held = false);
+
+// The same in the host folder `host`, opened on the temporary file's folder.
+RewriteOutcome rewrite_panel_in(FileSystem& fs, platform::Folder& host, const std::string& path,
+                                const RewriteOptions& options, const Producer& produce, bool temp_held);
 
 // Takes the temporary file; the reason when another process's rewrite did
 // not let go of it in time.

@@ -86,20 +86,7 @@ class Meddled final : public FaultFileSystem {
  public:
   Meddled(FsOp when, std::function<void()> meddle)
       : FaultFileSystem(native()), when_(when), meddle_(std::move(meddle)) {}
-  ErrorCode may_write(const std::string& path) override {
-    at(FsOp::MayWrite);
-    return FaultFileSystem::may_write(path);
-  }
-  ErrorCode link_or_copy(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
-                         platform::FileIdentity& made) override {
-    at(FsOp::LinkOrCopy);
-    return FaultFileSystem::link_or_copy(from, from_id, to, made);
-  }
-  ErrorCode replace(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
-                    const platform::FileIdentity& to_was) override {
-    at(FsOp::Replace);
-    return FaultFileSystem::replace(from, from_id, to, to_was);
-  }
+  void before(FsOp op) override { at(op); }
 
  private:
   void at(FsOp op) {

@@ -234,7 +234,9 @@ TEST_F(Hostile, ObjectsPlantedBeforeTheRunAreNeverWrittenThrough) {
       if (what == Plant::Folder) {
         EXPECT_EQ(installed.status, 1);
         expect_clear_failures(installed, trace);
-        EXPECT_NE(installed.err.find(name + ": "), std::string::npos) << installed.err;
+        // The reason says what stands there, not the system's "File exists".
+        const std::string reason = site == Site::Temp ? name + ": " : "the staging name " + name + " is taken by a folder";
+        EXPECT_NE(installed.err.find(reason), std::string::npos) << installed.err;
         expect_panels_among({kPanel}, trace);
       } else {
         EXPECT_EQ(installed.status, 0) << installed.err;
