@@ -242,23 +242,31 @@ void TForm1::StartEditor(const std::string& path) {
 
 void TForm1::FindPanels(const std::vector<std::string>& roots) {
   int found = 0;
-  const auto work = app_.begin_work({0, false});
-  auto probe = [this](const std::string& path) {
-    panelcfg::ProbeResult result;
-    result.has_section = CheckPanel(path, result.installed);
-    return result;
-  };
-  for (const std::string& root : roots) {
-    panelcfg::find_panels(fs_, root, probe, [&](std::string entry) {
-      ListBox1->append(entry);
-      ++found;
-      work->report(scan_progress(found), found);
-    });
+  std::string unreadable;
+  {
+    const auto work = app_.begin_work({0, false});
+    auto probe = [this](platform::FileSystem& folder, const std::string& name) {
+      panelcfg::ProbeResult result;
+      result.has_section = CheckPanel(folder, name, result.installed);
+      return result;
+    };
+    for (const std::string& root : roots) {
+      panelcfg::find_panels(
+          fs_, root, probe,
+          [&](std::string entry) {
+            ListBox1->append(entry);
+            ++found;
+            work->report(scan_progress(found), found);
+          },
+          [&](const std::string& folder, const std::string& reason) { unreadable += "\n" + folder + ": " + reason; });
+    }
   }
+  // Every folder the scan could not read, in one message once it is over.
+  if (!unreadable.empty()) app_.show_message("These folders could not be read:" + unreadable);
 }
 
-bool TForm1::CheckPanel(const std::string& path, bool& installed) {
-  const panelcfg::ProbeResult probe = panelcfg::check_panel(fs_, path, wintitle);
+bool TForm1::CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed) {
+  const panelcfg::ProbeResult probe = panelcfg::check_panel(folder, name, wintitle);
   installed = probe.installed;
   return probe.has_section;
 }

@@ -54,7 +54,7 @@ class TForm1 {
   void FindPanels(const std::vector<std::string>& roots);
   // True when the file has a usable window titles section; `installed`
   // tells whether it holds an entry of the title in force.
-  bool CheckPanel(const std::string& path, bool& installed);
+  bool CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed);
   panelcfg::RewriteOutcome InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
   panelcfg::RewriteOutcome RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
   // Starts the text editor on the path (empty: an empty document); says so

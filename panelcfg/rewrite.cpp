@@ -1,6 +1,7 @@
 #include "panelcfg/rewrite.h"
 
 #include "panelcfg/file_names.h"
+#include "panelcfg/folder_files.h"
 #include "panelcfg/install.h"
 #include "panelcfg/panel_file.h"
 #include "panelcfg/remove.h"
@@ -31,64 +32,6 @@ RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& othe
 
 namespace {
 
-using platform::Folder;
-using platform::Links;
-
-// The file system as one rewrite sees it: the temporary file (its path as
-// the options name it) in the host folder, every other name in the panel
-// folder, both through the handles opened before the first reading, so that
-// every step from the first reading to the last lands in those two folders
-// whatever is renamed or linked on their paths meanwhile. The panel file may
-// itself be a link to a file (it is read through it, and replaced by a file).
-class RewriteFolders final : public FileSystem {
- public:
-  RewriteFolders(FileSystem& fs, Folder& host, std::string temp_path, Folder& panel)
-      : fs_(fs), host_(host), temp_path_(std::move(temp_path)), panel_(panel) {
-    std::string folder;
-    split_path(temp_path_, folder, temp_name_);
-  }
-
-  ErrorCode open_folder(const std::string& path, std::unique_ptr<Folder>& folder) override {
-    return panel_.open_folder(path, Links::NotFollowed, folder);
-  }
-  ErrorCode list_folder(const std::string&, std::vector<platform::FolderEntry>& entries) override {
-    return panel_.list(entries);
-  }
-  ErrorCode open_read(const std::string& path, std::unique_ptr<platform::ReadFile>& file) override {
-    return folder_of(path).open_read(name_of(path), Links::Followed, file);
-  }
-  ErrorCode create_new(const std::string& path, const platform::FileIdentity* like,
-                       std::unique_ptr<platform::WriteFile>& file) override {
-    return folder_of(path).create_new(name_of(path), like, file);
-  }
-  ErrorCode may_write(const std::string& path) override { return folder_of(path).may_write(name_of(path)); }
-  ErrorCode remove(const std::string& path) override { return folder_of(path).remove(name_of(path)); }
-  ErrorCode move(const std::string& from, const std::string& to) override { return panel_.move(from, to); }
-  ErrorCode link_or_copy(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
-                         platform::FileIdentity& made) override {
-    return folder_of(from).link_or_copy(name_of(from), from_id, folder_of(to), name_of(to), made);
-  }
-  ErrorCode replace(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
-                    const platform::FileIdentity& to_was) override {
-    return panel_.replace(from, from_id, to, to_was);
-  }
-  ErrorCode lock(const std::string&, std::chrono::milliseconds wait,
-                 std::unique_ptr<platform::FileLock>& held) override {
-    return host_.lock(temp_name_, wait, held);
-  }
-  bool hold_outlives_file() const override { return fs_.hold_outlives_file(); }
-  std::string describe(ErrorCode code) const override { return fs_.describe(code); }
-  bool is_not_found(ErrorCode code) const override { return fs_.is_not_found(code); }
-
- private:
-  Folder& folder_of(const std::string& path) { return path == temp_path_ ? host_ : panel_; }
-  const std::string& name_of(const std::string& path) const { return path == temp_path_ ? temp_name_ : path; }
-
-  FileSystem& fs_;
-  Folder& host_;
-  std::string temp_path_, temp_name_;
-  Folder& panel_;
-};
 
 // Writes every line the rewrite keeps, changes or adds to the temporary
 // file, each with the line end that ends the panel file's first line.
@@ -181,7 +124,7 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platf
   fs.remove(staging);  // left by an earlier run that was stopped; may not exist
   platform::FileIdentity staged;
   if (ErrorCode code = fs.link_or_copy(temp, written, staging, staged)) {
-    std::unique_ptr<Folder> planted;
+    std::unique_ptr<platform::Folder> planted;
     if (fs.open_folder(staging, planted) == 0) {
       return {RewriteStatus::FileError, "the staging name " + std::string(kStagingName) + " is taken by a folder"};
     }
@@ -288,7 +231,7 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
                                        panel_folder)) {
     return file_error(real_fs, folder_path, code);
   }
-  RewriteFolders fs(real_fs, host, options.temp_path, *panel_folder);
+  FolderFiles fs(real_fs, *panel_folder, &host, options.temp_path);
 
   std::unique_ptr<platform::FileLock> hold;
   if (!temp_held) {
