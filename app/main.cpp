@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) {
   using namespace sembrix;
+  platform::fail_writes_past_file_size_limit();
   const std::vector<std::string> args = platform::program_arguments(argc, argv);
   std::optional<std::string> host_folder;
   if (!args.empty()) host_folder = args.front();

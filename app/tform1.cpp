@@ -106,8 +106,12 @@ void TForm1::FormCreate(toolkit::Control&) {
   wintitle.clear();
   // Found whatever its letter case, as Windows finds it (TIVAK.CFG).
   winfile = panelcfg::path_in_any_case(fs_, panelcfg::kDefaultWindowFile);
-  const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile);
+  // The host's own window file is taken as it stands there, never through
+  // a link; a file chosen with Change is read as chosen.
+  host_winfile_ = winfile;
+  const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile, platform::Links::NotFollowed);
   if (!read.readable) {
+    if (read.error == platform::kIsLink) app_.show_message(winfile + " is a link; name the file with Change");
     winfile.clear();
   } else {
     winfilelabel->set_text(winfile);
@@ -172,7 +176,9 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   // One run for the whole click: the temporary file is held from the first
   // rewrite to the last, and the window definition file read once. It is
   // let go before any message waits for the user.
-  std::optional<panelcfg::RewriteRun> rewrites(std::in_place, fs_);
+  panelcfg::RewriteOptions options;
+  options.host_window_file = host_winfile_;
+  std::optional<panelcfg::RewriteRun> rewrites(std::in_place, fs_, options);
   // The messages come once the work has ended and its dialog is gone, in
   // one box.
   auto report_failures = [&] {

@@ -75,6 +75,7 @@ class TForm1 {
   std::string wintitle;
   // The window definition file; empty means none.
   std::string winfile;
+  std::string host_winfile_;  // the window file found in the host, read without following a link
   // The title as the window definition file holds it, and the text the
   // title box was given for it: while the box shows that text, the title
   // in force keeps the file's bytes, also where they are not UTF-8.

@@ -47,6 +47,7 @@ struct Invocation {
   Command command = Command::List;
   std::optional<std::string> title;
   std::string window_file = pc::kDefaultWindowFile;
+  bool window_named = false;  // by --window; else the host's own, never read through a link
   bool all = false;
   bool dry_run = false;
   std::vector<std::string> folders;
@@ -132,6 +133,7 @@ Parsed parse(const std::vector<std::string>& args) {
         inv.title = *value;
       } else {
         inv.window_file = *value;
+        inv.window_named = true;
       }
     } else if (arg == "--all") {
       inv.all = true;
@@ -159,11 +161,18 @@ int usage_error(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
+// The scan's entries; each folder it could not read is named on `err` with
+// the reason, and makes `unreadable` true.
 std::vector<std::string> list_entries(platform::FileSystem& fs, const std::vector<std::string>& roots,
-                                      const std::string& title) {
+                                      const std::string& title, std::ostream& err, bool& unreadable) {
   std::vector<std::string> entries;
   for (const std::string& root : roots) {
-    pc::find_panels(fs, root, title, [&entries](std::string entry) { entries.push_back(std::move(entry)); });
+    pc::find_panels(
+        fs, root, title, [&entries](std::string entry) { entries.push_back(std::move(entry)); },
+        [&](const std::string& folder, const std::string& reason) {
+          err << "sembrix-cli: " << folder << ": " << reason << '\n';
+          unreadable = true;
+        });
   }
   return entries;
 }
@@ -287,10 +296,16 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // The window title: --title, else the first line of the window definition
   // file in use. Blanks and control codes at its ends are dropped, as the
   // window does: no entry could ever match a title that keeps them.
-  const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file);
+  // The host's own window file is taken as it stands there: a link there may
+  // lead to any file of the machine, and its text would go into every panel.
+  const platform::Links window_links = inv.window_named ? platform::Links::Followed : platform::Links::NotFollowed;
+  const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file, window_links);
   const std::string title(pc::trim(inv.title ? *inv.title : from_file.title));
 
-  const std::string window_file_failure = "window file " + inv.window_file + ": " + fs.describe(from_file.error);
+  const std::string window_file_failure =
+      from_file.error == platform::kIsLink
+          ? inv.window_file + " is a link; name the file with --window"
+          : "window file " + inv.window_file + ": " + fs.describe(from_file.error);
 
   if (inv.command == Command::List) {
     // Listed all the same: without a title, every entry shows as not
@@ -301,8 +316,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                                  : window_file_failure)
           << "; no window is marked installed\n";
     }
-    for (const std::string& entry : list_entries(fs, roots, title)) out << entry << '\n';
-    return kExitDone;
+    bool unreadable = false;
+    for (const std::string& entry : list_entries(fs, roots, title, err, unreadable)) out << entry << '\n';
+    return unreadable ? kExitFailed : kExitDone;
   }
 
   // Install needs the file; remove, only where it gives the title.
@@ -315,19 +331,23 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // no other run's rewrite changes a file between the scan and this run's
   // rewrite of it. Where it cannot be had, each rewrite fails with the reason.
   // A dry run writes nothing and waits for no one.
-  pc::RewriteRun rewrites(fs);
+  pc::RewriteOptions options;
+  if (!inv.window_named) options.host_window_file = inv.window_file;
+  pc::RewriteRun rewrites(fs, options);
   if (!inv.dry_run) rewrites.hold();
 
   std::vector<std::string> folders = inv.folders;
+  bool unreadable = false;
   if (inv.all) {
     const bool want_installed = inv.command == Command::Remove;
-    for (const std::string& entry : list_entries(fs, roots, title)) {
+    for (const std::string& entry : list_entries(fs, roots, title, err, unreadable)) {
       if (entry_installed(entry) == want_installed) folders.push_back(entry_folder(entry));
     }
   }
 
-  // --all with nothing to search has done nothing that was asked.
-  bool any_failed = inv.all && roots.empty();
+  // --all with nothing to search has done nothing that was asked, and a
+  // folder it could not read may hold a panel it should have changed.
+  bool any_failed = (inv.all && roots.empty()) || unreadable;
   std::set<std::string> previewed;
   for (const std::string& folder : folders) {
     std::string where = folder;
@@ -338,6 +358,16 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       const pc::NamedFolder checked = check_named_folder(fs, roots, folder);
       if (!checked.below_root) {
         err << "sembrix-cli: " << folder << " is not below " << roots_text(roots) << '\n';
+        any_failed = true;
+        continue;
+      }
+      if (checked.link) {
+        err << "sembrix-cli: " << checked.failed_at << " is a link; not followed\n";
+        any_failed = true;
+        continue;
+      }
+      if (!checked.failed_at.empty()) {
+        err << "sembrix-cli: " << checked.failed_at << ": " << checked.reason << '\n';
         any_failed = true;
         continue;
       }

@@ -8,8 +8,8 @@ using platform::ErrorCode;
 using platform::Links;
 
 FolderFiles::FolderFiles(platform::FileSystem& fs, platform::Folder& folder, platform::Folder* host,
-                         std::string temp_path)
-    : fs_(fs), folder_(folder), host_(host), temp_path_(std::move(temp_path)) {
+                         std::string temp_path, Links links)
+    : fs_(fs), folder_(folder), host_(host), temp_path_(std::move(temp_path)), links_(links) {
   std::string parent;
   split_path(temp_path_, parent, temp_name_);
 }
@@ -23,7 +23,7 @@ ErrorCode FolderFiles::list_folder(const std::string&, std::vector<platform::Fol
 }
 
 ErrorCode FolderFiles::open_read(const std::string& path, std::unique_ptr<platform::ReadFile>& file) {
-  return folder_of(path).open_read(name_of(path), Links::Followed, file);
+  return folder_of(path).open_read(name_of(path), links_, file);
 }
 
 ErrorCode FolderFiles::create_new(const std::string& path, const platform::FileIdentity* like,

@@ -16,11 +16,12 @@ namespace sembrix::panelcfg {
 // replaced by a file). With `host`, the one path `temp_path` is the
 // temporary file in that folder instead. Errors are described and judged by
 // `fs`, the file system the folders were opened on. Opening a folder opens
-// one in `folder`, never through a link.
+// one in `folder`, never through a link; a file is read through a link only
+// where `links` says so.
 class FolderFiles final : public platform::FileSystem {
  public:
   FolderFiles(platform::FileSystem& fs, platform::Folder& folder, platform::Folder* host = nullptr,
-              std::string temp_path = {});
+              std::string temp_path = {}, platform::Links links = platform::Links::Followed);
 
   platform::ErrorCode open_folder(const std::string& path, std::unique_ptr<platform::Folder>& folder) override;
   platform::ErrorCode list_folder(const std::string& path, std::vector<platform::FolderEntry>& entries) override;
@@ -50,6 +51,7 @@ class FolderFiles final : public platform::FileSystem {
   platform::Folder& folder_;
   platform::Folder* host_;
   std::string temp_path_, temp_name_;
+  platform::Links links_;
 };
 
 }  // namespace sembrix::panelcfg

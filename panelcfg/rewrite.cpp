@@ -316,7 +316,11 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
     return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
   }
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
-  if (!body_ || body_->file != window_file) body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file));
+  if (!body_ || body_->file != window_file) {
+    const platform::Links links =
+        window_file == options_.host_window_file ? platform::Links::NotFollowed : platform::Links::Followed;
+    body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file, links));
+  }
   return rewrite_panel_in(fs_, *host_, path, options_, install_producer(title, *body_), fs_.hold_outlives_file());
 }
 

@@ -133,6 +133,10 @@ struct RewriteOptions {
   // How long a rewrite waits for another process's rewrite to let go of the
   // temporary file.
   std::chrono::milliseconds lock_wait{10000};
+  // The window file found in the host (the default one, in any case): an
+  // install from it reads it without following a link (read_window_body).
+  // Empty when every window file is one the user named.
+  std::string host_window_file;
 };
 
 // A run of rewrites made from one current folder, as one command over many

@@ -416,9 +416,8 @@ TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
 
   const std::string absolute = (host_ / "aircraft" / "a0").string();
   const std::string refused[] = {
-      "aircraft/../../outside",  "aircraft/a0/../../../outside/panel", absolute, (outside / "panel").string(),
-      "aircraft/out-link",       "aircraft/out-link/panel",            "aircraft", "aircraft/..",
-      ".",                       "../outside",
+      "aircraft/../../outside", "aircraft/a0/../../../outside/panel", absolute, (outside / "panel").string(),
+      "aircraft",               "aircraft/..",                        ".",      "../outside",
   };
   for (const std::string& folder : refused) {
     SCOPED_TRACE(folder);
@@ -436,6 +435,9 @@ TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
       {"aircraft/nopanel", "sembrix-cli: aircraft/nopanel: no panel file\n"},
       {"aircraft/missing", "sembrix-cli: aircraft/missing: no such folder\n"},
       {"aircraft/a0/panel.cfg", "sembrix-cli: aircraft/a0/panel.cfg: not a folder\n"},
+      // A link is named where it stands on the way down, never followed.
+      {"aircraft/out-link", "sembrix-cli: aircraft/out-link is a link; not followed\n"},
+      {"aircraft/out-link/panel", "sembrix-cli: aircraft/out-link is a link; not followed\n"},
   };
   for (const auto& c : failing) {
     const CliRun r = cli({"install", c.folder});
