@@ -457,4 +457,30 @@ TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
   EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), installed_);
 }
 
+// The limits a user may set on the run (a file size, the memory) end it with
+// a reason and status 1, never a signal or an abort, and every panel file
+// holds its old content or its new one.
+TEST_F(Hostile, ProcessLimitsEndTheRunWithAReason) {
+  // Larger than the file-size limit, so that the temporary file passes it.
+  std::string large = kPanel;
+  for (int i = 0; i < 2000; ++i) large += "k=0123456789012345678901234567890123456789\r\n";
+  const struct {
+    const char* limit;
+    const char* reason;
+  } cases[] = {{"ulimit -f 2", "tivak.tmp: File too large"}, {"ulimit -v 6000", "out of memory; the run stopped"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const fs::path folder = host_ / "aircraft" / "large";
+    fs::create_directories(folder);
+    write_bytes(folder / "panel.cfg", large);
+    const std::string out = (work_.path() / "out").string(), err = (work_.path() / "err").string();
+    const int status = run({"/bin/sh", "-c", std::string(c.limit) + " && exec \"$0\" \"$@\"", SEMBRIX_CLI, "install", "--all"},
+                           host_, out, err);
+    EXPECT_EQ(status, 1) << read_bytes(err);
+    EXPECT_NE(read_bytes(err).find(c.reason), std::string::npos) << read_bytes(err);
+    const std::string after = read_bytes(folder / "panel.cfg");
+    EXPECT_TRUE(after == large || after.find("window01=") != std::string::npos);
+  }
+}
+
 }  // namespace
