@@ -394,19 +394,19 @@ EntryKind kind_of_mode(int folder_fd, const char* name, mode_t mode) {
   return EntryKind::Other;
 }
 
-EntryKind kind_of(int folder_fd, const dirent* entry) {
-#if defined(DT_UNKNOWN)
-  switch (entry->d_type) {
+// The kind of the entry `name` of the folder, from the type its listing gave
+// (DT_UNKNOWN where the file system gives none).
+EntryKind kind_of(int folder_fd, const char* name, unsigned char type) {
+  switch (type) {
     case DT_DIR: return EntryKind::Folder;
     case DT_REG: return EntryKind::File;
-    case DT_LNK: return kind_of_mode(folder_fd, entry->d_name, S_IFLNK);
+    case DT_LNK: return kind_of_mode(folder_fd, name, S_IFLNK);
     case DT_UNKNOWN: break;
     default: return EntryKind::Other;
   }
-#endif
   struct stat info {};
-  if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
-  return kind_of_mode(folder_fd, entry->d_name, info.st_mode);
+  if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
+  return kind_of_mode(folder_fd, name, info.st_mode);
 }
 
 // Lists the folder open as `fd`, which the listing takes over.
@@ -424,9 +424,39 @@ ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries) {
     const dirent* entry = ::readdir(opened);
     if (entry == nullptr) return errno;
     if (entry->d_name[0] == '.') continue;
-    entries.push_back({entry->d_name, kind_of(fd, entry)});
+    entries.push_back({entry->d_name, kind_of(fd, entry->d_name, entry->d_type)});
   }
 }
+
+#if defined(__linux__) && defined(SYS_getdents64)
+// Lists the open folder from where its descriptor stands, as readdir() would
+// but without a DIR of its own (which costs a copy of the descriptor and
+// three more calls per folder).
+ErrorCode list_entries_linux(int fd, std::vector<FolderEntry>& entries) {
+  struct Record {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+  };
+  alignas(8) static thread_local char buffer[32 * 1024];
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    for (long at = 0; at < got;) {
+      const auto* record = reinterpret_cast<const Record*>(buffer + at);
+      at += record->length;
+      if (record->name[0] == '.') continue;
+      entries.push_back({std::string(record->name), kind_of(fd, record->name, record->type)});
+    }
+  }
+}
+#endif
 
 // Opens a folder; without following a link at the name itself when asked.
 // What is not a folder is told apart from a link by a look at the name.
@@ -573,16 +603,18 @@ class PosixFolder final : public Folder {
 
   ErrorCode list(std::vector<FolderEntry>& entries) override {
     entries.clear();
-    // A second descriptor of the same open folder, read from its start: no
-    // name is looked up again.
+    // Read from the folder's start, on the descriptor itself: no name is
+    // looked up again, and a scan pays no more calls per folder than the
+    // listing takes.
+    if (listed_ && ::lseek(fd_.get(), 0, SEEK_SET) < 0) return errno;
+    listed_ = true;
+#if defined(__linux__) && defined(SYS_getdents64)
+    return list_entries_linux(fd_.get(), entries);
+#else
     const int copy = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return errno;
-    if (::lseek(copy, 0, SEEK_SET) < 0) {
-      const ErrorCode error = errno;
-      ::close(copy);
-      return error;
-    }
     return list_fd(copy, entries);
+#endif
   }
   ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) override {
     folder.reset();
@@ -636,6 +668,7 @@ class PosixFolder final : public Folder {
 
   Fd fd_;
   std::string path_;
+  bool listed_ = false;
 };
 
 ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file) {
