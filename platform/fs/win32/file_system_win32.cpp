@@ -373,11 +373,19 @@ class Win32Folder final : public Folder {
   ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) override {
     file.reset();
     if (!is_one_name(name)) return ERROR_INVALID_NAME;
-    if (links == Links::NotFollowed) {
-      const DWORD attributes = attributes_of(at(name));
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kIsLink;
-    }
-    return fs_.open_read(at(name), file);
+    if (links == Links::Followed) return fs_.open_read(at(name), file);
+    // The name itself is opened, and looked at through its handle: what is
+    // checked is what is read.
+    Handle handle(open_path(at(name), GENERIC_READ, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+    if (!handle.valid()) return last_error();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.get(), &info)) return last_error();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kIsLink;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return kNotRegularFile;
+    file = std::make_unique<Win32ReadFile>(handle.release());
+    return 0;
   }
   ErrorCode create_new(const std::string& name, const FileIdentity* like,
                        std::unique_ptr<WriteFile>& file) override {
