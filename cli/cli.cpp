@@ -31,15 +31,18 @@ constexpr const char* kUsage =
     "                 or SimObjects/Airplanes/C172/panel\n"
     "                 (\"/\" and \"\\\" both separate folders)\n"
     "  --all          every listed folder that needs the change\n"
-    "  --window FILE  the window definition file (default tivak.cfg)\n"
+    "  --window FILE  the window definition file (default tivak.cfg, which is\n"
+    "                 never read through a link)\n"
     "  --title TITLE  the window title (default: the first line of the window\n"
     "                 definition file, after its \"//\")\n"
     "  --dry-run      change nothing; print the change to each panel file as a\n"
     "                 unified diff (apply it with patch -p1), and what is skipped\n"
     "                 on standard error\n"
     "\n"
-    "Exit status: 0 when every folder was changed or skipped, 1 when any failed,\n"
-    "2 for a usage error.\n";
+    "Folders below the scan roots are entered without following a link.\n"
+    "\n"
+    "Exit status: 0 when every folder was changed or skipped, 1 when any failed\n"
+    "or a folder could not be read, 2 for a usage error.\n";
 
 enum class Command { List, Install, Remove };
 
