@@ -629,6 +629,9 @@ class Win32FileSystem final : public FileSystem {
         // A deleted file that a waiting process still keeps open cannot be
         // opened until that process lets go of it.
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return error;
+        // A folder at the name is denied at once and for good: no run holds it.
+        const DWORD attributes = attributes_of(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return error;
         if (!pause_or_give_up()) return kHeldByOther;
         continue;
       }
