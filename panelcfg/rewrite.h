@@ -151,7 +151,7 @@ struct RewriteOptions {
   // The window file found in the host (the default one, in any case): an
   // install from it reads it without following a link (read_window_body).
   // Empty when every window file is one the user named.
-  std::string host_window_file;
+  std::string host_window_file = {};
 };
 
 // A run of rewrites made from one current folder, as one command over many

@@ -216,6 +216,11 @@ TEST(Rewrite, AFileChangedDuringItsRewriteIsLeftAsTheOtherProgramMadeIt) {
          ASSERT_TRUE(rename(host.dir.at("planted"), host.temp()));
        },
        before, "tivak.tmp: " + changed},
+      // Another run removed the staging name: the panel file is there, and
+      // is not reported missing.
+      {"the staging file taken away before the replace", FsOp::Replace,
+       [](test::Host& host) { std::filesystem::remove(host.dir.at("aircraft/a/.panel.cfg.new")); }, before,
+       "panel.cfg: " + changed},
       {"the staging file replaced before the replace", FsOp::Replace,
        [](test::Host& host) {
          host.dir.write("planted", "planted\r\n");

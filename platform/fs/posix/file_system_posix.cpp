@@ -564,8 +564,10 @@ ErrorCode replace_at(At from, const FileIdentity& from_id, At to, const FileIden
   // program did in the meantime can be told and kept.
   const ErrorCode exchanged = exchange(from, to);
   if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was);
+  // Both names were there a moment ago: another program took one away.
+  if (exchanged == ENOENT) return kChangedByOther;
   if (exchanged != ENOSYS) return exchanged;
-  if (::renameat(from.dir, from.name, to.dir, to.name) != 0) return errno;
+  if (::renameat(from.dir, from.name, to.dir, to.name) != 0) return errno == ENOENT ? kChangedByOther : errno;
   return names_file(to, from_id) ? 0 : kChangedByOther;
 }
 
