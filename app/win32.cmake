@@ -39,7 +39,7 @@ if(SEMBRIX_BUILD_TESTS)
   add_executable(win32_window_tests win32_window_driver.cpp window_test.cpp win32_window_test.cpp)
   target_compile_definitions(win32_window_tests PRIVATE UNICODE _UNICODE NOMINMAX)
   target_link_libraries(win32_window_tests PRIVATE sembrix_window sembrix_toolkit_win32 sembrix_test_support
-                                                   GTest::gtest_main)
+                                                   sembrix_testfs GTest::gtest_main)
   sembrix_resources(win32_window_tests "Sembrix window tests")
   if(SEMBRIX_WINE)
     set(null_prefix "${CMAKE_BINARY_DIR}/wine-null-prefix")
