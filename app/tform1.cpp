@@ -11,6 +11,10 @@ namespace sembrix::app {
 
 namespace {
 
+// The messages name folders through panelcfg::shown_name, as the command
+// line prints them: a name's control characters and bytes that are not
+// UTF-8 escaped, so that no name breaks or forges a line of the message.
+
 // An entry that begins with two blanks has no window installed.
 bool is_unmarked(const std::string& entry) { return entry.compare(0, 2, "  ") == 0; }
 
@@ -26,7 +30,7 @@ struct Failure {
 std::string failures_message(const std::vector<Failure>& failures) {
   std::string text = failures.size() == 1 ? "This panel file could not be changed:\n"
                                           : "These panel files could not be changed:\n";
-  for (const Failure& f : failures) text += "\n" + f.folder + ": " + f.reason;
+  for (const Failure& f : failures) text += "\n" + panelcfg::shown_name(f.folder) + ": " + panelcfg::shown_name(f.reason);
   return text;
 }
 
@@ -39,7 +43,7 @@ struct Notice {
 std::string notices_message(const std::vector<Notice>& notices) {
   std::string text = notices.size() == 1 ? "The window went into this panel file, but may not show:\n"
                                          : "The window went into these panel files, but may not show:\n";
-  for (const Notice& n : notices) text += "\n" + n.folder + " (" + n.notice + ")";
+  for (const Notice& n : notices) text += "\n" + panelcfg::shown_name(n.folder) + " (" + n.notice + ")";
   return text;
 }
 
@@ -111,7 +115,7 @@ void TForm1::FormCreate(toolkit::Control&) {
   host_winfile_ = winfile;
   const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile, platform::Links::NotFollowed);
   if (!read.readable) {
-    if (read.error == platform::kIsLink) app_.show_message(winfile + " is a link; name the file with Change");
+    if (read.error == platform::kIsLink) app_.show_message(panelcfg::shown_name(winfile) + " is a link; name the file with Change");
     winfile.clear();
   } else {
     winfilelabel->set_text(winfile);
@@ -150,7 +154,8 @@ void TForm1::EnterHostFolder() {
   bool moved = false;
   auto enter = [&](const std::string& folder) {
     const platform::ErrorCode error = platform::set_current_folder(folder);
-    if (error != 0) app_.show_message("The folder " + folder + " cannot be opened: " + fs_.describe(error));
+    if (error != 0)
+      app_.show_message("The folder " + panelcfg::shown_name(folder) + " cannot be opened: " + fs_.describe(error));
     else moved = true;
   };
   if (host_folder_) enter(*host_folder_);
@@ -264,7 +269,9 @@ void TForm1::FindPanels(const std::vector<std::string>& roots) {
             ++found;
             work->report(scan_progress(found), found);
           },
-          [&](const std::string& folder, const std::string& reason) { unreadable += "\n" + folder + ": " + reason; });
+          [&](const std::string& folder, const std::string& reason) {
+            unreadable += "\n" + panelcfg::shown_name(folder) + ": " + reason;
+          });
     }
   }
   // Every folder the scan could not read, in one message once it is over.

@@ -371,6 +371,30 @@ TEST_F(SharedWindowTest, AFileThatCannotBeChangedKeepsItsMarkAndIsReportedOnce) 
   EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWith);
 }
 
+// A folder's name is shown in a message as the command line prints it: its
+// line end and ESC escaped, so that it forges no line of the message.
+TEST_F(SharedWindowTest, AMessageShowsAFoldersControlCharactersEscaped) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no control character";
+#endif
+  const std::string name = "x\n# aircraft/y\x1b[2J";
+  host.write("aircraft/" + name + "/panel.cfg", kPanelWithout);
+  sembrix::testing::set_read_only(host.at("aircraft/" + name + "/panel.cfg"));
+  open();
+  bool found = false;
+  for (int i = 0; i < list().count(); ++i) {
+    if (list().item(i) != "  " + folder(name)) continue;
+    driver->click_row(list(), i);
+    found = true;
+  }
+  ASSERT_TRUE(found);
+  driver->press(*form->modifybtn);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file could not be changed:\n\n" + folder("x\\n# aircraft/y\\033[2J") + ": panel.cfg is read-only");
+  EXPECT_EQ(host.read("aircraft/" + name + "/panel.cfg"), kPanelWithout);
+}
+
 // Another program changed the files since the scan: the rewrite decides
 // from what it reads, writes nothing, and the marks then show what the
 // files hold.
@@ -791,6 +815,21 @@ TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
       EXPECT_EQ(list().count(), 0);
     }
   }
+}
+
+// A folder on the command line that cannot be opened is named in the
+// message with its control characters escaped.
+TEST_F(StartFolderTest, AFolderThatCannotBeOpenedIsNamedEscaped) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no control character";
+#endif
+  CurrentFolder start(outside.path());
+  driver->folder_answer = std::nullopt;
+  open(800, outside.at("gone\n\x1b]0;x\a"));
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  const std::string& text = driver->boxes[0].text;
+  EXPECT_EQ(text.rfind("The folder " + outside.at("gone\\n\\033]0;x\\a") + " cannot be opened: ", 0), 0u) << text;
+  EXPECT_EQ(text.find_first_of("\n\x1b\a"), std::string::npos) << text;
 }
 
 TEST_F(StartFolderTest, InAHostTheWindowAsksNothingAndKeepsItsCaption) {

@@ -4,6 +4,7 @@
 #include <set>
 #include <string_view>
 
+#include "cli/report.h"
 #include "panelcfg/panelcfg.h"
 
 namespace sembrix::cli {
@@ -13,10 +14,17 @@ namespace pc = sembrix::panelcfg;
 
 constexpr const char* kNoSection = "no window titles section";
 
-constexpr const char* kUsage =
-    "usage: sembrix-cli list    [--title TITLE] [--window FILE]\n"
-    "       sembrix-cli install [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
-    "       sembrix-cli remove  [--title TITLE] [--window FILE] [--dry-run] (--all | FOLDER...)\n"
+// The usage, within 80 columns. The dry run's diff is applied with patch
+// where there is one; Windows (the system that separates folders with a
+// backslash) has none, and Git for Windows' git apply reads the same diff
+// (with autocrlf off, which it sets on by default: it would turn an LF
+// file's line ends into CR LF).
+constexpr const char* kUsageStart =
+    "usage: sembrix-cli list    [--title TITLE] [--window FILE] [--json]\n"
+    "       sembrix-cli install [--title TITLE] [--window FILE]\n"
+    "                           [--dry-run | --json] (--all | FOLDER...)\n"
+    "       sembrix-cli remove  [--title TITLE] [--window FILE]\n"
+    "                           [--dry-run | --json] (--all | FOLDER...)\n"
     "       sembrix-cli --help | --version\n"
     "\n"
     "Run it from the host's main folder: panel files are searched below its\n"
@@ -27,8 +35,8 @@ constexpr const char* kUsage =
     "  install  adds the window to each FOLDER's panel file\n"
     "  remove   takes the window out of each FOLDER's panel file\n"
     "\n"
-    "  FOLDER         a folder as the list shows it, for example aircraft/trainer\n"
-    "                 or SimObjects/Airplanes/C172/panel\n"
+    "  FOLDER         a folder as the list shows it, for example\n"
+    "                 aircraft/trainer/panel or SimObjects/Airplanes/C172/panel\n"
     "                 (\"/\" and \"\\\" both separate folders)\n"
     "  --all          every listed folder that needs the change\n"
     "  --window FILE  the window definition file (default tivak.cfg, which is\n"
@@ -36,15 +44,43 @@ constexpr const char* kUsage =
     "  --title TITLE  the window title (default: the first line of the window\n"
     "                 definition file, after its \"//\")\n"
     "  --dry-run      change nothing; print the change to each panel file as a\n"
-    "                 unified diff (apply it with patch -p1), and what is skipped\n"
-    "                 on standard error\n"
+    "                 unified diff, and what is skipped on standard error\n";
+constexpr const char* kApplyWithPatch =
+    "                 (apply it with: patch -p1 < FILE)\n";
+constexpr const char* kApplyOnWindows =
+    "                 (Windows has no patch program; Git for Windows applies it:\n"
+    "                 git -c core.autocrlf=false apply FILE)\n";
+constexpr const char* kUsageEnd =
+    "  --json         print one JSON document in place of the lines: each folder\n"
+    "                 with its mark, result, reasons and notices\n"
+    "\n"
+    "Examples, in the host's main folder:\n"
+    "  sembrix-cli list\n"
+    "  sembrix-cli install --all --dry-run > change.diff\n"
+    "  sembrix-cli install aircraft/trainer/panel\n"
+    "  sembrix-cli remove --all\n"
     "\n"
     "Folders below the scan roots are entered without following a link.\n"
     "\n"
-    "Exit status: 0 when every folder was changed or skipped, 1 when any failed\n"
-    "or a folder could not be read, 2 for a usage error.\n";
+    "Exit status: 0 when every folder was changed or skipped, 1 when any failed,\n"
+    "a folder could not be read or standard output could not be written, 2 for\n"
+    "a usage error.\n";
+
+std::string usage() {
+  return std::string(kUsageStart) + (platform::kPathSeparator == '\\' ? kApplyOnWindows : kApplyWithPatch) +
+         kUsageEnd;
+}
 
 enum class Command { List, Install, Remove };
+
+const char* command_name(Command command) {
+  switch (command) {
+    case Command::List: return "list";
+    case Command::Install: return "install";
+    case Command::Remove: return "remove";
+  }
+  return "";
+}
 
 struct Invocation {
   Command command = Command::List;
@@ -53,6 +89,7 @@ struct Invocation {
   bool window_named = false;  // by --window; else the host's own, never read through a link
   bool all = false;
   bool dry_run = false;
+  bool json = false;
   std::vector<std::string> folders;
 };
 
@@ -142,6 +179,8 @@ Parsed parse(const std::vector<std::string>& args) {
       inv.all = true;
     } else if (arg == "--dry-run") {
       inv.dry_run = true;
+    } else if (arg == "--json") {
+      inv.json = true;
     } else {
       parsed.error = "unknown option '" + arg + "'";
       return parsed;
@@ -155,34 +194,37 @@ Parsed parse(const std::vector<std::string>& args) {
     parsed.error = "give either --all or folders, not both";
   } else if (!inv.all && inv.folders.empty()) {
     parsed.error = "give the folders to change, or --all";
+  } else if (inv.dry_run && inv.json) {
+    parsed.error = "--dry-run prints a patch; it does not go with --json";
   }
   return parsed;
 }
 
 int usage_error(std::ostream& err, const std::string& message) {
-  err << "sembrix-cli: " << message << " (see sembrix-cli --help)\n";
+  err << "sembrix-cli: " << pc::shown_name(message) << " (see sembrix-cli --help)\n";
   return kExitUsage;
 }
 
-// The scan's entries; each folder it could not read is named on `err` with
-// the reason, and makes `unreadable` true.
+// The scan's entries; each folder it could not read is told to `report`
+// with the reason ("sembrix-cli: FOLDER: REASON"), and makes `unreadable`
+// true.
 std::vector<std::string> list_entries(platform::FileSystem& fs, const std::vector<std::string>& roots,
-                                      const std::string& title, std::ostream& err, bool& unreadable) {
+                                      const std::string& title, Report& report, bool& unreadable) {
   std::vector<std::string> entries;
   for (const std::string& root : roots) {
     pc::find_panels(
         fs, root, title, [&entries](std::string entry) { entries.push_back(std::move(entry)); },
         [&](const std::string& folder, const std::string& reason) {
-          err << "sembrix-cli: " << folder << ": " << reason << '\n';
+          report.error(folder + ": " + reason);
           unreadable = true;
         });
   }
   return entries;
 }
 
-void say_no_scan_root(std::ostream& err) {
-  err << "sembrix-cli: no \"" << pc::kAircraftRoot << "\" or \"" << pc::kSimObjectsRoot
-      << "\" folder here; run it from the host's main folder\n";
+void say_no_scan_root(Report& report) {
+  report.error(std::string("no \"") + pc::kAircraftRoot + "\" or \"" + pc::kSimObjectsRoot +
+               "\" folder here; run it from the host's main folder");
 }
 
 // The folder checked against the scan root it names.
@@ -213,32 +255,29 @@ enum class FolderResult { Changed, Skipped, Failed };
 
 // Installs or removes the window in one folder's panel file where that
 // changes something, probing the file first unless the scan just did (and
-// found that it does); says on `out` or `err` what happened, naming the
-// folder as `folder` (as the user or the list wrote it); `where` is the
-// folder itself, as found on disk. A dry run
-// prints the change as a diff on `out` instead and says on `err` what it
-// skips, so that `out` is a patch. A folder that a dry run has already
-// shown changed is skipped, as the real run skips it the second time.
+// found that it does); tells `report` what happened, naming the folder as
+// `folder`, the folder as found on disk. A dry run prints the change as a
+// diff on `out` instead (the report sends its skips to standard error, so
+// that `out` is a patch). A folder that a dry run has already shown changed
+// is skipped, as the real run skips it the second time.
 FolderResult change_folder(const Invocation& inv, const std::string& title, const std::string& folder,
-                           const std::string& where, bool needs_change, std::ostream& out,
-                           std::ostream& err, platform::FileSystem& fs, pc::RewriteRun& rewrites,
-                           std::set<std::string>& previewed) {
+                           bool needs_change, std::ostream& out, Report& report, platform::FileSystem& fs,
+                           pc::RewriteRun& rewrites, std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
-  const std::string path = pc::panel_path(where);
-  std::ostream& report = inv.dry_run ? err : out;
+  const std::string path = pc::panel_path(folder);
   if (!needs_change) {
     pc::ProbeResult probe = pc::check_panel(fs, path, title);
     if (!probe.has_section) {
-      err << "sembrix-cli: " << folder << ": " << kNoSection << '\n';
+      report.failed(folder, kNoSection);
       return FolderResult::Failed;
     }
     if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
     if (install && probe.installed) {
-      report << "skipped " << folder << ": already installed\n";
+      report.skipped(folder, true, "already installed");
       return FolderResult::Skipped;
     }
     if (!install && !probe.installed) {
-      report << "skipped " << folder << ": not installed\n";
+      report.skipped(folder, false, "not installed");
       return FolderResult::Skipped;
     }
   }
@@ -253,20 +292,16 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
   // The rewrite decides again from what it read: another program may have
   // changed the file since the scan or the probe.
   if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled) {
-    report << "skipped " << folder << ": " << outcome.reason << '\n';
+    report.skipped(folder, outcome.status == pc::RewriteStatus::AlreadyInstalled, outcome.reason);
     return FolderResult::Skipped;
   }
   if (!outcome.replaced()) {
-    err << "sembrix-cli: " << folder << ": " << outcome.reason << '\n';
+    report.failed(folder, outcome.reason);
     return FolderResult::Failed;
   }
   if (inv.dry_run) previewed.insert(folder);
-  if (!inv.dry_run) {
-    out << (install ? "installed " : "removed ") << folder;
-    // Written all the same; the host may not show it.
-    if (const std::string notice = pc::hidden_window_notice(outcome); !notice.empty()) out << " (" << notice << ')';
-    out << '\n';
-  }
+  // Written all the same where the host may not show it; the report says so.
+  report.changed(folder, install, pc::hidden_window_notice(outcome));
   return FolderResult::Changed;
 }
 
@@ -281,12 +316,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             platform::FileSystem& fs) {
   const Parsed parsed = parse(args);
   if (parsed.help) {
-    out << kUsage;
-    return kExitDone;
+    out << usage();
+    return flushed(out, err, kExitDone);
   }
   if (parsed.version) {
     out << "sembrix-cli " << SEMBRIX_VERSION << "\n";
-    return kExitDone;
+    return flushed(out, err, kExitDone);
   }
   if (!parsed.error.empty()) return usage_error(err, parsed.error);
   Invocation inv = parsed.invocation;
@@ -294,7 +329,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // exact one does not exist: the window definition file and the folders.
   inv.window_file = pc::path_in_any_case(fs, inv.window_file);
   const std::vector<std::string> roots = pc::scan_roots(fs);
-  if (roots.empty() && (inv.command == Command::List || inv.all)) say_no_scan_root(err);
+  Report report(out, err, inv.json ? Report::Format::Json : Report::Format::Text, command_name(inv.command),
+                inv.dry_run);
+  if (roots.empty() && (inv.command == Command::List || inv.all)) say_no_scan_root(report);
 
   // The window title: --title, else the first line of the window definition
   // file in use. Blanks and control codes at its ends are dropped, as the
@@ -304,6 +341,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const platform::Links window_links = inv.window_named ? platform::Links::Followed : platform::Links::NotFollowed;
   const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file, window_links);
   const std::string title(pc::trim(inv.title ? *inv.title : from_file.title));
+  report.set_title(title);
 
   const std::string window_file_failure =
       from_file.error == platform::kIsLink
@@ -314,14 +352,14 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     // Listed all the same: without a title, every entry shows as not
     // installed, and the user is told why.
     if (title.empty()) {
-      err << "sembrix-cli: "
-          << (from_file.readable ? "window file " + inv.window_file + ": no title on its first line (//TITLE)"
-                                 : window_file_failure)
-          << "; no window is marked installed\n";
+      report.error((from_file.readable ? "window file " + inv.window_file + ": no title on its first line (//TITLE)"
+                                       : window_file_failure) +
+                   "; no window is marked installed");
     }
     bool unreadable = false;
-    for (const std::string& entry : list_entries(fs, roots, title, err, unreadable)) out << entry << '\n';
-    return unreadable ? kExitFailed : kExitDone;
+    for (const std::string& entry : list_entries(fs, roots, title, report, unreadable))
+      report.listed(entry_folder(entry), entry_installed(entry));
+    return report.finish(unreadable ? kExitFailed : kExitDone);
   }
 
   // Install needs the file; remove, only where it gives the title.
@@ -343,7 +381,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   bool unreadable = false;
   if (inv.all) {
     const bool want_installed = inv.command == Command::Remove;
-    for (const std::string& entry : list_entries(fs, roots, title, err, unreadable)) {
+    for (const std::string& entry : list_entries(fs, roots, title, report, unreadable)) {
       if (entry_installed(entry) == want_installed) folders.push_back(entry_folder(entry));
     }
   }
@@ -357,34 +395,35 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!inv.all) {
       // Only a folder that the list could show is changed: below a scan
       // root, reached through no link. It is found whatever its letter
-      // case, as on Windows, and named in the answer as the user wrote it.
+      // case, as on Windows, and named in the answer as it is on disk.
       const pc::NamedFolder checked = check_named_folder(fs, roots, folder);
       if (!checked.below_root) {
-        err << "sembrix-cli: " << folder << " is not below " << roots_text(roots) << '\n';
+        report.refused(folder, "is not below " + roots_text(roots));
         any_failed = true;
         continue;
       }
+      // A link or no folder on the way down is named where it stands.
       if (checked.link) {
-        err << "sembrix-cli: " << checked.failed_at << " is a link; not followed\n";
+        report.refused(checked.failed_at, "is a link; not followed");
         any_failed = true;
         continue;
       }
       if (!checked.failed_at.empty()) {
-        err << "sembrix-cli: " << checked.failed_at << ": " << checked.reason << '\n';
+        report.failed(checked.failed_at, checked.reason);
         any_failed = true;
         continue;
       }
       if (!checked.usable()) {
-        err << "sembrix-cli: " << folder << ": " << checked.reason << '\n';
+        report.failed(folder, checked.reason);
         any_failed = true;
         continue;
       }
       where = checked.folder;
     }
-    if (change_folder(inv, title, folder, where, inv.all, out, err, fs, rewrites, previewed) == FolderResult::Failed)
+    if (change_folder(inv, title, where, inv.all, out, report, fs, rewrites, previewed) == FolderResult::Failed)
       any_failed = true;
   }
-  return any_failed ? kExitFailed : kExitDone;
+  return report.finish(any_failed ? kExitFailed : kExitDone);
 }
 
 }  // namespace sembrix::cli

@@ -238,30 +238,32 @@ TEST_F(CliTest, ListsAndChangesBelowEveryScanRoot) {
 
 // A host copied from Windows, where names ignore letter case: its Aircraft
 // folder, TIVAK.CFG and Panel.CFG are found, and so are the folders and the
-// window file the user names in another case.
+// window file the user names in another case; the answers name the folders
+// as they are on disk.
 TEST_F(CliTest, FindsTheHostsNamesWhateverTheirCase) {
   const TempDir host;
   host.write("TIVAK.CFG", kWindowFile);
   host.write("Aircraft/Trainer/Panel.CFG", kPanel);
   host.write("Aircraft/Jet/panel.cfg", kInstalled);
+  host.write("Aircraft/\xC3\x89lan/panel/panel.cfg", kPanel);
   host.write("Gauges/Compass.cfg", "//Compass\r\nk=c\r\n");
   const CurrentFolder there(host.path());
 
   CliResult r = run({"list"});
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer")}));
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer"),
+                                                     native_path("  Aircraft/\xC3\x89lan/panel")}));
 
-  // Named as the user wrote them, on every system.
-  r = run({"install", "aircraft/trainer"});
+  r = run({"install", "aircraft/trainer", "aircraft/\xC3\xA9LAN/Panel/"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, native_path("installed aircraft/trainer\n"));
+  EXPECT_EQ(r.out, native_path("installed Aircraft/Trainer\ninstalled Aircraft/\xC3\x89lan/panel\n"));
   EXPECT_EQ(host.read("Aircraft/Trainer/panel.cfg"), kInstalled);
 
   r = run({"install", "--window", "gauges/compass.CFG", "AIRCRAFT/JET"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, native_path("installed AIRCRAFT/JET\n"));
+  EXPECT_EQ(r.out, native_path("installed Aircraft/Jet\n"));
   EXPECT_NE(host.read("Aircraft/Jet/panel.cfg").find("window03=Compass\r\n"), std::string::npos);
 }
 
@@ -286,6 +288,85 @@ TEST_F(CliTest, InstallSaysWhereTheHostMayNotShowTheWindow) {
                                "installed aircraft/full (window64: past 63, the host may not show it)\n"
                                "installed aircraft/fine\n"));
   EXPECT_NE(read("aircraft/gap/panel.cfg").find("window21=Clock\r\n"), std::string::npos);
+}
+
+// Names are printed with what does not print escaped, on standard output
+// and standard error alike: a line end in a folder's name cannot forge a list
+// entry, an ESC never reaches the terminal, bytes that are not UTF-8 show as
+// octal escapes.
+TEST_F(CliTest, NamesThatHoldControlCharactersArePrintedEscaped) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names hold no control character";
+#endif
+  const TempDir host;
+  host.write("tivak.cfg", kWindowFile);
+  host.write("aircraft/p1\n# aircraft/p2/panel.cfg", kPanel);
+  host.write("aircraft/t\x1b]0;owned\x07\x1b[2J/panel.cfg", kPanel);
+  host.write("aircraft/w\xE2mera\r/panel.cfg", kInstalled);
+  host.write("aircraft/x\x1b[31m/panel.cfg", kNoSection);
+  const CurrentFolder there(host.path());
+  const std::string p1 = "aircraft/p1\\n# aircraft/p2";
+  const std::string t = "aircraft/t\\033]0;owned\\a\\033[2J";
+  const std::string w = "aircraft/w\\342mera\\r";
+
+  CliResult r = run({"list"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "  " + p1 + "\n  " + t + "\n# " + w + "\n");
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"install", "--dry-run", "aircraft/w\xE2mera\r"}, 0, "", "skipped " + w + ": already installed\n"},
+      {{"install", "--all"}, 0, "installed " + p1 + "\ninstalled " + t + "\n", ""},
+      {{"remove", "aircraft/w\xE2mera\r", "aircraft/x\x1b[31m", "/\x1b[2J"}, 1, "removed " + w + "\n",
+       "sembrix-cli: aircraft/x\\033[31m: no window titles section\n"
+       "sembrix-cli: /\\033[2J is not below aircraft\n"},
+      {{"install", "--window", "\x1b[2J"}, 2, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    if (c.code != 2) {
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(host.read("aircraft/p1\n# aircraft/p2/panel.cfg"), kInstalled);
+  EXPECT_EQ(host.read("aircraft/w\xE2mera\r/panel.cfg"), kRemoved);
+
+  // The document holds them as the lines show them, as valid UTF-8.
+  r = run({"list", "--json"});
+  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/w\\\\342mera\\\\r\",\"installed\":false}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/p1\\\\n# aircraft/p2\",\"installed\":true}"), std::string::npos) << r.out;
+  EXPECT_TRUE(panelcfg::is_utf8(r.out));
+  EXPECT_EQ(r.out.find_first_of(std::string("\x1b\r\t\0", 4)), std::string::npos) << r.out;
+}
+
+// Standard output that takes nothing (a full disk, /dev/full): the run
+// ends with exit status 1 and says so, whatever it printed, the changes it
+// made standing.
+TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheRun) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+  };
+  const std::vector<std::vector<std::string>> cases = {
+      {"list"}, {"list", "--json"}, {"install", "--all"}, {"remove", "--all", "--json"}, {"--help"}, {"--version"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    Refusing refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(run_cli(args, out, err, platform::native_file_system()), 1);
+    EXPECT_EQ(err.str(), "sembrix-cli: write error on standard output\n");
+  }
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kRemoved);
 }
 
 TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
@@ -703,12 +784,93 @@ TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
   EXPECT_FALSE(host_.exists("tivak.tmp"));
 }
 
+// --json: one document on standard output, for list, install and remove:
+// each folder with its mark, its result, its reasons and its notices, and
+// the messages not about one folder. Names are printed as in the lines.
+TEST_F(CliTest, JsonGivesOneDocument) {
+  host_.write("aircraft/gap/panel.cfg", "[Window Titles]\r\nwindow00=A\r\nwindow05=B\r\n");
+  const std::string alpha = native_path("aircraft/alpha"), bravo = native_path("aircraft/bravo"),
+                    old = native_path("aircraft/bravo/old"), charlie = native_path("aircraft/charlie"),
+                    gap = native_path("aircraft/gap");
+  auto json = [](const std::string& text) {  // a name as a JSON string holds it
+    std::string quoted;
+    for (const char c : text) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return quoted;
+  };
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  } cases[] = {
+      {{"list", "--json"}, 0,
+       "{\"command\":\"list\",\"title\":\"Clock\",\"entries\":[\n"
+       "{\"folder\":\"" + json(alpha) + "\",\"installed\":true},\n"
+       "{\"folder\":\"" + json(old) + "\",\"installed\":false},\n"
+       "{\"folder\":\"" + json(bravo) + "\",\"installed\":false},\n"
+       "{\"folder\":\"" + json(gap) + "\",\"installed\":false}],\n"
+       "\"errors\":[]}\n"},
+      {{"install", "--json", "aircraft/alpha", "aircraft/charlie", "aircraft/zulu", "aircraft/GAP", "../x"}, 1,
+       "{\"command\":\"install\",\"title\":\"Clock\",\"entries\":[\n"
+       "{\"folder\":\"" + json(alpha) + "\",\"installed\":true,\"result\":\"skipped\","
+       "\"reasons\":[\"already installed\"],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(charlie) + "\",\"installed\":null,\"result\":\"failed\","
+       "\"reasons\":[\"no window titles section\"],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(native_path("aircraft/zulu")) + "\",\"installed\":null,\"result\":\"failed\","
+       "\"reasons\":[\"no such folder\"],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(gap) + "\",\"installed\":true,\"result\":\"installed\",\"reasons\":[],"
+       "\"notices\":[\"window06: after a gap at 01, the host may not show it\"]},\n"
+       "{\"folder\":\"" + json(native_path("../x")) + "\",\"installed\":null,\"result\":\"failed\","
+       "\"reasons\":[\"is not below aircraft\"],\"notices\":[]}],\n"
+       "\"errors\":[]}\n"},
+      {{"remove", "--all", "--json", "--title", "Radio Stack"}, 0,
+       "{\"command\":\"remove\",\"title\":\"Radio Stack\",\"entries\":[\n"
+       "{\"folder\":\"" + json(alpha) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(old) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
+       "{\"folder\":\"" + json(bravo) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]}],\n"
+       "\"errors\":[]}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+
+  // What is not about one folder goes into "errors"; a window title that
+  // is not UTF-8 is given as Windows-1252 text, as the window shows it.
+  host_.write("tivak.cfg", "//C\xE2mera \"\x01\"\r\nk=v\r\n");
+  const TempDir empty;
+  empty.write("tivak.cfg", kWindowFile);
+  const CliResult none = [&] {
+    const CurrentFolder there(empty.path());
+    return run({"install", "--all", "--json"});
+  }();
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.out, "{\"command\":\"install\",\"title\":\"Clock\",\"entries\":[],\n\"errors\":[\"no \\\"aircraft\\\" or "
+                      "\\\"SimObjects\\\" folder here; run it from the host's main folder\"]}\n");
+  const CliResult listed = run({"list", "--json"});
+  EXPECT_EQ(listed.out.rfind("{\"command\":\"list\",\"title\":\"C\xC3\xA2mera \\\"\\u0001\\\"\",", 0), 0u) << listed.out;
+
+  // A dry run prints a patch, not a document.
+  EXPECT_EQ(run({"install", "--all", "--json", "--dry-run"}).code, 2);
+}
+
+// The usage fits an 80-column console, and says how to apply a dry run's
+// diff with what the system has: patch, or on Windows git apply.
 TEST_F(CliTest, HelpPrintsUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"install", "--help"}}) {
     const CliResult r = run(args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("usage: sembrix-cli", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
+    for (const std::string& line : lines(r.out)) EXPECT_LT(line.size(), 80u) << line;
+#if defined(_WIN32)
+    EXPECT_EQ(r.out.find("patch -p1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("git -c core.autocrlf=false apply"), std::string::npos) << r.out;
+#else
+    EXPECT_NE(r.out.find("patch -p1"), std::string::npos) << r.out;
+#endif
   }
 }
 

@@ -5,7 +5,9 @@
 # it again: the same bytes).
 #
 #   demo_test.sh DEMO CLI...   (CLI: the program, after its runner if any)
-# A Windows program answers with "\" in folders and CR LF line ends.
+# A Windows program answers with "\" in folders and CR LF line ends. Also:
+# the dry run's diff applied by patch and by git apply, a failed write to
+# standard output, and --json read by a JSON parser.
 set -euo pipefail
 demo=$1
 shift
@@ -67,4 +69,43 @@ bushplane=$work/copy/aircraft/bushplane/panel
 [ "$sep" = / ] || [ ! -e "$work/host/aircraft/bushplane/panel/PANEL.CFG" ] ||
   mv "$work/host/aircraft/bushplane/panel/PANEL.CFG" "$work/host/aircraft/bushplane/panel/panel.cfg"
 diff -r "$work/host" "$work/copy" || fail "the patched copy differs from the real run"
+
+# On Windows the same diff is applied with Git for Windows' git apply, whose
+# own default (autocrlf on, as here) must be switched off as --help says.
+rm -rf "$work/copy" && cp -R "$demo" "$work/copy"
+mv "$work/copy/aircraft/bushplane/panel/PANEL.CFG" "$work/copy/aircraft/bushplane/panel/panel.cfg"
+printf '[core]\n\tautocrlf = true\n' >"$work/gitconfig"
+(cd "$work/copy" && GIT_CONFIG_GLOBAL="$work/gitconfig" git -c core.autocrlf=false apply "$work/all.diff") ||
+  fail "git apply refused the dry run's diff"
+diff -r "$work/host" "$work/copy" || fail "the copy applied by git apply differs from the real run"
+
+# A standard output that takes nothing fails the run, and says so.
+for command in list --help "remove --all"; do
+  status=0
+  # shellcheck disable=SC2086
+  "${cli_command[@]}" $command >/dev/full 2>"$work/err" || status=$?
+  [ "$status" = 1 ] || fail "$command > /dev/full: exit $status"
+  grep -q "write error" "$work/err" || fail "$command > /dev/full: $(cat "$work/err")"
+done
+
+# --json is one valid JSON document whatever the names hold (control
+# characters and bytes that are not UTF-8, where names can hold them).
+if [ "$sep" = / ]; then
+  mkdir -p "aircraft/p1"$'\n'"# aircraft/p2" "aircraft/C"$'\xe2'"mera"$'\x1b'"[2J"
+  cp aircraft/glider/panel/panel.cfg "aircraft/p1"$'\n'"# aircraft/p2/"
+  cp aircraft/glider/panel/panel.cfg "aircraft/C"$'\xe2'"mera"$'\x1b'"[2J/"
+fi
+for command in "list --json" "install --all --json" "remove aircraft/trainer/panel aircraft/zulu --json"; do
+  status=0
+  # shellcheck disable=SC2086
+  "${cli_command[@]}" $command >"$work/doc.json" || status=$?
+  [ "$status" -le 1 ] || fail "$command: exit $status"
+  iconv -f UTF-8 -t UTF-8 "$work/doc.json" >/dev/null || fail "$command: not UTF-8"
+  jq -e '.entries | length > 0' "$work/doc.json" >/dev/null || fail "$command: $(cat "$work/doc.json")"
+done
+if [ "$sep" = / ]; then
+  folders=$("${cli_command[@]}" list --json | jq -r '.entries[].folder')
+  grep -qxF 'aircraft/p1\n# aircraft/p2' <<<"$folders" || fail "JSON folders: $folders"
+  grep -qxF 'aircraft/C\342mera\033[2J' <<<"$folders" || fail "JSON folders: $folders"
+fi
 echo "demo ok"

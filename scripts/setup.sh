@@ -10,7 +10,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation xvfb xauth
-  patch
+  # The tests apply the dry run's diffs with patch and git apply, and read
+  # --json with jq.
+  patch git jq
   # The Windows build: mingw-w64 with posix threads, and Wine to run its tests.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64

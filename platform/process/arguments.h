@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sembrix::platform {
@@ -12,14 +13,19 @@ namespace sembrix::platform {
 // The arguments after the program's name. `argc` and `argv` are main's.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// How the bytes of one line written to a console become the UTF-8 text it
+// shows (a line of a panel file may be in another encoding).
+using ConsoleText = std::string (*)(std::string_view line);
+
 // While it lives, std::cout and std::cerr show their UTF-8 text as such
 // where they reach a console: on Windows such a stream is written with
-// WriteConsoleW, as UTF-16, whatever the console's code page; elsewhere
-// nothing changes. A stream that goes to a file or a pipe passes its UTF-8
-// bytes unchanged in any case.
+// WriteConsoleW, as UTF-16, whatever the console's code page, each line
+// (up to and with its LF) first turned into text by `as_text` where one is
+// given; elsewhere nothing changes. A stream that goes to a file or a pipe
+// passes its bytes unchanged in any case.
 class Utf8Console {
  public:
-  Utf8Console();
+  explicit Utf8Console(ConsoleText as_text = nullptr);
   ~Utf8Console();
   Utf8Console(const Utf8Console&) = delete;
   Utf8Console& operator=(const Utf8Console&) = delete;

@@ -450,10 +450,10 @@ TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
   EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), kPanel);
 
   // "." and ".." that stay below aircraft are resolved, a name is found in
-  // any letter case, and the folder is named as the user wrote it.
+  // any letter case, and the folder is named as it is on disk.
   const CliRun r = cli({"install", "aircraft/./nopanel/../A0"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "installed aircraft/./nopanel/../A0\n");
+  EXPECT_EQ(r.out, "installed aircraft/a0\n");
   EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), installed_);
 }
 

@@ -155,13 +155,18 @@ const std::vector<std::string> kUsable = {"fullnumbers", "latin1 \xE9t\xE9 \xFF\
 
 const std::string kLockedUnreadable = "sembrix-cli: aircraft/locked: Permission denied\n";
 
+// A folder as sembrix-cli prints it: bytes that are not UTF-8 as octal escapes.
+std::string printed(const std::string& folder) {
+  return folder == kUsable[1] ? "latin1 \\351t\\351 \\377\\376" : folder;
+}
+
 TEST_F(OddTrees, ListShowsEveryUsablePanelFileAndNothingElse) {
   const CliRun listed = cli({"list"});
   // The folder that cannot be read is named, and the list is not complete.
   EXPECT_EQ(listed.status, 1) << listed.err;
   EXPECT_EQ(listed.err, kLockedUnreadable);
   std::vector<std::string> expected;
-  for (const std::string& folder : kUsable) expected.push_back("  aircraft/" + folder);
+  for (const std::string& folder : kUsable) expected.push_back("  aircraft/" + printed(folder));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sorted_lines(listed.out), expected);
   expect_untouched();
@@ -173,7 +178,7 @@ TEST_F(OddTrees, InstallAllAndRemoveAllChangeWhatTheyCanAndHarmNothing) {
   EXPECT_EQ(installed.err, kLockedUnreadable + "sembrix-cli: aircraft/fullnumbers: window number would pass 99\n");
   std::vector<std::string> expected;
   for (const std::string& folder : kUsable)
-    if (folder != "fullnumbers") expected.push_back("installed aircraft/" + folder);
+    if (folder != "fullnumbers") expected.push_back("installed aircraft/" + printed(folder));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sorted_lines(installed.out), expected);
   std::string long_line_installed = before_.at("longline");

@@ -11,7 +11,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 
 struct Utf8Console::Streams {};
 
-Utf8Console::Utf8Console() = default;
+Utf8Console::Utf8Console(ConsoleText) {}
 Utf8Console::~Utf8Console() = default;
 
 void write_standard_output_as_bytes() {}

@@ -42,10 +42,14 @@ std::size_t whole_sequences(const std::string& bytes) {
   return size;
 }
 
-// A stream buffer that writes UTF-8 to a console as UTF-16 text.
+// A stream buffer that writes UTF-8 to a console as UTF-16 text, a line at
+// a time: each line is made text by `as_text` (where given) once it is
+// whole; a line longer than kLongLine is written in pieces as it comes.
 class ConsoleBuffer final : public std::streambuf {
  public:
-  explicit ConsoleBuffer(HANDLE console) : console_(console) { setp(buffer_, buffer_ + sizeof buffer_); }
+  ConsoleBuffer(HANDLE console, ConsoleText as_text) : console_(console), as_text_(as_text) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
   ~ConsoleBuffer() override {
     take_buffer();
     write(pending_.size());
@@ -55,32 +59,53 @@ class ConsoleBuffer final : public std::streambuf {
   int overflow(int c) override {
     take_buffer();
     if (c != traits_type::eof()) pending_ += traits_type::to_char_type(c);
-    write(whole_sequences(pending_));
+    write(ready());
     return traits_type::not_eof(c);
   }
   int sync() override {
     take_buffer();
-    write(whole_sequences(pending_));
+    write(ready());
     return 0;
   }
 
  private:
+  static constexpr std::size_t kLongLine = 64 * 1024;
+
   void take_buffer() {
     pending_.append(pbase(), pptr());
     setp(buffer_, buffer_ + sizeof buffer_);
   }
+  // The bytes to write now: the whole lines, or a long line's whole
+  // UTF-8 sequences.
+  std::size_t ready() const {
+    const std::size_t last_end = pending_.rfind('\n');
+    if (last_end != std::string::npos) return last_end + 1;
+    return pending_.size() >= kLongLine ? whole_sequences(pending_) : 0;
+  }
   void write(std::size_t count) {
-    const std::wstring text = win32::widen(pending_.substr(0, count));
+    if (count == 0) return;
+    std::string text;
+    if (as_text_ == nullptr) {
+      text = pending_.substr(0, count);
+    } else {
+      for (std::size_t at = 0; at < count;) {
+        const std::size_t end = std::min(pending_.find('\n', at), count - 1) + 1;
+        text += as_text_(std::string_view(pending_).substr(at, end - at));
+        at = end;
+      }
+    }
     pending_.erase(0, count);
-    for (std::size_t done = 0; done < text.size();) {
+    const std::wstring wide = win32::widen(text);
+    for (std::size_t done = 0; done < wide.size();) {
       DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 8192));
-      if (!::WriteConsoleW(console_, text.data() + done, chunk, &written, nullptr) || written == 0) return;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+      if (!::WriteConsoleW(console_, wide.data() + done, chunk, &written, nullptr) || written == 0) return;
       done += written;
     }
   }
 
   HANDLE console_;
+  ConsoleText as_text_;
   char buffer_[1024];
   std::string pending_;  // bytes taken from the buffer and not yet written
 };
@@ -101,13 +126,13 @@ struct Utf8Console::Streams {
   std::vector<Taken> taken;
 };
 
-Utf8Console::Utf8Console() : streams_(std::make_unique<Streams>()) {
+Utf8Console::Utf8Console(ConsoleText as_text) : streams_(std::make_unique<Streams>()) {
   const std::pair<std::ostream*, DWORD> streams[] = {{&std::cout, STD_OUTPUT_HANDLE}, {&std::cerr, STD_ERROR_HANDLE}};
   for (const auto& [stream, id] : streams) {
     HANDLE handle = ::GetStdHandle(id);
     if (!is_console(handle)) continue;
     stream->flush();
-    auto buffer = std::make_unique<ConsoleBuffer>(handle);
+    auto buffer = std::make_unique<ConsoleBuffer>(handle, as_text);
     std::streambuf* previous = stream->rdbuf(buffer.get());
     streams_->taken.push_back({stream, std::move(buffer), previous});
   }

@@ -1,0 +1,83 @@
+#include "cli/report.h"
+
+#include "cli/cli.h"
+#include "cli/json.h"
+#include "panelcfg/panelcfg.h"
+
+namespace sembrix::cli {
+
+using panelcfg::shown_name;
+
+Report::Report(std::ostream& out, std::ostream& err, Format format, std::string command, bool dry_run)
+    : out_(out), err_(err), format_(format), command_(std::move(command)), dry_run_(dry_run) {}
+
+void Report::set_title(const std::string& title) { title_ = panelcfg::text_of(title); }
+
+void Report::entry(const std::string& folder, const char* installed, const char* result, const std::string& reason,
+                   const std::string& notice) {
+  std::string json = "{\"folder\":" + json_string(shown_name(folder)) + ",\"installed\":" + installed;
+  if (result != nullptr) {
+    json += std::string(",\"result\":\"") + result + "\",\"reasons\":[";
+    if (!reason.empty()) json += json_string(shown_name(reason));
+    json += "],\"notices\":[";
+    if (!notice.empty()) json += json_string(shown_name(notice));
+    json += "]";
+  }
+  entries_.push_back(json + "}");
+}
+
+void Report::listed(const std::string& folder, bool installed) {
+  if (format_ == Format::Json) return entry(folder, installed ? "true" : "false", nullptr, "", "");
+  out_ << (installed ? "# " : "  ") << shown_name(folder) << '\n';
+}
+
+void Report::changed(const std::string& folder, bool install, const std::string& notice) {
+  if (format_ == Format::Json) return entry(folder, install ? "true" : "false", install ? "installed" : "removed", "", notice);
+  if (dry_run_) return;
+  out_ << (install ? "installed " : "removed ") << shown_name(folder);
+  if (!notice.empty()) out_ << " (" << shown_name(notice) << ')';
+  out_ << '\n';
+}
+
+void Report::skipped(const std::string& folder, bool installed, const std::string& reason) {
+  if (format_ == Format::Json) return entry(folder, installed ? "true" : "false", "skipped", reason, "");
+  (dry_run_ ? err_ : out_) << "skipped " << shown_name(folder) << ": " << shown_name(reason) << '\n';
+}
+
+void Report::failed(const std::string& folder, const std::string& reason) {
+  if (format_ == Format::Json) return entry(folder, "null", "failed", reason, "");
+  err_ << "sembrix-cli: " << shown_name(folder) << ": " << shown_name(reason) << '\n';
+}
+
+void Report::refused(const std::string& folder, const std::string& what) {
+  if (format_ == Format::Json) return entry(folder, "null", "failed", what, "");
+  err_ << "sembrix-cli: " << shown_name(folder) << ' ' << shown_name(what) << '\n';
+}
+
+void Report::error(const std::string& message) {
+  if (format_ == Format::Json) {
+    errors_.push_back(json_string(shown_name(message)));
+    return;
+  }
+  err_ << "sembrix-cli: " << shown_name(message) << '\n';
+}
+
+int Report::finish(int status) {
+  if (format_ == Format::Json) {
+    out_ << "{\"command\":" << json_string(command_) << ",\"title\":" << json_string(title_) << ",\"entries\":[";
+    for (std::size_t i = 0; i < entries_.size(); ++i) out_ << (i == 0 ? "\n" : ",\n") << entries_[i];
+    out_ << "],\n\"errors\":[";
+    for (std::size_t i = 0; i < errors_.size(); ++i) out_ << (i == 0 ? "" : ",") << errors_[i];
+    out_ << "]}\n";
+  }
+  return flushed(out_, err_, status);
+}
+
+int flushed(std::ostream& out, std::ostream& err, int status) {
+  out.flush();
+  if (out) return status;
+  err << "sembrix-cli: write error on standard output\n";
+  return kExitFailed;
+}
+
+}  // namespace sembrix::cli

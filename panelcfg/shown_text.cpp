@@ -1,0 +1,74 @@
+#include "panelcfg/shown_text.h"
+
+#include "panelcfg/utf16.h"
+#include "platform/fs/file_system.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+void append_octal(std::string& shown, unsigned char byte) {
+  shown += '\\';
+  shown += static_cast<char>('0' + (byte >> 6));
+  shown += static_cast<char>('0' + ((byte >> 3) & 7));
+  shown += static_cast<char>('0' + (byte & 7));
+}
+
+void append_control(std::string& shown, unsigned char byte) {
+  constexpr const char* kLetters = "abtnvfr";  // bytes 7 to 13
+  if (byte >= 7 && byte <= 13) {
+    shown += '\\';
+    shown += kLetters[byte - 7];
+  } else {
+    append_octal(shown, byte);
+  }
+}
+
+// The length a UTF-8 sequence has by its first byte; 0 for a byte that
+// cannot begin one.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 0;
+}
+
+}  // namespace
+
+std::string shown_name(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7F) {
+        append_control(shown, byte);
+      } else if (byte == '\\' && platform::kPathSeparator != '\\') {
+        shown += "\\\\";
+      } else {
+        shown += static_cast<char>(byte);
+      }
+      ++i;
+      continue;
+    }
+    const std::size_t length = sequence_length(byte);
+    if (length < 2 || length > bytes.size() - i || !is_utf8(bytes.substr(i, length))) {
+      append_octal(shown, byte);
+      ++i;
+      continue;
+    }
+    // U+0080-U+009F: C1 controls, which some terminals obey as ESC sequences.
+    const bool c1_control = byte == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
+    for (std::size_t k = 0; k < length; ++k) {
+      if (c1_control) {
+        append_octal(shown, static_cast<unsigned char>(bytes[i + k]));
+      } else {
+        shown += bytes[i + k];
+      }
+    }
+    i += length;
+  }
+  return shown;
+}
+
+}  // namespace sembrix::panelcfg
