@@ -596,6 +596,15 @@ TEST_F(CliTest, AFolderTheScanCannotReadIsNamedAndFailsTheRun) {
     EXPECT_EQ(run_cli(args, out, err, faulty), 1);
     EXPECT_EQ(err.str(), line);
   }
+  // With --json the folder is among the document's errors, and standard
+  // error stays quiet.
+  platform::FaultFileSystem faulty(platform::native_file_system());
+  faulty.fail(platform::FsOp::List, 4, kNoRight);
+  std::ostringstream out, err;
+  EXPECT_EQ(run_cli({"list", "--json"}, out, err, faulty), 1);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(out.str().find("alpha: " + platform::native_file_system().describe(kNoRight) + "\""), std::string::npos)
+      << out.str();
   // Not seen, so not removed; the folders seen were changed all the same.
   EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
 }
