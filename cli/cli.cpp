@@ -266,7 +266,7 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
   if (!needs_change) {
-    pc::ProbeResult probe = pc::check_panel(fs, path, title);
+    pc::ProbeResult probe = pc::check_panel_below(fs, folder, title);
     if (!probe.has_section) {
       report.failed(folder, kNoSection);
       return FolderResult::Failed;

@@ -8,6 +8,7 @@
 #include "panelcfg/names.h"
 #include "panelcfg/panel_file.h"
 #include "panelcfg/rules.h"
+#include "panelcfg/scan_root.h"
 
 namespace sembrix::panelcfg {
 
@@ -131,6 +132,13 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
   reader.close();
   error.take();
   return result;
+}
+
+ProbeResult check_panel_below(FileSystem& fs, const std::string& folder, std::string_view title) {
+  std::unique_ptr<platform::Folder> host, opened;
+  if (fs.open_folder(".", host) != 0 || open_below_host(fs, *host, ".", folder, opened) != 0) return {};
+  FolderFiles files(fs, *opened);
+  return check_panel(files, existing_panel_name(*opened), title);
 }
 
 void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,

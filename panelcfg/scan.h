@@ -32,6 +32,11 @@ struct ProbeResult {
 // names the panel file as the caller built it; where no file of exactly that
 // name exists, a case variant in the same folder is read.
 ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_view title);
+// The same for the panel file of `folder`, a folder below the current one,
+// read through the folder's handle as a rewrite reads it (open_below_host):
+// nothing is read through a link below the scan root. No section where the
+// folder cannot be opened so.
+ProbeResult check_panel_below(FileSystem& fs, const std::string& folder, std::string_view title);
 
 // Searches the folder and every folder below it, depth first, each folder's
 // entries in the order of Windows' own file system (names compared without
