@@ -1,5 +1,7 @@
 #include "app/tform1.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,15 @@ std::string notices_message(const std::vector<Notice>& notices) {
                                          : "The window went into these panel files, but may not show:\n";
   for (const Notice& n : notices) text += "\n" + panelcfg::shown_name(n.folder) + " (" + n.notice + ")";
   return text;
+}
+
+// Modify's one question before it removes anything: the panels whose
+// window of the title is one of their own, not installed from a window file.
+std::string own_windows_question(const std::string& title, const std::vector<std::string>& folders) {
+  std::string text = folders.size() == 1 ? "This panel has a window '" + title + "' of its own, not one installed from a window file:\n"
+                                         : "These panels have a window '" + title + "' of their own, not one installed from a window file:\n";
+  for (const std::string& folder : folders) text += "\n" + folder;
+  return text + (folders.size() == 1 ? "\n\nRemove it too?" : "\n\nRemove them too?");
 }
 
 // What the progress dialog says.
@@ -115,7 +126,8 @@ void TForm1::FormCreate(toolkit::Control&) {
   host_winfile_ = winfile;
   const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile, platform::Links::NotFollowed);
   if (!read.readable) {
-    if (read.error == platform::kIsLink) app_.show_message(panelcfg::shown_name(winfile) + " is a link; name the file with Change");
+    if (read.error == platform::kIsLink)
+      app_.show_message(panelcfg::shown_name(winfile) + " is a link; name the file with Change");
     winfile.clear();
   } else {
     winfilelabel->set_text(winfile);
@@ -175,6 +187,31 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   std::vector<Notice> notices;
   const int total = ListBox1->selected_count();
   int done = 0;
+  // The marked entries whose window of the title is the panel's own: asked
+  // about once, before anything changes. Yes removes them too; No leaves
+  // them as they are.
+  panelcfg::RemoveScope scope;
+  std::vector<int> own_rows;
+  std::vector<std::string> own_folders;
+  {
+    std::unique_ptr<toolkit::Work> probing;
+    for (int i = 0; i < ListBox1->count(); ++i) {
+      if (!ListBox1->selected(i) || is_unmarked(ListBox1->item(i))) continue;
+      if (!probing) {
+        probing = app_.begin_work({0, false});
+        scope.window_file_title = WindowFileTitle();
+      }
+      const std::string folder = entry_folder(ListBox1->item(i));
+      if (panelcfg::check_panel_below(fs_, folder, wintitle, scope.window_file_title, true).own) {
+        own_rows.push_back(i);
+        own_folders.push_back(folder);
+      }
+    }
+  }
+  scope.force = !own_rows.empty() && app_.ask(own_windows_question(panelcfg::text_of(wintitle), own_folders));
+  auto left_alone = [&](int row) {
+    return !scope.force && std::find(own_rows.begin(), own_rows.end(), row) != own_rows.end();
+  };
   // Cancel stops the loop after the file in hand: the entries not reached
   // keep their marks and their selection.
   auto work = app_.begin_work({total, true});
@@ -200,9 +237,14 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     std::string text = ListBox1->item(i);
     std::string folder;
     panelcfg::RewriteOutcome outcome;
+    if (left_alone(i)) {
+      ++done;
+      work->report(modify_progress(done, total), done);
+      continue;
+    }
     if (!is_unmarked(text)) {
       folder = entry_folder(text);
-      outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder));
+      outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), scope);
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled) text[0] = ' ';
     } else {
       if (winfile.empty()) {
@@ -214,7 +256,11 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       }
       folder = entry_folder(text);
       outcome = InstallWindow(*rewrites, panelcfg::panel_path(folder));
-      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled) text[0] = '#';
+      // A window of the title of the panel's own stands there too: not
+      // installed, and said so, but the mark shows it.
+      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
+          outcome.status == panelcfg::RewriteStatus::HasOwnWindow)
+        text[0] = '#';
       // Written all the same; the user hears of it once the work ends.
       if (std::string notice = panelcfg::hidden_window_notice(outcome); !notice.empty())
         notices.push_back({folder, std::move(notice)});
@@ -288,8 +334,13 @@ panelcfg::RewriteOutcome TForm1::InstallWindow(panelcfg::RewriteRun& rewrites, c
   return rewrites.install(path, wintitle, winfile);
 }
 
-panelcfg::RewriteOutcome TForm1::RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path) {
-  return rewrites.remove(path, wintitle);
+panelcfg::RewriteOutcome TForm1::RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
+                                              const panelcfg::RemoveScope& scope) {
+  return rewrites.remove(path, wintitle, scope);
+}
+
+std::string TForm1::WindowFileTitle() {
+  return winfile.empty() ? std::string() : panelcfg::read_window_title(fs_, winfile).title;
 }
 
 }  // namespace sembrix::app

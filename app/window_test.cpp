@@ -275,6 +275,44 @@ TEST_F(SharedWindowTest, ModifyRemovesAndInstallsAndUnselects) {
   EXPECT_EQ(entry("without"), "# " + folder("without"));
 }
 
+// A marked panel whose window of the title is its own (its section does not
+// begin with the window file's "//" line): Modify asks once, naming those
+// panels; No leaves them and does the rest, Yes removes them too.
+TEST_F(SharedWindowTest, ModifyAsksOnceBeforeRemovingThePanelsOwnWindows) {
+  const std::string own = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01 = Fuel Planner\r\n\r\n"
+                          "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n";
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    host.write("aircraft/own/panel.cfg", own);
+    host.write("aircraft/own2/panel.cfg", own);
+    host.write("aircraft/with/panel.cfg", kPanelWith);
+    host.write("aircraft/plain/panel.cfg", kPanelWithout);
+    open();
+    EXPECT_EQ(entry("own"), "# " + folder("own"));
+    click("with");
+    click("own", kControl);
+    click("own2", kControl);
+    click("plain", kControl);
+    driver->boxes.clear();
+    driver->answer_yes = yes;
+    driver->press(*form->modifybtn);
+    ASSERT_EQ(driver->boxes.size(), 1u);
+    EXPECT_TRUE(driver->boxes[0].question);
+    const std::string first = row("own") < row("own2") ? "own" : "own2";
+    const std::string second = first == "own" ? "own2" : "own";
+    EXPECT_EQ(driver->boxes[0].text,
+              "These panels have a window 'Fuel Planner' of their own, not one installed from a window file:\n\n" +
+                  folder(first) + "\n" + folder(second) + "\n\nRemove them too?");
+    EXPECT_EQ(entry("with"), "  " + folder("with"));
+    EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+    EXPECT_EQ(entry("own"), (yes ? "  " : "# ") + folder("own"));
+    EXPECT_EQ(entry("own2"), (yes ? "  " : "# ") + folder("own2"));
+    EXPECT_EQ(host.read("aircraft/with/panel.cfg"), std::string(kPanelWithout) + "\r\n");
+    EXPECT_EQ(host.read("aircraft/own/panel.cfg") == own, !yes);
+    EXPECT_EQ(host.read("aircraft/own2/panel.cfg") == own, !yes);
+  }
+}
+
 // A host whose aircraft live below SimObjects, or one with both roots,
 // in any letter case: all are listed, aircraft's first, each folder in
 // Windows' order whatever order the disk gives.
@@ -410,6 +448,21 @@ TEST_F(SharedWindowTest, MarksFollowFilesChangedSinceTheScan) {
   EXPECT_EQ(entry("without"), "# " + folder("without"));
   EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWithout);
   EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWith);
+}
+
+// A panel that took a window of the title of its own since the scan: no
+// window goes in beside it, the mark shows the window, the message says why.
+TEST_F(SharedWindowTest, InstallNamesAWindowOfThePanelsOwnFoundSinceTheScan) {
+  open();
+  click("plain");
+  const std::string own = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n";
+  host.write("aircraft/plain/panel.cfg", own);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file could not be changed:\n\n" + folder("plain") + ": has a window 'Fuel Planner' of its own");
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), own);
 }
 
 // A window definition file gone since the start is named as the file that

@@ -24,7 +24,7 @@ constexpr const char* kUsageStart =
     "       sembrix-cli install [--title TITLE] [--window FILE]\n"
     "                           [--dry-run | --json] (--all | FOLDER...)\n"
     "       sembrix-cli remove  [--title TITLE] [--window FILE]\n"
-    "                           [--dry-run | --json] (--all | FOLDER...)\n"
+    "                           [--dry-run | --json] [--force] (--all | FOLDER...)\n"
     "       sembrix-cli --help | --version\n"
     "\n"
     "Run it from the host's main folder: panel files are searched below its\n"
@@ -53,6 +53,13 @@ constexpr const char* kApplyOnWindows =
 constexpr const char* kUsageEnd =
     "  --json         print one JSON document in place of the lines: each folder\n"
     "                 with its mark, result, reasons and notices\n"
+    "  --force        remove also a window of the title that was not installed\n"
+    "                 from a window file (the aircraft's own)\n"
+    "\n"
+    "A window entry is the window of the title when its whole title, after\n"
+    "\"=\" and without the blanks around it, equals TITLE (a to z in any case).\n"
+    "remove takes out only a window whose section begins with the window file's\n"
+    "\"//\" line; any other is left as it is and the folder fails, unless --force.\n"
     "\n"
     "Examples, in the host's main folder:\n"
     "  sembrix-cli list\n"
@@ -90,6 +97,7 @@ struct Invocation {
   bool all = false;
   bool dry_run = false;
   bool json = false;
+  bool force = false;
   std::vector<std::string> folders;
 };
 
@@ -181,13 +189,17 @@ Parsed parse(const std::vector<std::string>& args) {
       inv.dry_run = true;
     } else if (arg == "--json") {
       inv.json = true;
+    } else if (arg == "--force") {
+      inv.force = true;
     } else {
       parsed.error = "unknown option '" + arg + "'";
       return parsed;
     }
   }
 
-  if (inv.command == Command::List) {
+  if (inv.force && inv.command != Command::Remove) {
+    parsed.error = "--force is for remove only";
+  } else if (inv.command == Command::List) {
     if (inv.all || inv.dry_run || !inv.folders.empty())
       parsed.error = "list takes no folders, no --all and no --dry-run";
   } else if (inv.all && !inv.folders.empty()) {
@@ -260,20 +272,21 @@ enum class FolderResult { Changed, Skipped, Failed };
 // diff on `out` instead (the report sends its skips to standard error, so
 // that `out` is a patch). A folder that a dry run has already shown changed
 // is skipped, as the real run skips it the second time.
-FolderResult change_folder(const Invocation& inv, const std::string& title, const std::string& folder,
-                           bool needs_change, std::ostream& out, Report& report, platform::FileSystem& fs,
-                           pc::RewriteRun& rewrites, std::set<std::string>& previewed) {
+FolderResult change_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
+                           const std::string& folder, bool needs_change, std::ostream& out, Report& report,
+                           platform::FileSystem& fs, pc::RewriteRun& rewrites, std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
   if (!needs_change) {
-    pc::ProbeResult probe = pc::check_panel_below(fs, folder, title);
+    // Install tells a window of the title of the panel's own from its own.
+    pc::ProbeResult probe = pc::check_panel_below(fs, folder, title, scope.window_file_title, install);
     if (!probe.has_section) {
       report.failed(folder, kNoSection);
       return FolderResult::Failed;
     }
     if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
     if (install && probe.installed) {
-      report.skipped(folder, true, "already installed");
+      report.skipped(folder, true, probe.own ? "has a window '" + pc::text_of(title) + "' of its own" : "already installed");
       return FolderResult::Skipped;
     }
     if (!install && !probe.installed) {
@@ -285,14 +298,15 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
   pc::RewriteOutcome outcome;
   if (inv.dry_run) {
     outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out)
-                      : pc::preview_remove(fs, path, title, out);
+                      : pc::preview_remove(fs, path, title, out, scope);
   } else {
-    outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title);
+    outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title, scope);
   }
   // The rewrite decides again from what it read: another program may have
   // changed the file since the scan or the probe.
-  if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled) {
-    report.skipped(folder, outcome.status == pc::RewriteStatus::AlreadyInstalled, outcome.reason);
+  if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled ||
+      outcome.status == pc::RewriteStatus::HasOwnWindow) {
+    report.skipped(folder, outcome.status != pc::RewriteStatus::NotInstalled, outcome.reason);
     return FolderResult::Skipped;
   }
   if (!outcome.replaced()) {
@@ -390,6 +404,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // folder it could not read may hold a panel it should have changed.
   bool any_failed = (inv.all && roots.empty()) || unreadable;
   std::set<std::string> previewed;
+  // A window whose section begins with the window file's title line came
+  // from that file too, whatever --title says.
+  const pc::RemoveScope scope{from_file.title, inv.force};
   for (const std::string& folder : folders) {
     std::string where = folder;
     if (!inv.all) {
@@ -420,7 +437,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       }
       where = checked.folder;
     }
-    if (change_folder(inv, title, where, inv.all, out, report, fs, rewrites, previewed) == FolderResult::Failed)
+    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, rewrites, previewed) == FolderResult::Failed)
       any_failed = true;
   }
   return report.finish(any_failed ? kExitFailed : kExitDone);

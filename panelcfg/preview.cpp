@@ -398,7 +398,7 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     plan.counted.clear();
     UnifiedDiff unified(plan, printing ? &diff : nullptr);
     DiffOutput out(unified, panel);
-    RewriteFiles files{in_folder, error, panel, out, name, {}, -1, -1};
+    RewriteFiles files{in_folder, error, panel, out, name, {}, -1, -1, {}};
     const RewriteStatus status = produce(files);
     if (has_unread_text) has_unread_text = pass_unread_text(in_folder, error, name, out);
     out.finish();
@@ -406,7 +406,7 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
 
     if (ErrorCode code = error.take()) return {RewriteStatus::FileError, file_failure(fs, name, code)};
     if (files.other.failed()) return other_file_error(fs, files.other);
-    if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
+    if (status != RewriteStatus::Replaced) return {status, files.reason.empty() ? refusal_text(status) : files.reason};
     if (first_run) {
       hunks = plan.seen;
     } else if (plan.seen != hunks || plan.differs) {

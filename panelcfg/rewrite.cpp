@@ -166,10 +166,18 @@ std::string refusal_text(RewriteStatus status) {
     case RewriteStatus::NotText: return "not UTF-16 LE text, though it begins with FF FE";
     case RewriteStatus::AlreadyInstalled: return "already installed";
     case RewriteStatus::NotInstalled: return "not installed";
+    case RewriteStatus::HasOwnWindow: return "has a window of the title of its own";
+    case RewriteStatus::OwnWindow: return "the window of the title is not one installed from a window file; left as it is";
+    case RewriteStatus::WindowFileHeader: return "the window file holds a section header";
     case RewriteStatus::Replaced:
     case RewriteStatus::FileError: break;
   }
   return {};
+}
+
+RewriteOutcome window_file_header(const WindowBody& body) {
+  return {RewriteStatus::WindowFileHeader,
+          "window file " + body.file + " holds a section header at line " + std::to_string(body.section_header_line)};
 }
 
 std::string file_failure(const FileSystem& fs, const std::string& file, ErrorCode code) {
@@ -262,7 +270,7 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
   temp.create(options.temp_path, panel.encoding(), &read_as);
 
   TempFileOutput out(temp, panel, options.temp_path, read_as);
-  RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1};
+  RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1, {}};
   const RewriteStatus status = produce(files);
   // The panel file is no longer open anywhere (on Windows an open file
   // cannot be replaced).
@@ -277,7 +285,7 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
   if (ErrorCode code = error.take()) return file_error(fs, name, code);
   if (files.other.failed()) return other_file_error(fs, files.other);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
-  if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
+  if (status != RewriteStatus::Replaced) return {status, files.reason.empty() ? refusal_text(status) : files.reason};
   RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, wanted_name);
   if (outcome.replaced()) {
     outcome.window_number = files.window_number;
@@ -321,12 +329,15 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
         window_file == options_.host_window_file ? platform::Links::NotFollowed : platform::Links::Followed;
     body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file, links));
   }
+  // Refused before any file is touched: the window's section would end at
+  // that line, and a removal would leave the rest behind.
+  if (body_->section_header_line > 0) return window_file_header(*body_);
   return rewrite_panel_in(fs_, *host_, path, options_, install_producer(title, *body_), fs_.hold_outlives_file());
 }
 
-RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title) {
+RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title, const RemoveScope& scope) {
   if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
-  return rewrite_panel_in(fs_, *host_, path, options_, remove_producer(title), fs_.hold_outlives_file());
+  return rewrite_panel_in(fs_, *host_, path, options_, remove_producer(title, scope), fs_.hold_outlives_file());
 }
 
 }  // namespace sembrix::panelcfg

@@ -110,6 +110,15 @@ using platform::FileSystem;
 
 struct WindowBody;
 
+// Which window of the title a removal takes out: one installed from a
+// window file (TitleRule), else, with `force`, one of the panel's own.
+struct RemoveScope {
+  // The title of the window definition file in use: a section that begins
+  // with it was installed from that file, whatever title its entry has.
+  std::string window_file_title;
+  bool force = false;
+};
+
 enum class RewriteStatus {
   Replaced,          // the panel file now holds the new content
   FileError,         // a file operation failed; `reason` is the system's text
@@ -117,16 +126,19 @@ enum class RewriteStatus {
   NumberPastLimit,   // install: the new window number would pass 99
   TitleNotOneLine,   // install: the title holds a CR, LF or byte 26, which no line can
   NotText,           // the panel file begins with FF FE but is not UTF-16 LE text
-  AlreadyInstalled,  // install: the file read holds the window entry of the title
+  AlreadyInstalled,  // install: the file read holds the window of the title, installed from a window file
   NotInstalled,      // remove: the file read holds no window entry of the title
+  HasOwnWindow,      // install: the file read holds a window of the title of its own
+  OwnWindow,         // remove: the window of the title is the panel's own (no --force)
+  WindowFileHeader,  // install: a line of the window definition file starts a section
 };
 
 struct RewriteOutcome {
   RewriteStatus status = RewriteStatus::FileError;
   std::string reason;  // empty when replaced
   // Install, replaced: the new window's number, and the lowest number below
-  // it that no window entry or window section of the file carries (-1 when
-  // there is none).
+  // it that no title entry of the file's first window titles section
+  // carries, whatever sections it holds (-1 when there is none).
   int window_number = -1;
   int first_gap = -1;
   bool replaced() const { return status == RewriteStatus::Replaced; }
@@ -173,7 +185,7 @@ class RewriteRun {
   // wait again: each of its rewrites then fails with that reason.
   std::string hold();
   RewriteOutcome install(const std::string& path, std::string_view title, const std::string& window_file);
-  RewriteOutcome remove(const std::string& path, std::string_view title);
+  RewriteOutcome remove(const std::string& path, std::string_view title, const RemoveScope& scope = {});
 
  private:
   FileSystem& fs_;
@@ -241,9 +253,11 @@ struct RewriteFiles {
   const std::string& panel_file;  // the file actually opened (a case variant, maybe)
   OtherFileError other;           // the first failure of another file the producer read
   // Install: the new window's number, and the lowest number below it that no
-  // window entry or window section carries (-1 when there is none).
+  // title entry carries (-1 when there is none).
   int window_number = -1;
   int first_gap = -1;
+  // A refusal's own text, where the status's (refusal_text) says too little.
+  std::string reason;
 };
 
 // Opens `reader` for a reading of the panel file ahead of the rewrite's own:
@@ -306,6 +320,9 @@ std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
 
 // The status's own text, for a refusal.
 std::string refusal_text(RewriteStatus status);
+// The refusal of a window definition file with a line that starts a
+// section (WindowBody::section_header_line).
+RewriteOutcome window_file_header(const WindowBody& body);
 // A file operation's failure as a reason: the file, then what went wrong
 // ("panel.cfg is read-only", "tivak.tmp: File exists").
 std::string file_failure(const FileSystem& fs, const std::string& file, ErrorCode code);

@@ -271,10 +271,19 @@ TEST(Rewrite, InstallAndRemoveDecideFromTheFileTheyRead) {
   // Found by the second reading too, where the first could not settle it.
   // Blank lines longer than install holds back send it to the second reading.
   const std::string long_with =
-      "[Window Titles]\r\n" + std::string(70000, ' ') + "\r\nwindow05=Clock\r\n[Window05]\r\nk=c\r\n";
+      "[Window Titles]\r\n" + std::string(70000, ' ') + "\r\nwindow05=Clock\r\n[Window05]\r\n//Clock\r\nk=c\r\n";
   host.dir.write("aircraft/c/panel.cfg", long_with);
   EXPECT_EQ(run.install(host.panel("aircraft/c"), "Clock", host.window_file()).status, RewriteStatus::AlreadyInstalled);
   EXPECT_EQ(host.dir.read("aircraft/c/panel.cfg"), long_with);
+  // A window of the title of the panel's own is said so, by either reading.
+  for (const std::string& own : {join_lines({"[Window Titles]", "window00=Main", "Window01 = clock", "[Window01]", "k=c"}),
+                                 "[Window Titles]\r\n" + std::string(70000, ' ') + "\r\nwindow05=Clock\r\n[Window05]\r\nk=c\r\n"}) {
+    host.dir.write("aircraft/c/panel.cfg", own);
+    const RewriteOutcome refused = run.install(host.panel("aircraft/c"), "Clock", host.window_file());
+    EXPECT_EQ(refused.status, RewriteStatus::HasOwnWindow);
+    EXPECT_EQ(refused.reason, "has a window 'Clock' of its own");
+    EXPECT_EQ(host.dir.read("aircraft/c/panel.cfg"), own);
+  }
 }
 
 TEST(Rewrite, APanelFileFoundUnderAnotherCaseIsRenamedPanelCfg) {

@@ -94,7 +94,90 @@ std::string existing_panel_name(platform::Folder& folder) {
   return panel.name.empty() ? std::string(kPanelFileName) : panel.name;
 }
 
-ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_view title) {
+TitleWindows find_title_windows(LineReader& reader, TitleRule& rule, bool read_sections) {
+  TitleWindows found;
+  std::size_t index = 0;  // of the next line to read
+  std::string_view line;
+  auto next = [&] {
+    line = reader.next_line();
+    ++index;
+    return line_key(line, reader.on_first_line());
+  };
+
+  // Up to the first window titles header, only a line holding "[" can be it.
+  bool header = false;
+  while (!header && !reader.at_end()) {
+    if (const std::size_t skipped = reader.take_run({}, true).lines) {
+      index += skipped;
+      continue;
+    }
+    header = is_titles_header(next());
+  }
+  if (!header || reader.at_end()) return found;
+  found.has_section = true;
+  if (rule.empty()) return found;
+
+  // The first entry of the title of each number.
+  constexpr int kNumbers = 100;
+  std::optional<std::size_t> entry_of[kNumbers];
+  std::size_t numbers_left = 0;
+  // The title rule reads the key up to the title's end.
+  reader.set_key_reach(std::max(reader.key_reach(), rule.reach()));
+  std::string_view key;
+  bool section_ended = false;
+  while (!reader.at_end()) {
+    key = next();
+    if (is_section_start(key)) {
+      section_ended = true;
+      break;
+    }
+    if (!rule.is_title_entry(key)) continue;
+    const int number = *entry_number(key);
+    if (!found.first) found.first = WindowAt{index - 1, number};
+    if (!entry_of[number]) {
+      entry_of[number] = index - 1;
+      ++numbers_left;
+    }
+  }
+  if (!read_sections || !found.first || !section_ended) return found;
+
+  // The first section of each of those numbers, after the titles section:
+  // does its first line carry the install's mark?
+  for (;;) {
+    const std::optional<int> number = section_number(key);
+    key = {};
+    if (number && entry_of[*number]) {
+      const int n = *number;
+      const std::size_t at = *entry_of[n];
+      entry_of[n].reset();
+      --numbers_left;
+      if (reader.at_end()) break;
+      key = next();
+      if (!is_section_start(key)) {
+        if (rule.is_install_mark(key) && (!found.installed || at < found.installed->line_index))
+          found.installed = WindowAt{at, n};
+        key = {};
+      }
+    }
+    if (numbers_left == 0) break;
+    // The line that ended the section just looked at, if it is one.
+    if (is_section_start(key)) continue;
+    bool section = false;
+    while (!section && !reader.at_end()) {
+      if (const std::size_t skipped = reader.take_run({}, true).lines) {
+        index += skipped;
+        continue;
+      }
+      key = next();
+      section = is_section_start(key);
+    }
+    if (!section) break;
+  }
+  return found;
+}
+
+ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_view title,
+                        std::string_view window_file_title, bool read_sections) {
   ProbeResult result;
   PendingError error;
   LineReader reader(fs, error);
@@ -106,39 +189,22 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
     error.take();
     return result;
   }
-
-  std::string line;
-  bool header = false;
-  do {
-    reader.read_line(line);
-    header = is_titles_header(line_key(line, reader.on_first_line()));
-  } while (!header && !reader.at_end());
-
-  if (header && !reader.at_end()) {
-    result.has_section = true;
-    TitleRule rule(title);
-    if (!rule.empty()) {
-      // The title rule reads the key up to the title's end.
-      reader.set_key_reach(rule.reach());
-      for (;;) {
-        reader.read_line(line);
-        const std::string_view key = line_key(line);
-        if (is_section_start(key)) break;
-        if (rule.is_title_entry(key)) result.installed = true;
-        if (reader.at_end()) break;
-      }
-    }
-  }
+  TitleRule rule(title, window_file_title);
+  const TitleWindows windows = find_title_windows(reader, rule, read_sections);
+  result.has_section = windows.has_section;
+  result.installed = windows.first.has_value();
+  result.own = read_sections && windows.first && !windows.installed;
   reader.close();
   error.take();
   return result;
 }
 
-ProbeResult check_panel_below(FileSystem& fs, const std::string& folder, std::string_view title) {
+ProbeResult check_panel_below(FileSystem& fs, const std::string& folder, std::string_view title,
+                              std::string_view window_file_title, bool read_sections) {
   std::unique_ptr<platform::Folder> host, opened;
   if (fs.open_folder(".", host) != 0 || open_below_host(fs, *host, ".", folder, opened) != 0) return {};
   FolderFiles files(fs, *opened);
-  return check_panel(files, existing_panel_name(*opened), title);
+  return check_panel(files, existing_panel_name(*opened), title, window_file_title, read_sections);
 }
 
 void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,

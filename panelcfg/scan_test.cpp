@@ -35,8 +35,10 @@ TEST(CheckPanel, FindsTheSectionAndTheTitleAsTheRulesSay) {
     bool has_section, installed;
   } cases[] = {
       {"entry of the title", join_lines({"[Window Titles]", "window00=Main", "window02=Clock"}), "Clock", true, true},
-      {"prefix, other case", join_lines({"[window titles]", "Window05=clock face"}), "Clock", true, true},
-      {"one digit, blanks", join_lines({"[Window Titles]", "window2=Clock", "window02 = Clock"}), "Clock", true, false},
+      {"other case", join_lines({"[window titles]", "Window05=clock"}), "Clock", true, true},
+      {"a title that only begins it", join_lines({"[window titles]", "Window05=clock face"}), "Clock", true, false},
+      {"one digit", join_lines({"[Window Titles]", "window2=Clock"}), "Clock", true, false},
+      {"blanks around =", join_lines({"[Window Titles]", "window02 = Clock  "}), "Clock", true, true},
       {"after the section", join_lines({"[Window Titles]", "window00=Main", "[Window00]", "window01=Clock"}), "Clock", true, false},
       {"second section ignored", join_lines({"[Window Titles]", "window00=Main", "[x]", "[Window Titles]", "window01=Clock"}), "Clock", true, false},
       {"indented header", join_lines({"  [WINDOW TITLES] ; c", "window00=Clock"}), "Clock", true, true},
@@ -47,7 +49,7 @@ TEST(CheckPanel, FindsTheSectionAndTheTitleAsTheRulesSay) {
       {"empty file", "", "Clock", false, false},
       {"LF line ends", "[Window Titles]\nwindow00=Clock\n[Window00]\n", "Clock", true, true},
       {"byte-order mark", "\xEF\xBB\xBF[Window Titles]\r\nwindow00=Clock\r\n", "Clock", true, true},
-      {"title with a blank", join_lines({"[Window Titles]", "window00=Clock "}), "Clock ", true, false},
+      {"title with a blank", join_lines({"[Window Titles]", "window00=Clock "}), "Clock ", true, true},
       {"title entry without a number", join_lines({"[Window Titles]", "window1 =Clock"}), "Clock", true, false},
       {"byte 26 before it", "[Window Titles]\r\n\x1awindow00=Clock\r\n", "Clock", false, false},
   };
@@ -59,6 +61,39 @@ TEST(CheckPanel, FindsTheSectionAndTheTitleAsTheRulesSay) {
     EXPECT_EQ(got.installed, c.installed) << c.what;
   }
   EXPECT_FALSE(check_panel(fs(), host.panel("aircraft/none"), "Clock").has_section);
+}
+
+// Asked to, the probe reads on to the sections of the title's windows: a
+// window whose section does not begin with the install's "//" line is one
+// of the panel's own.
+TEST(CheckPanel, TellsThePanelsOwnWindowsFromInstalledOnes) {
+  const struct {
+    const char* what;
+    Lines lines;
+    bool installed, own;
+  } cases[] = {
+      {"installed", {"[Window Titles]", "window00=Main", "window01=GPS", "", "[Window00]", "a", "", "[Window01]", "//GPS", "b"},
+       true, false},
+      {"own", {"[Window Titles]", "window00=Main", "window01=GPS", "[Window00]", "a", "[Window01]", "file=gps.bmp"}, true, true},
+      {"the mark after another line", {"[Window Titles]", "window01=GPS", "[Window01]", "k=a", "//GPS"}, true, true},
+      {"no section", {"[Window Titles]", "window01=GPS", "[Window00]", "//GPS"}, true, true},
+      {"an empty section", {"[Window Titles]", "window01=GPS", "[Window01]", "[Window02]", "//GPS"}, true, true},
+      {"the window file's title marks it", {"[Window Titles]", "window01=GPS", "[Window01]", "//Fuel Planner"}, true, false},
+      {"own beside installed", {"[Window Titles]", "window01=GPS", "window03=GPS", "[Window01]", "k", "[Window03]", "//gps"},
+       true, false},
+      {"the first section of the number decides", {"[Window Titles]", "window01=GPS", "[Window01]", "k", "[Window01]", "//GPS"},
+       true, true},
+      {"Bonanza-like", {"[Window Titles]", "Window01=GPS500", "Window02=GPSXv8", "[Window01]", "//GPS"}, false, false},
+  };
+  test::Host host;
+  for (const auto& c : cases) {
+    host.dir.write("aircraft/a/panel.cfg", join_lines(c.lines));
+    const ProbeResult got = check_panel(fs(), host.panel(), "GPS", "Fuel Planner", true);
+    EXPECT_EQ(got.installed, c.installed) << c.what;
+    EXPECT_EQ(got.own, c.own) << c.what;
+    // The scan's probe does not read the sections.
+    EXPECT_FALSE(check_panel(fs(), host.panel(), "GPS").own) << c.what;
+  }
 }
 
 TEST(CheckPanel, ReadsAPanelFileWhoseNameDiffersInCase) {

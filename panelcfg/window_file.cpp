@@ -75,6 +75,7 @@ WindowBody read_window_body(platform::FileSystem& fs, const std::string& file, p
   reader.hold_lines_up_to(kMostWindowFileBytes);
   opener.open(reader, error);
   std::size_t text = 0;  // the lines and their ends so far
+  std::size_t number = 0;  // of the line in hand, from 1
   while (!reader.at_end()) {
     std::string_view line = reader.next_line();
     text += line.size() + line_end_bytes(reader.last_line_end()).size();
@@ -87,6 +88,8 @@ WindowBody read_window_body(platform::FileSystem& fs, const std::string& file, p
     // An editor's UTF-8 mark is no part of the first line: written into a
     // panel file, it would hide the "//" of the title line.
     if (reader.on_first_line() && line.rfind(kUtf8Mark, 0) == 0) line.remove_prefix(kUtf8Mark.size());
+    ++number;
+    if (body.section_header_line == 0 && is_section_line(line, false)) body.section_header_line = number;
     body.lines.append(line);
     body.lines += '\n';
   }

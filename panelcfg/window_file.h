@@ -35,6 +35,9 @@ struct WindowBody {
   std::string lines;
   platform::ErrorCode error = 0;  // the first failure reading it
   bool too_large = false;  // it holds more than kMostWindowFileBytes; no line kept
+  // The first line (from 1) that would start a section of its own in the
+  // panel file (is_section_line); 0 where none does. Install refuses it.
+  std::size_t section_header_line = 0;
 
   template <class Take>
   void each_line(Take take) const {
