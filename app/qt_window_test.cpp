@@ -366,6 +366,17 @@ TEST_F(QtWindowTest, TabbingIntoTheListMakesNoEntryCurrent) {
   }
 }
 
+TEST_F(QtWindowTest, TheListWithTheFocusShowsItsMarkBeforeAnyEntryIsCurrent) {
+  open();
+  button("createbtn")->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  const QImage elsewhere = list()->grab().toImage();
+  list()->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(list()->currentRow(), -1);
+  EXPECT_NE(list()->grab().toImage(), elsewhere);
+}
+
 TEST_F(QtWindowTest, ALongWindowFilePathIsShortenedInTheMiddle) {
   // A path as Change gives it (the dialog's own round trip is tested above).
   const std::string chosen = host.at(std::string(120, 'd') + "/" + std::string(60, 'e') + "/my window.cfg");

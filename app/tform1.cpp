@@ -66,6 +66,11 @@ std::string scan_progress(int found) {
   return std::to_string(found) + (found == 1 ? " panel file found" : " panel files found");
 }
 
+std::string no_host_message(const std::string& folder) {
+  return "The folder " + panelcfg::shown_name(folder) + " holds neither " + panelcfg::kAircraftRoot + " nor " +
+         panelcfg::kSimObjectsRoot + ".\n\n" + kChooseHostPrompt;
+}
+
 std::string no_editor_message() {
   std::string text = "No text editor could be started.\n\nLooked for:";
   const std::vector<std::string>& editors = platform::known_editors();
@@ -76,8 +81,8 @@ std::string no_editor_message() {
 }  // namespace
 
 TForm1::TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
-               std::optional<std::string> host_folder)
-    : host_folder_(std::move(host_folder)), app_(app), fs_(fs), editor_(editor) {
+               std::optional<std::string> host_folder, platform::Elevation& elevation)
+    : host_folder_(std::move(host_folder)), app_(app), fs_(fs), editor_(editor), elevation_(elevation) {
   form_ = app_.create_form(main_form_layout(), handlers(), [this](toolkit::Form& form) { bind_controls(form); });
 }
 
@@ -96,6 +101,7 @@ void TForm1::bind_controls(toolkit::Form& form) {
   modifybtn = &form.control<toolkit::Button>("modifybtn");
   OpenDialog1 = &form.control<toolkit::OpenDialog>("OpenDialog1");
   Label3 = &form.control<toolkit::Label>("Label3");
+  usual_notice_ = Label3->text();
 }
 
 toolkit::HandlerTable TForm1::handlers() {
@@ -116,9 +122,19 @@ toolkit::HandlerTable TForm1::handlers() {
 }
 
 void TForm1::FormCreate(toolkit::Control&) {
-  window_->scale_by(app_.screen_width(), toolkit::kDesignScreenWidth);
+  // The width over the design width, and the system's resolution over the
+  // design's, capped where the window would not stand whole in the work
+  // area.
+  window_->scale_by(toolkit::screen_scale(app_.screen_width(), app_.pixels_per_inch(), window_->client_width(),
+                                          window_->client_height(), window_->frame_size(), window_->work_area()),
+                    toolkit::kDesignScreenWidth);
   EnterHostFolder();
-  wintitle.clear();
+  TakeWindowFile(true);
+  FindPanels(panelcfg::scan_roots(fs_));
+}
+
+void TForm1::TakeWindowFile(bool with_title) {
+  if (with_title) wintitle.clear();
   // Found whatever its letter case, as Windows finds it (TIVAK.CFG).
   winfile = panelcfg::path_in_any_case(fs_, panelcfg::kDefaultWindowFile);
   // The host's own window file is taken as it stands there, never through
@@ -129,8 +145,13 @@ void TForm1::FormCreate(toolkit::Control&) {
     if (read.error == platform::kIsLink)
       app_.show_message(panelcfg::shown_name(winfile) + " is a link; name the file with Change");
     winfile.clear();
+    // Said on the notice line, not in a box: a start without one is common
+    // (a user who only removes windows), and Modify says it again.
+    Label3->set_text(kNoWindowFileNotice);
   } else {
     winfilelabel->set_text(winfile);
+    Label3->set_text(usual_notice_);
+    if (!with_title) return;
     wintitle = read.title;
     // The box shows text: a title that is not UTF-8 is read as Windows-1252,
     // as the file was written on Windows. Setting a different text raises
@@ -140,11 +161,17 @@ void TForm1::FormCreate(toolkit::Control&) {
     read_title_shown_ = panelcfg::text_of(wintitle);
     if (!wintitle.empty()) wintitle_edit->set_text(read_title_shown_);
   }
-  FindPanels(panelcfg::scan_roots(fs_));
 }
 
 void TForm1::showbtnClick(toolkit::Control&) {
   ListBox1->clear();
+  // Outside a host, the user is asked for it. Where no window file is
+  // chosen yet, the host's is taken as at a start, and its title too
+  // unless the user has typed one.
+  if (panelcfg::scan_roots(fs_).empty() && ChooseHostFolder()) {
+    ShowFolderInCaption();
+    if (winfile.empty()) TakeWindowFile(wintitle_edit->text().empty());
+  }
   FindPanels(panelcfg::scan_roots(fs_));
   modifybtn->set_enabled(false);
 }
@@ -162,19 +189,33 @@ std::string TForm1::TitleOf(const std::string& box_text) const {
   return std::string(panelcfg::trim(box_text));
 }
 
+bool TForm1::EnterFolder(const std::string& folder) {
+  const platform::ErrorCode error = platform::set_current_folder(folder);
+  if (error != 0)
+    app_.show_message("The folder " + panelcfg::shown_name(folder) + " cannot be opened: " + fs_.describe(error));
+  return error == 0;
+}
+
 void TForm1::EnterHostFolder() {
-  bool moved = false;
-  auto enter = [&](const std::string& folder) {
-    const platform::ErrorCode error = platform::set_current_folder(folder);
-    if (error != 0)
-      app_.show_message("The folder " + panelcfg::shown_name(folder) + " cannot be opened: " + fs_.describe(error));
-    else moved = true;
-  };
-  if (host_folder_) enter(*host_folder_);
-  if (panelcfg::scan_roots(fs_).empty()) {
-    if (const std::optional<std::string> chosen = app_.choose_folder(kChooseHostPrompt)) enter(*chosen);
+  bool moved = host_folder_ && EnterFolder(*host_folder_);
+  if (panelcfg::scan_roots(fs_).empty() && ChooseHostFolder()) moved = true;
+  if (moved) ShowFolderInCaption();
+}
+
+bool TForm1::ChooseHostFolder() {
+  while (const std::optional<std::string> chosen = app_.choose_folder(kChooseHostPrompt)) {
+    const std::string before = platform::current_folder();
+    if (!EnterFolder(*chosen)) continue;
+    if (!panelcfg::scan_roots(fs_).empty()) return true;
+    // Not a host: back where the program was, and the dialog again.
+    platform::set_current_folder(before);
+    app_.show_message(no_host_message(*chosen));
   }
-  if (moved) window_->set_caption(window_->caption() + " - " + platform::current_folder());
+  return false;
+}
+
+void TForm1::ShowFolderInCaption() {
+  window_->set_caption(main_form_layout().caption + " - " + platform::current_folder());
 }
 
 void TForm1::ListBox1Click(toolkit::Control&) {
@@ -185,6 +226,7 @@ void TForm1::ListBox1Click(toolkit::Control&) {
 void TForm1::modifybtnClick(toolkit::Control&) {
   std::vector<Failure> failures;
   std::vector<Notice> notices;
+  bool refused_for_rights = false;
   const int total = ListBox1->selected_count();
   int done = 0;
   // The marked entries whose window of the title is the panel's own: asked
@@ -224,12 +266,25 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   // The messages come once the work has ended and its dialog is gone, in
   // one box.
   auto report_failures = [&] {
+    // The entries worked on are unselected, and none is current: the next
+    // Down starts at the first, as after a scan.
+    ListBox1->clear_current();
     rewrites.reset();
     work.reset();
     std::string text;
     if (!failures.empty()) text = failures_message(failures);
     if (!notices.empty()) text += (text.empty() ? "" : "\n\n") + notices_message(notices);
-    if (!text.empty()) app_.show_message(text);
+    if (text.empty()) return;
+    // Refused for lack of rights: the offer to start again as
+    // administrator, once a run; the same box otherwise.
+    if (!refused_for_rights || offered_restart_) {
+      app_.show_message(text);
+      return;
+    }
+    offered_restart_ = true;
+    if (app_.ask(text + "\n\n" + kRestartAsAdministratorQuestion) &&
+        !elevation_.restart_as_administrator(platform::current_folder()))
+      app_.show_message("Sembrix could not be started as administrator.");
   };
   const int count = ListBox1->count();
   for (int i = 0; i < count && !work->cancelled(); ++i) {
@@ -270,7 +325,13 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     // leaves the mark as it was.
     const bool as_wanted = outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
                            outcome.status == panelcfg::RewriteStatus::NotInstalled;
-    if (!as_wanted) failures.push_back({folder, outcome.reason});
+    if (!as_wanted) {
+      // Said plainly where only an administrator could have changed it.
+      const bool for_rights =
+          outcome.status == panelcfg::RewriteStatus::FileError && elevation_.refused_for_rights(outcome.code);
+      refused_for_rights = refused_for_rights || for_rights;
+      failures.push_back({folder, for_rights ? kAdministratorReason : outcome.reason});
+    }
     ListBox1->set_item(i, text);
     ++done;
     work->report(modify_progress(done, total), done);
@@ -287,6 +348,7 @@ void TForm1::changebtnClick(toolkit::Control&) {
   if (!OpenDialog1->execute()) return;
   winfile = OpenDialog1->file_name();
   winfilelabel->set_text(winfile);
+  Label3->set_text(usual_notice_);
 }
 
 void TForm1::wineditbtnClick(toolkit::Control&) { StartEditor(winfile); }

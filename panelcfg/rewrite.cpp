@@ -13,7 +13,9 @@ namespace sembrix::panelcfg {
 namespace {
 
 RewriteOutcome file_error(const FileSystem& fs, const std::string& file, ErrorCode code) {
-  return {RewriteStatus::FileError, file_failure(fs, file, code)};
+  RewriteOutcome outcome{RewriteStatus::FileError, file_failure(fs, file, code)};
+  outcome.code = code;
+  return outcome;
 }
 
 // The last part of a path: the panel file as a folder's reason names it.
@@ -26,7 +28,11 @@ std::string file_name(const std::string& path) {
 }  // namespace
 
 RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& other) {
-  if (!other.text.empty()) return {RewriteStatus::FileError, other.file + ": " + other.text};
+  if (!other.text.empty()) {
+    RewriteOutcome outcome{RewriteStatus::FileError, other.file + ": " + other.text};
+    outcome.code = other.code;
+    return outcome;
+  }
   return file_error(fs, other.file, other.code);
 }
 
@@ -204,8 +210,11 @@ std::string hold_failure(const FileSystem& fs, const RewriteOptions& options, Er
 }  // namespace
 
 std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
-                           std::unique_ptr<platform::FileLock>& hold) {
-  if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) return hold_failure(fs, options, code);
+                           std::unique_ptr<platform::FileLock>& hold, ErrorCode* code_out) {
+  if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) {
+    if (code_out) *code_out = code;
+    return hold_failure(fs, options, code);
+  }
   return {};
 }
 
@@ -243,8 +252,13 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
 
   std::unique_ptr<platform::FileLock> hold;
   if (!temp_held) {
-    const std::string reason = hold_temp_file(fs, options, hold);
-    if (!reason.empty()) return {RewriteStatus::FileError, reason};
+    ErrorCode code = 0;
+    const std::string reason = hold_temp_file(fs, options, hold, &code);
+    if (!reason.empty()) {
+      RewriteOutcome outcome{RewriteStatus::FileError, reason};
+      outcome.code = code;
+      return outcome;
+    }
   }
 
   PendingError error;
@@ -303,9 +317,15 @@ RewriteRun::~RewriteRun() = default;
 std::string RewriteRun::hold() {
   if (!opened_) {
     opened_ = true;
-    if (ErrorCode code = open_host_folder(fs_, options_, host_)) host_failure_ = file_failure(fs_, host_folder_of(options_), code);
+    if (ErrorCode code = open_host_folder(fs_, options_, host_)) {
+      hold_code_ = code;
+      host_failure_ = file_failure(fs_, host_folder_of(options_), code);
+    }
   }
-  if (!host_failure_.empty()) return host_failure_;
+  if (!host_failure_.empty()) {
+    hold_failure_ = host_failure_;
+    return host_failure_;
+  }
   // Where a hold cannot outlive the temporary file, each rewrite takes its
   // own (rewrite_panel) and the run holds nothing in between.
   if (!fs_.hold_outlives_file()) return {};
@@ -313,9 +333,18 @@ std::string RewriteRun::hold() {
     tried_ = true;
     std::string folder, name;
     split_path(options_.temp_path, folder, name);
-    if (ErrorCode code = host_->lock(name, options_.lock_wait, hold_)) hold_failure_ = hold_failure(fs_, options_, code);
+    if (ErrorCode code = host_->lock(name, options_.lock_wait, hold_)) {
+      hold_code_ = code;
+      hold_failure_ = hold_failure(fs_, options_, code);
+    }
   }
   return hold_failure_;
+}
+
+RewriteOutcome RewriteRun::hold_failed() const {
+  RewriteOutcome outcome{RewriteStatus::FileError, hold_failure_};
+  outcome.code = hold_code_;
+  return outcome;
 }
 
 RewriteOutcome RewriteRun::install(const std::string& path, std::string_view title,
@@ -323,7 +352,7 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
   if (!title_fits_one_line(title)) {
     return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
   }
-  if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
+  if (!hold().empty()) return hold_failed();
   if (!body_ || body_->file != window_file) {
     const platform::Links links =
         window_file == options_.host_window_file ? platform::Links::NotFollowed : platform::Links::Followed;
@@ -336,7 +365,7 @@ RewriteOutcome RewriteRun::install(const std::string& path, std::string_view tit
 }
 
 RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title, const RemoveScope& scope) {
-  if (const std::string reason = hold(); !reason.empty()) return {RewriteStatus::FileError, reason};
+  if (!hold().empty()) return hold_failed();
   return rewrite_panel_in(fs_, *host_, path, options_, remove_producer(title, scope), fs_.hold_outlives_file());
 }
 

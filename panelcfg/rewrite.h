@@ -141,6 +141,9 @@ struct RewriteOutcome {
   // carries, whatever sections it holds (-1 when there is none).
   int window_number = -1;
   int first_gap = -1;
+  // A file error: the code of the call that failed, so that a caller can
+  // tell what the user may do about it (0 where no one call is to blame).
+  ErrorCode code = 0;
   bool replaced() const { return status == RewriteStatus::Replaced; }
 };
 
@@ -196,6 +199,9 @@ class RewriteRun {
   std::unique_ptr<platform::FileLock> hold_;
   bool tried_ = false;
   std::string hold_failure_;
+  ErrorCode hold_code_ = 0;
+  // The failure of every rewrite of a run that could not take the file.
+  RewriteOutcome hold_failed() const;
   std::unique_ptr<WindowBody> body_;
 };
 
@@ -314,9 +320,10 @@ RewriteOutcome rewrite_panel_in(FileSystem& fs, platform::Folder& host, const st
                                 const RewriteOptions& options, const Producer& produce, bool temp_held);
 
 // Takes the temporary file; the reason when another process's rewrite did
-// not let go of it in time.
+// not let go of it in time, or it cannot be made, with the failing call's
+// code in `code` where given.
 std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
-                           std::unique_ptr<platform::FileLock>& hold);
+                           std::unique_ptr<platform::FileLock>& hold, ErrorCode* code = nullptr);
 
 // The status's own text, for a refusal.
 std::string refusal_text(RewriteStatus status);

@@ -500,6 +500,24 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
 
 #endif  // !_WIN32
 
+// A file error carries the failing call's code, whichever step failed, for
+// a caller that tells the user what to do about it.
+TEST(RewriteRun, AFileErrorCarriesTheFailingCallsCode) {
+  for (FsOp op : {FsOp::Lock, FsOp::Open, FsOp::Create, FsOp::Replace}) {
+    SCOPED_TRACE(fs_op_name(op));
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", join_lines(kBefore));
+    FaultFileSystem fs(native());
+    fs.fail(op, 1, EACCES);
+    RewriteRun run(fs, {host.temp()});
+    const RewriteOutcome outcome = run.remove(host.panel("aircraft/a"), "Clock");
+    EXPECT_EQ(outcome.status, RewriteStatus::FileError);
+    EXPECT_EQ(outcome.code, EACCES);
+    EXPECT_FALSE(outcome.reason.empty());
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), join_lines(kBefore));
+  }
+}
+
 // Where the temporary file could not be removed after it became a panel
 // file, the next rewrite of the run must not empty it through its old name:
 // it removes that name before it makes the temporary file anew.
