@@ -47,6 +47,8 @@ ErrorCode FolderFiles::replace(const std::string& from, const platform::FileIden
   return folder_.replace(from, from_id, to, to_was);
 }
 
+ErrorCode FolderFiles::flush_folder(const std::string&) { return folder_.flush(); }
+
 ErrorCode FolderFiles::lock(const std::string& path, std::chrono::milliseconds wait,
                             std::unique_ptr<platform::FileLock>& held) {
   return folder_of(path).lock(name_of(path), wait, held);

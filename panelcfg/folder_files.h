@@ -35,6 +35,9 @@ class FolderFiles final : public platform::FileSystem {
                                    const std::string& to, platform::FileIdentity& made) override;
   platform::ErrorCode replace(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
                               const platform::FileIdentity& to_was) override;
+  // Flushes the folder, whatever the path (the rewrite names the panel
+  // file's folder).
+  platform::ErrorCode flush_folder(const std::string& path) override;
   // The hold on the temporary file, in `host`.
   platform::ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                            std::unique_ptr<platform::FileLock>& held) override;

@@ -106,7 +106,7 @@ class TempFileOutput : public RewriteOutput {
 };
 
 // Puts the content of the closed temporary file in the place of the panel
-// file: steps 5 to 8 of the calling sequence in rewrite.h, where what each
+// file: steps 5 to 9 of the calling sequence in rewrite.h, where what each
 // failure leaves is written. The temporary file is linked (or copied) beside
 // the panel file and that link replaces the panel file atomically; the
 // temporary file itself is removed last. Renaming the temporary file
@@ -144,10 +144,18 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platf
   // for. It already holds the new content, so a refusal (another case variant
   // of the name exists) loses nothing.
   if (panel_file != wanted_path) fs.move(panel_file, wanted_path);
+  // The new name, and the case rename with it, reach the disk before the
+  // outcome is told: a power cut after "replaced" no longer brings the old
+  // content back.
+  const ErrorCode flushed = fs.flush_folder(folder);
   // Left in place, the temporary file's name would still lead to the panel
   // file; where the removal fails, the next rewrite removes the name before
   // it makes the temporary file anew.
   fs.remove(temp);
+  if (flushed != 0) {
+    return {RewriteStatus::FileError, name + ": replaced, but its folder could not be flushed to the disk (a power cut "
+                                             "may bring the old content back): " + fs.describe(flushed)};
+  }
   return {RewriteStatus::Replaced, {}};
 }
 
@@ -228,7 +236,7 @@ ErrorCode open_host_folder(FileSystem& fs, const RewriteOptions& options, std::u
   return fs.open_folder(host_folder_of(options), host);
 }
 
-// The calling sequence of rewrite.h, steps 1 to 4 here, 5 to 8 in
+// The calling sequence of rewrite.h, steps 0 to 4 here, 5 to 9 in
 // put_in_place().
 RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce, bool temp_held) {
@@ -265,6 +273,7 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
   PendingError temp_error;
   LineReader panel(fs, error);
   LineWriter temp(fs, temp_error);
+  panel.take_checksum();
   const std::string panel_file = open_panel_file(panel, fs, error, wanted_name);
   const std::string name = file_name(panel_file);
   // What the rewrite reads is what it checks the panel file against right
@@ -300,6 +309,9 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
   if (files.other.failed()) return other_file_error(fs, files.other);
   if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
   if (status != RewriteStatus::Replaced) return {status, files.reason.empty() ? refusal_text(status) : files.reason};
+  // What was read, by its bytes too, for the replace to compare the panel
+  // file with.
+  panel.taken_checksum(read_as);
   RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, wanted_name);
   if (outcome.replaced()) {
     outcome.window_number = files.window_number;

@@ -33,12 +33,13 @@
 //    folder (panel_file.h). Take its identity from the open handle (the
 //    file as read), and refuse before anything is written a file the user
 //    may not write (FileSystem::may_write) or one that begins with FF FE but
-//    is not UTF-16 LE text.
+//    is not UTF-16 LE text. Every byte read from it goes into a checksum
+//    (FileIdentity::checksum), for step 6.
 // 3. Make `tivak.tmp` anew (FileSystem::create_new: exclusively, never
 //    through a link, made with no rights for group and others and given the
 //    panel file's owner, group and mode before its first byte): a
 //    leftover whose name still leads to a panel file (a run stopped between
-//    steps 5 and 8, or a step 8 that failed) loses that name and is never
+//    steps 5 and 9, or a step 9 that failed) loses that name and is never
 //    written through. The producer writes the new content to it while it
 //    reads the panel file; a producer may refuse (already installed, no
 //    titles section...).
@@ -51,11 +52,30 @@
 //    within one folder.
 // 6. Replace the panel file by the staging file in one step
 //    (FileSystem::replace), only while the staging name still leads to the
-//    file as written and the panel file is still the file as read.
+//    file as written and the panel file is still the file as read: its
+//    identity, size and time, and, looked at right after the exchange of
+//    names, its bytes by their checksum and (where the system tells it) no
+//    other program still holding it open to write. Otherwise the exchange
+//    is undone and another program's edit stands.
 // 7. A panel file found under another letter case takes the name it was
 //    asked for (a refusal loses nothing: it already holds the new content).
-// 8. Remove `tivak.tmp`, whose name still leads to the panel file. Where
+// 8. Flush the panel file's folder (FileSystem::flush_folder), so that the
+//    new name (and the case rename) is on the disk before the outcome is
+//    told.
+// 9. Remove `tivak.tmp`, whose name still leads to the panel file. Where
 //    that fails, the next rewrite's step 3 removes the name.
+//
+// What is on the disk when
+// ------------------------
+//
+// The new content is on the disk when step 4 ends (closing flushes it);
+// the staging link, the exchange and the removal of the old name are on it
+// when step 8 ends. Before step 8 has ended a power cut leaves the panel
+// file whole and old or whole and new; after it, and so whenever the
+// outcome says Replaced, whole and new. Nothing else is flushed: a power
+// cut may leave `tivak.tmp` or `.panel.cfg.new` behind, or bring back a
+// name a rewrite removed (the current folder, which holds `tivak.tmp`, is
+// never flushed), and the next rewrite deals with them as in steps 3 and 5.
 //
 // Error handling
 // --------------
@@ -83,13 +103,16 @@
 //   longer the one written, or gone, which is reported as a change by
 //   another program, never as the panel file's "no such file"): the panel file is left as it is now, and the
 //   staging name is removed.
-// - Steps 7 and 8: the panel file already holds the new content; the
-//   outcome is Replaced.
+// - Step 7: the panel file already holds the new content under the name
+//   found; step 8 follows.
+// - Step 8: the panel file holds the new content, but it is not known to
+//   be on the disk: the outcome is a FileError that says so, never
+//   Replaced.
+// - Step 9: the outcome is Replaced.
 // - A crash or a kill at any instant: the panel file holds its old or its
 //   new content; what is left at `tivak.tmp` and `.panel.cfg.new` is dealt
-//   with by the next rewrite as above. A power cut right after step 6 may
-//   undo the rename (it may reach the disk later than the content), leaving
-//   the whole old content.
+//   with by the next rewrite as above. A power cut: whole old or whole new
+//   content until step 8 has ended, whole new content after it.
 #pragma once
 
 #include <chrono>
@@ -175,7 +198,7 @@ struct RewriteOptions {
 // between two of the run's, and a window definition file is read once for
 // all the installs that use it. Each rewrite is install_window() or
 // remove_window() in every other respect; when the hold is taken and let go
-// is step 1 and step 8 of the calling sequence above.
+// is step 1 and step 9 of the calling sequence above.
 class RewriteRun {
  public:
   explicit RewriteRun(FileSystem& fs, RewriteOptions options = {});

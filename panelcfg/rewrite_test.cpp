@@ -15,7 +15,14 @@
 #include "tests/support/panel_files.h"
 #include "tests/support/wine.h"
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+
 #include "tests/support/child_process.h"
+#include "tests/support/race_rounds.h"
 #endif
 
 namespace sembrix::panelcfg {
@@ -333,7 +340,7 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
   const struct { FsOp op; platform::ErrorCode code; } faults[] = {
       {FsOp::Open, EIO},    {FsOp::Create, EACCES}, {FsOp::Read, EIO},     {FsOp::Write, ENOSPC},
       {FsOp::Close, EIO},   {FsOp::Remove, EACCES}, {FsOp::Move, EXDEV},   {FsOp::LinkOrCopy, EIO},
-      {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},
+      {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},     {FsOp::FlushFolder, EIO},
   };
   for (const bool installing : {true, false}) {
     const std::string start = installing ? plain : installed;
@@ -352,6 +359,10 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
         const std::string now = host.dir.read("aircraft/a/panel.cfg");
         if (got.replaced()) {
           EXPECT_EQ(now, after) << what;
+        } else if (fault.op == FsOp::FlushFolder) {
+          // In place, but not known to be on the disk: never told as done.
+          EXPECT_EQ(now, after) << what;
+          EXPECT_NE(got.reason.find("could not be flushed"), std::string::npos) << what << ": " << got.reason;
         } else {
           EXPECT_EQ(now, start) << what;
           EXPECT_FALSE(got.reason.empty()) << what;
@@ -361,6 +372,59 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// Another program editing a panel file at a random instant of an install
+// (race_rounds) never loses its edit, nor is it told "replaced" over it: a
+// same-size edit in place of the first line (which size and time may not
+// tell within the clock's step) and an append. The edit is in what the
+// install read, or the install is refused and the edit stays, or it went
+// into the new file after the exchange; the first line is the same in
+// both files, so an edit in place lands on the same bytes in either. In
+// memory, where the steps are quick enough to interleave.
+TEST(Rewrite, AnotherProgramsEditAtAnyInstantOfAnInstallIsNeverLost) {
+  const struct {
+    const char* what;
+    int flags;
+    const char* bytes;
+  } edits[] = {{"same-size edit in place", O_WRONLY, "// edited"}, {"append", O_WRONLY | O_APPEND, "appended=1\r\n"}};
+  const std::string start = "// usual.\r\n[Window Titles]\r\nwindow00=Main\r\n\r\n[Window00]\r\na=1\r\n";
+  sembrix::testing::TempDir dir(::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                                 : std::filesystem::temp_directory_path().string());
+  dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+  const std::string panel = dir.at("aircraft/a/panel.cfg");
+  const std::string changed = platform::own_error_text(platform::kChangedByOther);
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    RewriteOutcome got;
+    int refused = 0;
+    sembrix::testing::race_rounds(
+        1500, {[&] { dir.write("aircraft/a/panel.cfg", start); },
+               [&] {
+                 // Not held up by the machine's other work between finding
+                 // the name and opening the file (where the system lets it
+                 // be so): see reliability.md for such a held-up program.
+                 const sembrix::testing::FirstInLine first;
+                 const int fd = ::open(panel.c_str(), edit.flags);
+                 if (fd >= 0) {
+                   (void)!::pwrite(fd, edit.bytes, std::strlen(edit.bytes), 0);
+                   ::close(fd);
+                 }
+               },
+               [&] { got = install_window(native(), panel, "Clock", dir.at("tivak.cfg"), {dir.at("tivak.tmp")}); },
+               [&](int round) {
+                 const std::string now = dir.read("aircraft/a/panel.cfg");
+                 ASSERT_NE(now.find(edit.bytes), std::string::npos)
+                     << "round " << round << ": " << (got.replaced() ? "replaced" : got.reason) << "\n" << now;
+                 if (!got.replaced()) {
+                   ASSERT_EQ(got.reason, "panel.cfg: " + changed) << "round " << round;
+                   ++refused;
+                 }
+               }});
+    std::cout << edit.what << ": " << refused << " of 1500 installs refused\n";
+  }
+}
+#endif
 
 // What a rewrite writes when every line goes out alone, with the line end
 // that the first line calls for: the reference for the runs.

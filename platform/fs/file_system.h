@@ -68,12 +68,77 @@ struct FileIdentity {
   std::uint32_t mode = 0;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  // Where a reading took it (a ReadFile's bytes passed through a
+  // ContentChecksum): the checksum of the file's first `checksummed` bytes
+  // as they were read. FileSystem::replace compares it with the file's
+  // content; a checksummed of 0 means none was taken.
+  std::uint64_t checksum = 0;
+  std::uint64_t checksummed = 0;
 
   bool same_file(const FileIdentity& other) const { return device == other.device && number == other.number; }
   // The same file, and its content unchanged as far as size and time tell.
   bool same_state(const FileIdentity& other) const {
     return same_file(other) && size == other.size && modified == other.modified;
   }
+};
+
+// A checksum of a file's bytes, taken in pieces as they are read, to tell
+// whether a file still holds what was read when its size and time cannot
+// tell (a write of the same size within the clock's step). It finds
+// accidental changes, as another program's edit is; it is no defence
+// against one that seeks a collision. The same bytes give the same value
+// however they are split into pieces.
+class ContentChecksum {
+ public:
+  void add(const char* data, std::size_t size) {
+    total_ += size;
+    if (held_ > 0) {
+      const std::size_t take = size < kBlock - held_ ? size : kBlock - held_;
+      for (std::size_t i = 0; i < take; ++i) block_[held_ + i] = static_cast<unsigned char>(data[i]);
+      held_ += take;
+      data += take;
+      size -= take;
+      if (held_ < kBlock) return;
+      mix_block(block_);
+      held_ = 0;
+    }
+    for (; size >= kBlock; data += kBlock, size -= kBlock) mix_block(reinterpret_cast<const unsigned char*>(data));
+    for (std::size_t i = 0; i < size; ++i) block_[i] = static_cast<unsigned char>(data[i]);
+    held_ = size;
+  }
+  // How many bytes were added.
+  std::uint64_t bytes() const { return total_; }
+  std::uint64_t value() const {
+    std::uint64_t h = rotate(lanes_[0], 1) + rotate(lanes_[1], 7) + rotate(lanes_[2], 12) + rotate(lanes_[3], 18);
+    h += total_;
+    for (std::size_t i = 0; i < held_; ++i) h = rotate(h ^ (block_[i] * kPrime5), 11) * kPrime1;
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime3;
+    h ^= h >> 32;
+    return h;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 32;
+  static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full,
+                                 kPrime3 = 0x165667B19E3779F9ull, kPrime5 = 0x27D4EB2F165667C5ull;
+  static std::uint64_t rotate(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+  static std::uint64_t word(const unsigned char* p) {
+    std::uint64_t w = 0;
+    for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+    return w;
+  }
+  void mix_block(const unsigned char* p) {
+    for (int lane = 0; lane < 4; ++lane) {
+      lanes_[lane] = rotate(lanes_[lane] + word(p + 8 * lane) * kPrime2, 31) * kPrime1;
+    }
+  }
+  std::uint64_t lanes_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+  unsigned char block_[kBlock] = {};
+  std::size_t held_ = 0;
+  std::uint64_t total_ = 0;
 };
 
 // The separator that joins a folder path and a name on this platform, and
@@ -171,6 +236,8 @@ class Folder {
   // Both names in this folder.
   virtual ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                             const FileIdentity& to_was) = 0;
+  // As FileSystem::flush_folder for this folder.
+  virtual ErrorCode flush() = 0;
   // As FileSystem::lock for the temporary file `name` in this folder.
   virtual ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
                          std::unique_ptr<FileLock>& held) = 0;
@@ -238,9 +305,10 @@ class FileSystem {
   // step: at every instant, a crash included, `to` names either its old or
   // its new content. `from` must be the file `from_id` (checked without
   // following a link) and already on the disk (a closed WriteFile, or what
-  // link_or_copy made of one); the rename itself may reach the disk later,
-  // so a power cut right after can leave the old content. Both lie in the
-  // same folder. Refuses, leaving both files as they were: a read-only
+  // link_or_copy made of one); the new name reaches the disk once the
+  // folder is flushed (flush_folder), so a power cut before that may leave
+  // the old content (on Windows the rename is written through as far as
+  // the system allows). Both lie in the same folder. Refuses, leaving both files as they were: a read-only
   // `to`, a `to` whose file (a link's target, for a link) is no longer in
   // the state `to_was` (kChangedByOther: written, replaced or appended to
   // since it was read), and a `from` that is no longer `from_id`
@@ -249,10 +317,32 @@ class FileSystem {
   // in the meantime stands (kChangedByOther): a file it saved at `to` just
   // before or just after the exchange is left at `to`, and a link, special
   // file or file of two names it put at `from`, before the exchange or
-  // after it, never stays at `to`. Else `from` is then removed. A `to` that
-  // was a link becomes a file; the file it led to is left alone.
+  // after it, never stays at `to`. Where `to_was` carries a checksum, the
+  // old file is held open from before the exchange until its name is
+  // settled and read again right after the exchange (where the system
+  // cannot exchange names: right before the rename): it must still give
+  // that checksum over its first `checksummed` bytes, which tells a write
+  // of the same size within the clock's step; where the system grants a
+  // read lease (Linux: to the file's owner or root), no other program may
+  // have it open to write when the lease is taken, before the exchange, nor
+  // wait to open it so when its name is settled. Else the exchange is
+  // undone (kChangedByOther). What cannot be told: a program that found the
+  // file by its name before the exchange but reaches the opening for
+  // writing only after the name is settled; without a lease, a write
+  // through a handle opened before the exchange that lands after the last
+  // look. Else `from` is then removed. A `to` that was a link becomes a
+  // file; the file it led to is left alone.
   virtual ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                             const FileIdentity& to_was) = 0;
+
+  // Returns once every change made to the names in the folder `path` (a
+  // name made, linked, renamed or removed in it) has reached the disk, so
+  // that a power cut no longer undoes it: on POSIX the folder is opened and
+  // flushed (fsync). On Windows, where replace() writes its rename through,
+  // the folder's handle is flushed where the system lets a folder be
+  // flushed; a system that refuses (access denied, not supported) is no
+  // failure there. An empty path is the current folder.
+  virtual ErrorCode flush_folder(const std::string& path) = 0;
 
   // Takes the temporary file at `path` for this process alone, waiting up to
   // `wait` while another process holds it (kHeldByOther when it still does). The file may or may not exist

@@ -6,6 +6,7 @@
 // temporary file is created exclusively and never through a link, and what
 // takes a panel file's place is checked to be the very file written.
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,9 +45,9 @@ class Fd {
     fd_ = -1;
     return fd;
   }
-  void reset() {
+  void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_ = fd;
   }
   void adopt(int fd) {
     reset();
@@ -263,6 +264,61 @@ ErrorCode exchange(At from, At to) {
   return ENOSYS;
 }
 
+// Whether another program may still write into the file open as `fd`
+// (read-only) through a handle of its own. Where the system grants this
+// process a read lease (Linux: the file's owner, or root), none has the file
+// open for writing (nor mapped so) when the lease is given (Writers::None);
+// while the lease lasts (until `fd` is closed), a program that opens it to
+// write waits, and writer_waits() tells so. The system's notice of that goes
+// to SIGURG, which is ignored unless handled.
+enum class Writers { None, Open, Unknown };
+Writers writers_of(int fd) {
+#if defined(F_SETLEASE) && defined(F_SETSIG)
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return Writers::Unknown;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Writers::None;
+  if (errno == EAGAIN) return Writers::Open;
+#else
+  (void)fd;
+#endif
+  return Writers::Unknown;
+}
+
+// True when a program is opening the file to write under the lease that
+// writers_of() took on `fd` (it had found the file's name before): it
+// waits for the lease (which then stands to be broken), or has just been
+// given write access on its way there (the lease, asked for again, is
+// refused). Let go, it would write into the file.
+bool writer_waits(int fd) {
+#if defined(F_GETLEASE) && defined(F_SETLEASE)
+  return ::fcntl(fd, F_GETLEASE) != F_RDLCK || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// True when the file open as `fd` is still the file `was` as read: the
+// same file, size and time, and where `was` carries a checksum, the same
+// first bytes. Looked at before and after its bytes are read, so that a
+// write landing during the look is seen too.
+bool holds_as_read(int fd, const FileIdentity& was) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !identity_of(info).same_state(was)) return false;
+  if (was.checksummed == 0) return true;
+  ContentChecksum sum;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(was.checksummed, 64 * 1024)));
+  while (sum.bytes() < was.checksummed) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), was.checksummed - sum.bytes()));
+    const ssize_t got = ::read(fd, buffer.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    sum.add(buffer.data(), static_cast<std::size_t>(got));
+  }
+  if (sum.value() != was.checksum) return false;
+  return ::fstat(fd, &info) == 0 && identity_of(info).same_state(was);
+}
+
 // A regular file of one name: what a program that saves a file by renaming
 // a new one onto its name leaves there.
 bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
@@ -270,7 +326,8 @@ bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && in
 // After `from` and `to` swapped names in replace(): `to` should now be the
 // file written (`from_id`), and `from` the entry that stood at `to` when it
 // was checked (`to_entry`, a link or the file itself), its file still as
-// read (`to_was`). What another program did around the exchange stands:
+// read (`to_was`, its content too where a checksum was taken). What another
+// program did around the exchange stands:
 // - a save at `to` between the check and the exchange went to `from`: it is
 //   swapped back, so the save stands and the file written does not;
 // - a write to the file as read since the check: swapped back likewise;
@@ -279,8 +336,10 @@ bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && in
 //   another file) was put at `from` before the exchange, and anything else
 //   found at `from` was put there after it: neither ever stays at `to`.
 // 0 when the file written stays at `to`; kChangedByOther otherwise.
+// `old` is the file as read, opened before the exchange where a checksum
+// was taken (else -1), under a read lease where `leased`.
 ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const FileIdentity& to_entry,
-                          const FileIdentity& to_was) {
+                          const FileIdentity& to_was, int old, bool leased) {
   struct stat info {};
   if (!names_file(to, from_id)) {
     if (stat_at(to, info, false) != 0 || !is_saved_file(info)) (void)exchange(from, to);
@@ -299,9 +358,23 @@ ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const Fil
              identity_of(again).same_file(to_entry);
     }
     put_back = seen && !identity_of(file).same_state(to_was);
+    // The content is read again where a checksum was taken while reading:
+    // a write of the same size within the clock's step leaves size and
+    // time as they were. Only where the name still leads to the file held
+    // open; where it leads elsewhere by now, what stands there came after
+    // the exchange.
+    struct stat opened {};
+    if (seen && !put_back && old >= 0 && ::fstat(old, &opened) == 0 &&
+        identity_of(opened).same_file(identity_of(file)))
+      put_back = !holds_as_read(old, to_was);
   } else {
     put_back = is_saved_file(info);
   }
+  // A program that found the old file by its name before the exchange and
+  // opens it to write meanwhile waits for the lease: the old file goes back
+  // to its name, so that what it writes lands there. The lease ends after
+  // the name is settled, when the caller closes `old`.
+  if (!put_back && leased && writer_waits(old)) put_back = true;
   if (put_back) {
     (void)exchange(from, to);
     return kChangedByOther;
@@ -558,15 +631,34 @@ ErrorCode replace_at(At from, const FileIdentity& from_id, At to, const FileIden
   // A staging file that is gone or another one by now was taken away or
   // planted by another program: the panel file is not what failed.
   if (!names_file(from, from_id)) return kChangedByOther;
+  // Where its content is to be compared, the file as read is held open
+  // from here until its name is settled, under a read lease where the
+  // system grants one: a program that has it open to write now may write
+  // at any later instant (a change already), and one that opens it to
+  // write from now on waits, which settle_exchange() sees.
+  Fd old;
+  bool leased = false;
+  if (to_was.checksummed > 0) {
+    old.adopt(open_retrying(to, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    struct stat opened {};
+    if (!old.valid() || ::fstat(old.get(), &opened) != 0 || !identity_of(opened).same_file(identity_of(target)))
+      return kChangedByOther;
+    const Writers writers = writers_of(old.get());
+    if (writers == Writers::Open) return kChangedByOther;
+    leased = writers == Writers::None;
+  }
   // One step: `to` names the old or the new file at every instant, also
   // across a crash, since the new file's bytes are already on the disk.
   // An exchange keeps what stood at `to` at `from`, so that what another
   // program did in the meantime can be told and kept.
   const ErrorCode exchanged = exchange(from, to);
-  if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was);
+  if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was, old.get(), leased);
   // Both names were there a moment ago: another program took one away.
   if (exchanged == ENOENT) return kChangedByOther;
   if (exchanged != ENOSYS) return exchanged;
+  // No exchange: the content is looked at right before the rename.
+  if (old.valid() && (!holds_as_read(old.get(), to_was) || (leased && writer_waits(old.get()))))
+    return kChangedByOther;
   if (::renameat(from.dir, from.name, to.dir, to.name) != 0) return errno == ENOENT ? kChangedByOther : errno;
   return names_file(to, from_id) ? 0 : kChangedByOther;
 }
@@ -654,6 +746,11 @@ class PosixFolder final : public Folder {
                     const FileIdentity& to_was) override {
     if (!is_one_name(from) || !is_one_name(to)) return EINVAL;
     return replace_at(at(from), from_id, at(to), to_was);
+  }
+  ErrorCode flush() override {
+    const ErrorCode synced = fsync_fd(fd_.get());
+    // EINVAL: a file system that cannot flush a folder (see flush_folder).
+    return synced == EINVAL ? 0 : synced;
   }
   ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
                  std::unique_ptr<FileLock>& held) override {
@@ -758,6 +855,16 @@ class PosixFileSystem final : public FileSystem {
   ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                     const FileIdentity& to_was) override {
     return replace_at(at_path(from), from_id, at_path(to), to_was);
+  }
+
+  ErrorCode flush_folder(const std::string& path) override {
+    Fd fd(open_retrying(at_path(path.empty() ? std::string(".") : path), O_RDONLY | O_DIRECTORY));
+    if (!fd.valid()) return errno;
+    const ErrorCode synced = fsync_fd(fd.get());
+    // EINVAL: a file system that cannot flush a folder (some network and
+    // FUSE ones); there is nothing more this program can do.
+    if (synced != 0 && synced != EINVAL) return synced;
+    return fd.close();
   }
 
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,

@@ -20,6 +20,7 @@
 
 #include "platform/fs/file_system.h"
 #include "tests/support/child_process.h"
+#include "tests/support/race_rounds.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::platform {
@@ -51,6 +52,22 @@ FileIdentity identity_of(const std::string& path) {
   if (file) {
     EXPECT_EQ(file->identity(id), 0) << path;
   }
+  return id;
+}
+
+// The file at `path` as a reading of it shows it: its identity, and the
+// checksum of every byte read.
+FileIdentity read_whole(const std::string& path) {
+  std::unique_ptr<ReadFile> file;
+  FileIdentity id;
+  EXPECT_EQ(fs().open_read(path, file), 0) << path;
+  if (!file) return id;
+  EXPECT_EQ(file->identity(id), 0) << path;
+  ContentChecksum sum;
+  char buffer[4096];
+  for (std::size_t got = 0; file->read(buffer, sizeof buffer, got) == 0 && got > 0;) sum.add(buffer, got);
+  id.checksum = sum.value();
+  id.checksummed = sum.bytes();
   return id;
 }
 
@@ -404,6 +421,16 @@ TEST(PosixFileSystem, ReplaceRefusesWhatChangedSinceItWasSeen) {
   };
   const Case cases[] = {
       {"target appended to", [](TempDir& dir) { dir.write("target", "old and more"); }},
+      {"target written in place within the clock's step (same size, same time)",
+       [](TempDir& dir) {
+         struct stat before = stat_of(dir.at("target"));
+         const int fd = ::open(dir.at("target").c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::pwrite(fd, "OLD", 3, 0), 3);
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::futimens(fd, times), 0);
+         ::close(fd);
+       }},
       {"target replaced by a copy",
        [](TempDir& dir) {
          dir.write("copy", "old");
@@ -426,7 +453,7 @@ TEST(PosixFileSystem, ReplaceRefusesWhatChangedSinceItWasSeen) {
     dir.write("new", "new");
     dir.write("target", "old");
     const FileIdentity fresh = identity_of(dir.at("new"));
-    const FileIdentity read = identity_of(dir.at("target"));
+    const FileIdentity read = read_whole(dir.at("target"));
     c.change(dir);
     const std::string target_before = dir.read("target");
     EXPECT_EQ(fs().replace(dir.at("new"), fresh, dir.at("target"), read), kChangedByOther);
@@ -436,28 +463,12 @@ TEST(PosixFileSystem, ReplaceRefusesWhatChangedSinceItWasSeen) {
   }
 }
 
-// Another program acting at a random instant of a replace, each of many
-// rounds, so that some rounds meet the exchange of names right before or
-// right after it: the other program does one thing per round, both sides
-// wait a random time first, and each runs on a processor of its own (left
-// to the scheduler they may share one and never meet). In memory, where the
-// renames are quick enough to interleave.
+// Another program acting at a random instant of a replace (race_rounds), in
+// memory, where the renames are quick enough to interleave.
 class ReplaceMeetsAnotherProgram : public ::testing::Test {
  protected:
-  using Clock = std::chrono::steady_clock;
-  struct Rounds {
-    std::atomic<int> go{0}, done{0};
-    std::atomic<long long> delay_ns{0};
-  };
-
   ReplaceMeetsAnotherProgram()
       : dir(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string()) {}
-
-  static void wait(long long ns) {
-    const auto until = Clock::now() + std::chrono::nanoseconds(ns);
-    while (Clock::now() < until) {
-    }
-  }
 
   bool can_exchange() {
     dir.write("a", "a");
@@ -470,70 +481,15 @@ class ReplaceMeetsAnotherProgram : public ::testing::Test {
   void race(const std::function<void()>& prepare, const std::function<void()>& act,
             const std::function<void(int round, ErrorCode code)>& check) {
     const std::string target = dir.at("target"), fresh = dir.at("new");
-    // How long a replace takes here, uncontended (the median of a few).
-    std::vector<long long> spent;
-    for (int i = 0; i < 51; ++i) {
-      prepare();
-      const FileIdentity written = identity_of(fresh), read = identity_of(target);
-      const auto start = Clock::now();
-      ASSERT_EQ(fs().replace(fresh, written, target, read), 0);
-      spent.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-    }
-    std::nth_element(spent.begin(), spent.begin() + 25, spent.end());
-    std::uniform_int_distribution<long long> delay(0, spent[25] + spent[25] / 2);
-
-    void* memory = ::mmap(nullptr, sizeof(Rounds), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(memory, MAP_FAILED);
-    Rounds& rounds = *new (memory) Rounds;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::vector<int> processors;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
-    const auto run_on = [&](std::size_t which) {
-      if (processors.size() < 2) return;
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(processors[which], &one);
-      ::sched_setaffinity(0, sizeof one, &one);
-    };
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    // The other program ends with the rounds, however they end.
-    struct Ends {
-      pid_t pid;
-      void* memory;
-      cpu_set_t allowed;
-      ~Ends() {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        ::munmap(memory, sizeof(Rounds));
-        ::sched_setaffinity(0, sizeof allowed, &allowed);
-      }
-    } ends{other, memory, allowed};
-    run_on(other == 0 ? 0 : 1);
-    if (other == 0) {
-      for (int round = 1;; ++round) {
-        while (rounds.go.load() != round) ::sched_yield();
-        wait(rounds.delay_ns.load());
-        act();
-        rounds.done.store(round);
-      }
-    }
-    std::mt19937 random(7);
-    for (int round = 1; round <= 3000; ++round) {
-      prepare();
-      const FileIdentity written = identity_of(fresh), read = identity_of(target);
-      rounds.delay_ns.store(delay(random));
-      const long long own_delay = delay(random);
-      rounds.go.store(round);
-      wait(own_delay);
-      const ErrorCode code = fs().replace(fresh, written, target, read);
-      while (rounds.done.load() != round) ::sched_yield();
-      check(round, code);
-      if (::testing::Test::HasFatalFailure()) return;
-    }
+    FileIdentity written, read_as;
+    ErrorCode code = 0;
+    sembrix::testing::race_rounds(3000, {[&] {
+                                           prepare();
+                                           written = identity_of(fresh);
+                                           read_as = identity_of(target);
+                                         },
+                                         act, [&] { code = fs().replace(fresh, written, target, read_as); },
+                                         [&](int round) { check(round, code); }});
   }
 
   TempDir dir;

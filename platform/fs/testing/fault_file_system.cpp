@@ -105,6 +105,10 @@ class FaultFolder final : public Folder {
     if (const ErrorCode fault = faults_.hit(FsOp::Replace); fault != 0) return fault;
     return inner_->replace(from, from_id, to, to_was);
   }
+  ErrorCode flush() override {
+    if (const ErrorCode fault = faults_.hit(FsOp::FlushFolder); fault != 0) return fault;
+    return inner_->flush();
+  }
   ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
                  std::unique_ptr<FileLock>& held) override {
     held.reset();
@@ -131,6 +135,7 @@ const char* fs_op_name(FsOp op) {
     case FsOp::Move: return "move";
     case FsOp::LinkOrCopy: return "link_or_copy";
     case FsOp::Replace: return "replace";
+    case FsOp::FlushFolder: return "flush_folder";
     case FsOp::Lock: return "lock";
     case FsOp::MayWrite: return "may_write";
     case FsOp::OpenFolder: return "open_folder";
@@ -222,6 +227,11 @@ ErrorCode FaultFileSystem::replace(const std::string& from, const FileIdentity& 
                                    const FileIdentity& to_was) {
   if (const ErrorCode fault = hit(FsOp::Replace); fault != 0) return fault;
   return inner_.replace(from, from_id, to, to_was);
+}
+
+ErrorCode FaultFileSystem::flush_folder(const std::string& path) {
+  if (const ErrorCode fault = hit(FsOp::FlushFolder); fault != 0) return fault;
+  return inner_.flush_folder(path);
 }
 
 ErrorCode FaultFileSystem::lock(const std::string& path, std::chrono::milliseconds wait,

@@ -12,7 +12,8 @@
 namespace sembrix::platform {
 
 enum class FsOp : std::size_t {
-  List, Open, Create, Read, Write, Close, Remove, Move, LinkOrCopy, Replace, Lock, MayWrite, OpenFolder, Count
+  List, Open, Create, Read, Write, Close, Remove, Move, LinkOrCopy, Replace, FlushFolder, Lock, MayWrite, OpenFolder,
+  Count
 };
 const char* fs_op_name(FsOp op);
 
@@ -43,6 +44,7 @@ class FaultFileSystem : public FileSystem {
                          FileIdentity& made) override;
   ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                     const FileIdentity& to_was) override;
+  ErrorCode flush_folder(const std::string& path) override;
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                  std::unique_ptr<FileLock>& held) override;
   std::string describe(ErrorCode code) const override { return inner_.describe(code); }

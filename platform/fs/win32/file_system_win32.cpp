@@ -200,6 +200,33 @@ ErrorCode copy_to_new_file(const std::string& from, const std::string& to, const
   return 0;
 }
 
+// True when the file at `path` (a link followed, as a reading follows it)
+// still gives the checksum that `was` carries over its first `checksummed`
+// bytes, and is still in the state `was` after they are read (true where no
+// checksum was taken).
+bool content_as_read(const std::string& path, const FileIdentity& was) {
+  if (was.checksummed == 0) return true;
+  Handle file(open_path(path, GENERIC_READ, OPEN_EXISTING));
+  if (!file.valid()) return false;
+  ContentChecksum sum;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(was.checksummed, 64 * 1024)));
+  while (sum.bytes() < was.checksummed) {
+    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), was.checksummed - sum.bytes()));
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), buffer.data(), want, &got, nullptr) || got == 0) return false;
+    sum.add(buffer.data(), got);
+  }
+  FileIdentity now;
+  return sum.value() == was.checksum && identity_of(file.get(), now) == 0 && now.same_state(was);
+}
+
+// A folder flush that the system refuses rather than fails: a folder that
+// cannot be opened for writing, or a file system that flushes no folder.
+bool is_refused_flush(ErrorCode code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
+         code == ERROR_INVALID_PARAMETER;
+}
+
 bool is_no_hard_link_code(ErrorCode code) {
   return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
          code == ERROR_NOT_SAME_DEVICE || code == ERROR_TOO_MANY_LINKS ||
@@ -411,6 +438,7 @@ class Win32Folder final : public Folder {
     if (!is_one_name(from) || !is_one_name(to)) return ERROR_INVALID_NAME;
     return fs_.replace(at(from), from_id, at(to), to_was);
   }
+  ErrorCode flush() override { return fs_.flush_folder(path_); }
   ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
                  std::unique_ptr<FileLock>& held) override {
     held.reset();
@@ -592,6 +620,9 @@ class Win32FileSystem final : public FileSystem {
     if (source_attributes == INVALID_FILE_ATTRIBUTES) return last_error();
     if (source_attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
     if (!names_file(from, from_id)) return kChangedByOther;
+    // No exchange of names here: the content is looked at right before the
+    // rename.
+    if (!content_as_read(to, to_was)) return kChangedByOther;
     // One rename within the folder: `to` names the old or the new file at
     // every instant, a crash included, since the new file's bytes were
     // flushed before. A file that another program holds open without
@@ -599,7 +630,24 @@ class Win32FileSystem final : public FileSystem {
     // violation, and both files stay as they were.
     if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return last_error();
-    return names_file(to, from_id) ? 0 : kChangedByOther;
+    // MoveFileEx promises its write-through for a move made as a copy; for a
+    // rename within one volume, flushing the file that now has the name
+    // commits its metadata, the new name with it, on NTFS. A file that
+    // another program has meanwhile opened without sharing its writing is
+    // left to the folder's flush (flush_folder).
+    Handle renamed(open_path(to, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!renamed.valid()) return names_file(to, from_id) ? 0 : kChangedByOther;
+    FileIdentity now;
+    if (identity_of(renamed.get(), now) != 0 || !now.same_file(from_id)) return kChangedByOther;
+    if (!::FlushFileBuffers(renamed.get())) return last_error();
+    return 0;
+  }
+
+  ErrorCode flush_folder(const std::string& path) override {
+    Handle folder(open_path(path.empty() ? "." : path, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+    ErrorCode code = 0;
+    if (!folder.valid() || !::FlushFileBuffers(folder.get())) code = last_error();
+    return is_refused_flush(code) ? 0 : code;
   }
 
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
