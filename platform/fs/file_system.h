@@ -29,6 +29,17 @@ inline constexpr ErrorCode kNotRegularFile = -1;
 inline constexpr ErrorCode kChangedByOther = -2;
 // The user may not write the file (FileSystem::may_write).
 inline constexpr ErrorCode kReadOnly = -3;
+// The name is a symbolic link (or a junction, a reparse point) where a
+// call was asked not to follow one (Links::NotFollowed).
+inline constexpr ErrorCode kIsLink = -4;
+// The name leads to something else than the folder a call was asked for.
+inline constexpr ErrorCode kNotFolder = -5;
+// The file lies on a file system of the kernel's own (/proc, /sys), whose
+// files are no panel or window files and whose reads may block forever.
+inline constexpr ErrorCode kSystemFile = -6;
+// Another process still held the temporary file when the wait was over
+// (FileSystem::lock).
+inline constexpr ErrorCode kHeldByOther = -7;
 
 // The text of this layer's own codes; empty for a platform's code.
 inline std::string own_error_text(ErrorCode code) {
@@ -36,6 +47,10 @@ inline std::string own_error_text(ErrorCode code) {
     case kNotRegularFile: return "not a regular file";
     case kChangedByOther: return "changed by another program during the rewrite; left as it is";
     case kReadOnly: return "read-only";
+    case kIsLink: return "is a link; not followed";
+    case kNotFolder: return "not a folder";
+    case kSystemFile: return "a file of the system (/proc, /sys); not read";
+    case kHeldByOther: return "another run holds this host";
     default: return {};
   }
 }
@@ -179,9 +194,63 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// Whether a call that opens a name goes through a symbolic link (or a
+// junction) found at it.
+enum class Links { NotFollowed, Followed };
+
+// An open folder: the folder it was opened on, whatever is renamed, moved
+// or put at its path afterwards. Every name given to its calls is one name
+// in this folder (no separator, never "." or ".."), looked up in the folder
+// itself, never through the path it was opened by. Each call guarantees
+// what the FileSystem call of the same name does for a path, and what it
+// says here besides. Destroying it closes it; on Windows, while it is open,
+// the folder cannot be renamed or removed.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+
+  // The folder's path as it was opened, for messages and for calls that
+  // take a path.
+  virtual const std::string& path() const = 0;
+
+  // As FileSystem::list_folder.
+  virtual ErrorCode list(std::vector<FolderEntry>& entries) = 0;
+  // The folder `name` in this one. With Links::NotFollowed, a link (or a
+  // junction) there is refused with kIsLink, and anything else that is not
+  // a folder with kNotFolder, so that the folder opened is one that lies
+  // inside this one.
+  virtual ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) = 0;
+  // As FileSystem::open_read; with Links::NotFollowed a link is refused
+  // (kIsLink).
+  virtual ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) = 0;
+  virtual ErrorCode create_new(const std::string& name, const FileIdentity* like,
+                               std::unique_ptr<WriteFile>& file) = 0;
+  virtual ErrorCode may_write(const std::string& name) = 0;
+  virtual ErrorCode remove(const std::string& name) = 0;
+  // Both names in this folder.
+  virtual ErrorCode move(const std::string& from, const std::string& to) = 0;
+  // `to` is a name in the folder `into`, an open folder of the same file
+  // system (this one or another).
+  virtual ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into,
+                                 const std::string& to, FileIdentity& made) = 0;
+  // Both names in this folder.
+  virtual ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                            const FileIdentity& to_was) = 0;
+  // As FileSystem::flush_folder for this folder.
+  virtual ErrorCode flush() = 0;
+  // As FileSystem::lock for the temporary file `name` in this folder.
+  virtual ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
+                         std::unique_ptr<FileLock>& held) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // Opens the folder at `path` as the system resolves it, links included:
+  // the folder a user started in, or one named by its whole path. kNotFolder
+  // when the path leads to anything else.
+  virtual ErrorCode open_folder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
 
   // The entries of a folder in the platform's own order, except hidden ones
   // (on POSIX: names that begin with "."; on Windows: entries with the
@@ -194,7 +263,7 @@ class FileSystem {
   // Opens a regular file for reading, following a symbolic link. Anything
   // else at the name is refused without waiting on it: a folder (the
   // platform's "is a directory"), a FIFO, device or socket
-  // (kNotRegularFile).
+  // (kNotRegularFile), a file of /proc or /sys (kSystemFile).
   virtual ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) = 0;
   // Creates `path` as a new, empty file for writing that is this process's
   // alone: a leftover file or link at the name is removed first (a folder is
@@ -203,9 +272,11 @@ class FileSystem {
   // followed). Whatever another program puts at the name in between makes
   // it fail with the platform's "file exists". On Windows a plain file with
   // one name at `path` is taken as it is (the hold of lock() has it open)
-  // and emptied through the new handle. With `like`, the new file gets the
-  // mode of that file, and its owner and group where the process may set
-  // them (POSIX; what cannot be set is left as created).
+  // and emptied through the new handle. The file is made with no rights for
+  // group and others (POSIX: 0600); with `like`, it then gets the owner and
+  // group of that file where the process may set them, and its mode, all
+  // before this returns, so that it is never open to more users than the
+  // file it stands for (what cannot be set is left as made).
   virtual ErrorCode create_new(const std::string& path, const FileIdentity* like,
                                std::unique_ptr<WriteFile>& file) = 0;
 
@@ -274,7 +345,7 @@ class FileSystem {
   virtual ErrorCode flush_folder(const std::string& path) = 0;
 
   // Takes the temporary file at `path` for this process alone, waiting up to
-  // `wait` while another process holds it. The file may or may not exist
+  // `wait` while another process holds it (kHeldByOther when it still does). The file may or may not exist
   // afterwards. On POSIX the hold is a lock on the folder and nothing at
   // `path` is touched. On Windows the hold lives on the file itself: a file
   // at `path` with a second name is one that its holder is handing on (it

@@ -166,6 +166,24 @@ TEST(PosixFileSystem, OnlyRegularFilesOpenForReading) {
   EXPECT_EQ(fs().describe(kNotRegularFile), "not a regular file");
 }
 
+#if defined(__linux__)
+// The kernel's own files pass for regular ones but may block a read forever
+// (/proc/kmsg): they are refused, also through a link.
+TEST(PosixFileSystem, FilesOfProcAndSysAreNotRead) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("/proc/self/status", dir.at("panel.cfg").c_str()), 0);
+  for (const std::string& path : {std::string("/proc/self/status"), std::string("/proc/version"), dir.at("panel.cfg"),
+                                  std::string("/sys/kernel/uevent_seqnum")}) {
+    SCOPED_TRACE(path);
+    if (::access(path.c_str(), R_OK) != 0) continue;  // not on every kernel
+    std::unique_ptr<ReadFile> in;
+    EXPECT_EQ(fs().open_read(path, in), kSystemFile);
+    EXPECT_EQ(in, nullptr);
+  }
+  EXPECT_EQ(fs().describe(kSystemFile), "a file of the system (/proc, /sys); not read");
+}
+#endif
+
 // Whatever a leftover at the name is, the new file is made in its place and
 // only there: a link's target, another name of a leftover file, are never
 // written. A folder is refused.
@@ -196,6 +214,34 @@ TEST(PosixFileSystem, CreateNewMakesAFileOfItsOwnAtTheName) {
   EXPECT_EQ(fs().create_new(dir.at("folder"), nullptr, out), EISDIR);
   EXPECT_EQ(out, nullptr);
   EXPECT_TRUE(dir.exists("folder"));
+}
+
+// Whatever the umask, the new file is open to its owner alone until it takes
+// the mode of the file it stands for, and that before its first byte: no
+// other user can open it in between.
+TEST(PosixFileSystem, CreateNewIsNeverWiderThanTheFileItStandsFor) {
+  TempDir dir;
+  dir.write("private", "x");
+  ASSERT_EQ(::chmod(dir.at("private").c_str(), 0600), 0);
+  dir.write("shared", "x");
+  ASSERT_EQ(::chmod(dir.at("shared").c_str(), 0644), 0);
+  const FileIdentity private_file = identity_of(dir.at("private"));
+  const FileIdentity shared_file = identity_of(dir.at("shared"));
+  const struct {
+    const char* what;
+    const FileIdentity* like;
+    mode_t mode;
+  } cases[] = {{"like none", nullptr, 0600}, {"like a 0600 file", &private_file, 0600},
+               {"like a 0644 file", &shared_file, 0644}};
+  const mode_t umask_before = ::umask(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<WriteFile> out;
+    ASSERT_EQ(fs().create_new(dir.at("new"), c.like, out), 0);
+    EXPECT_EQ(mode_of(dir.at("new")), c.mode);  // before a byte is written
+    ASSERT_EQ(out->close(), 0);
+  }
+  ::umask(umask_before);
 }
 
 TEST(PosixFileSystem, CreateNewGivesTheFileTheModeOfAnother) {
@@ -500,6 +546,85 @@ TEST(PosixFileSystem, ReplaceOfALinkLeavesTheFileItLedTo) {
   EXPECT_TRUE(S_ISREG(stat_of(dir.at("target")).st_mode));
   EXPECT_EQ(dir.read("target"), "new");
   EXPECT_EQ(dir.read("real"), "old");
+}
+
+// A folder opened is entered without following a link where asked, and what
+// is not a folder is refused without waiting on it.
+TEST(PosixFileSystem, FoldersOpenWithoutFollowingALink) {
+  TempDir dir;
+  dir.make_folder("inside");
+  dir.make_folder("outside");
+  dir.write("file", "x");
+  ASSERT_EQ(::symlink(dir.at("outside").c_str(), dir.at("link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.at("nowhere").c_str(), dir.at("dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
+  std::unique_ptr<Folder> top;
+  ASSERT_EQ(fs().open_folder(dir.path(), top), 0);
+  const struct {
+    const char* name;
+    Links links;
+    ErrorCode code;
+  } cases[] = {
+      {"inside", Links::NotFollowed, 0},      {"link", Links::NotFollowed, kIsLink},
+      {"dangling", Links::NotFollowed, kIsLink}, {"pipe", Links::NotFollowed, kNotFolder},
+      {"file", Links::NotFollowed, kNotFolder}, {"missing", Links::NotFollowed, ENOENT},
+      {"link", Links::Followed, 0},           {"pipe", Links::Followed, kNotFolder},
+      {"..", Links::Followed, EINVAL},        {"inside/..", Links::Followed, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Folder> folder;
+    EXPECT_EQ(top->open_folder(c.name, c.links, folder), c.code);
+    EXPECT_EQ(folder != nullptr, c.code == 0);
+  }
+  std::unique_ptr<ReadFile> in;
+  ASSERT_EQ(::symlink(dir.at("file").c_str(), dir.at("to-file").c_str()), 0);
+  EXPECT_EQ(top->open_read("to-file", Links::NotFollowed, in), kIsLink);
+  EXPECT_EQ(top->open_read("to-file", Links::Followed, in), 0);
+  std::unique_ptr<Folder> file;
+  EXPECT_EQ(fs().open_folder(dir.at("file"), file), kNotFolder);
+}
+
+// Every call of an open folder lands in that folder, whatever is renamed or
+// linked at its path meanwhile: a folder swapped for a link to another one
+// leads no file there.
+TEST(PosixFileSystem, AnOpenFolderKeepsToItsFolderWhateverTakesItsPath) {
+  TempDir dir;
+  dir.write("host/tivak.tmp", "");
+  dir.write("host/panel/panel.cfg", "old\r\n");
+  dir.write("outside/panel.cfg", "outside\r\n");
+  std::unique_ptr<Folder> host, panel;
+  ASSERT_EQ(fs().open_folder(dir.at("host"), host), 0);
+  ASSERT_EQ(host->open_folder("panel", Links::NotFollowed, panel), 0);
+  ASSERT_EQ(::rename(dir.at("host/panel").c_str(), dir.at("host/moved").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.at("outside").c_str(), dir.at("host/panel").c_str()), 0);
+
+  std::unique_ptr<ReadFile> in;
+  ASSERT_EQ(panel->open_read("panel.cfg", Links::Followed, in), 0);
+  FileIdentity read_as;
+  ASSERT_EQ(in->identity(read_as), 0);
+  ASSERT_EQ(in->close(), 0);
+  std::unique_ptr<WriteFile> out;
+  ASSERT_EQ(host->create_new("tivak.tmp", &read_as, out), 0);
+  ASSERT_EQ(out->write("new\r\n", 5), 0);
+  FileIdentity written;
+  ASSERT_EQ(out->identity(written), 0);
+  ASSERT_EQ(out->close(), 0);
+  FileIdentity staged;
+  ASSERT_EQ(host->link_or_copy("tivak.tmp", written, *panel, ".panel.cfg.new", staged), 0);
+  ASSERT_EQ(panel->replace(".panel.cfg.new", staged, "panel.cfg", read_as), 0);
+  ASSERT_EQ(panel->move("panel.cfg", "Panel.cfg"), 0);
+  EXPECT_EQ(panel->may_write("Panel.cfg"), 0);
+  std::vector<FolderEntry> entries;
+  ASSERT_EQ(panel->list(entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "Panel.cfg");
+
+  EXPECT_EQ(dir.read("host/moved/Panel.cfg"), "new\r\n");
+  EXPECT_EQ(dir.read("outside/panel.cfg"), "outside\r\n");
+  std::vector<FolderEntry> outside;
+  ASSERT_EQ(fs().list_folder(dir.at("outside"), outside), 0);
+  EXPECT_EQ(outside.size(), 1u);
 }
 
 TEST(PosixFileSystem, LockExcludesOtherProcessesUntilReleased) {

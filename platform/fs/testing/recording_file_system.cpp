@@ -69,6 +69,55 @@ class RecordingWriteFile final : public WriteFile {
   int file_;
 };
 
+// A folder of the recording file system: opened, listed and entered as the
+// inner file system's own folder is, and every call on a file in it made as
+// the recording file system's call on the file's path.
+class RecordingFolder final : public Folder {
+ public:
+  RecordingFolder(RecordingFileSystem& files, std::unique_ptr<Folder> real, std::string path)
+      : files_(files), real_(std::move(real)), path_(std::move(path)) {}
+
+  const std::string& path() const override { return path_; }
+  ErrorCode list(std::vector<FolderEntry>& entries) override { return real_->list(entries); }
+  ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    std::unique_ptr<Folder> real;
+    if (ErrorCode code = real_->open_folder(name, links, real)) return code;
+    folder = std::make_unique<RecordingFolder>(files_, std::move(real), at(name));
+    return 0;
+  }
+  ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) override {
+    return real_->open_read(name, links, file);
+  }
+  ErrorCode create_new(const std::string& name, const FileIdentity* like,
+                       std::unique_ptr<WriteFile>& file) override {
+    return files_.create_new(at(name), like, file);
+  }
+  ErrorCode may_write(const std::string& name) override { return files_.may_write(at(name)); }
+  ErrorCode remove(const std::string& name) override { return files_.remove(at(name)); }
+  ErrorCode move(const std::string& from, const std::string& to) override { return files_.move(at(from), at(to)); }
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into, const std::string& to,
+                         FileIdentity& made) override {
+    return files_.link_or_copy(at(from), from_id, into.path() + "/" + to, made);
+  }
+  ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                    const FileIdentity& to_was) override {
+    return files_.replace(at(from), from_id, at(to), to_was);
+  }
+  ErrorCode flush() override { return files_.flush_folder(path_); }
+  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
+                 std::unique_ptr<FileLock>& held) override {
+    return files_.lock(at(name), wait, held);
+  }
+
+ private:
+  std::string at(const std::string& name) const { return path_ + "/" + name; }
+
+  RecordingFileSystem& files_;
+  std::unique_ptr<Folder> real_;
+  std::string path_;
+};
+
 }  // namespace
 
 void RecordingFileSystem::existing(const std::string& path, const std::string& content) {
@@ -137,6 +186,14 @@ ErrorCode RecordingFileSystem::replace(const std::string& from, const FileIdenti
   if (code != 0) return code;
   record({Kind::Exchange, from, to, -1, {}});
   record({Kind::Unlink, from, {}, -1, {}});
+  return 0;
+}
+
+ErrorCode RecordingFileSystem::open_folder(const std::string& path, std::unique_ptr<Folder>& folder) {
+  folder.reset();
+  std::unique_ptr<Folder> real;
+  if (ErrorCode code = inner_.open_folder(path, real)) return code;
+  folder = std::make_unique<RecordingFolder>(*this, std::move(real), path);
   return 0;
 }
 

@@ -70,6 +70,10 @@ class RecordingFileSystem : public FileSystem {
   // record may leave at `path`, one for each state of the model.
   std::set<CutContent> after_power_cut(std::size_t cut, const std::string& path) const;
 
+  // A folder opened here takes each call on a file in it as this file
+  // system's call on the file's path (the folder's path, "/", the name), so
+  // that the record names every file by its path.
+  ErrorCode open_folder(const std::string& path, std::unique_ptr<Folder>& folder) override;
   ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) override {
     return inner_.list_folder(path, entries);
   }

@@ -346,8 +346,130 @@ bool is_busy_code(ErrorCode code) {
          code == ERROR_SHARING_VIOLATION;
 }
 
+// A folder's handle, opened for nothing but to hold it: without
+// FILE_SHARE_DELETE, so that nobody renames, moves or removes the folder
+// (or, on Windows, a folder above it) while it is held, and with
+// FILE_FLAG_OPEN_REPARSE_POINT where a link must not be followed, so that
+// its attributes are those of the name itself.
+HANDLE open_folder_handle(const std::string& path, Links links) {
+  const std::wstring wide = system_path(path);
+  if (wide.empty()) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::NotFollowed ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  return ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, flags, nullptr);
+}
+
+// 0 when the handle is a folder's, not a reparse point's (a junction, a
+// folder link).
+ErrorCode check_folder_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return last_error();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kIsLink;
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return kNotFolder;
+  return 0;
+}
+
+bool is_one_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+class Win32Folder final : public Folder {
+ public:
+  Win32Folder(FileSystem& fs, HANDLE handle, std::string path) : fs_(fs), handle_(handle), path_(std::move(path)) {}
+
+  const std::string& path() const override { return path_; }
+  ErrorCode list(std::vector<FolderEntry>& entries) override { return fs_.list_folder(path_, entries); }
+  ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    if (!is_one_name(name)) return ERROR_INVALID_NAME;
+    const std::string path = at(name);
+    Handle handle(open_folder_handle(path, links));
+    if (!handle.valid()) {
+      const ErrorCode error = last_error();
+      return error == ERROR_DIRECTORY ? kNotFolder : error;
+    }
+    if (ErrorCode code = check_folder_handle(handle.get())) {
+      if (code != kIsLink || links == Links::NotFollowed) return code;
+    }
+    folder = std::make_unique<Win32Folder>(fs_, handle.release(), path);
+    return 0;
+  }
+  ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) override {
+    file.reset();
+    if (!is_one_name(name)) return ERROR_INVALID_NAME;
+    if (links == Links::Followed) return fs_.open_read(at(name), file);
+    // The name itself is opened, and looked at through its handle: what is
+    // checked is what is read.
+    Handle handle(open_path(at(name), GENERIC_READ, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+    if (!handle.valid()) return last_error();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.get(), &info)) return last_error();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kIsLink;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return kNotRegularFile;
+    file = std::make_unique<Win32ReadFile>(handle.release());
+    return 0;
+  }
+  ErrorCode create_new(const std::string& name, const FileIdentity* like,
+                       std::unique_ptr<WriteFile>& file) override {
+    file.reset();
+    return is_one_name(name) ? fs_.create_new(at(name), like, file) : ERROR_INVALID_NAME;
+  }
+  ErrorCode may_write(const std::string& name) override {
+    return is_one_name(name) ? fs_.may_write(at(name)) : ERROR_INVALID_NAME;
+  }
+  ErrorCode remove(const std::string& name) override {
+    return is_one_name(name) ? fs_.remove(at(name)) : ERROR_INVALID_NAME;
+  }
+  ErrorCode move(const std::string& from, const std::string& to) override {
+    return is_one_name(from) && is_one_name(to) ? fs_.move(at(from), at(to)) : ERROR_INVALID_NAME;
+  }
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into,
+                         const std::string& to, FileIdentity& made) override {
+    if (!is_one_name(from) || !is_one_name(to)) return ERROR_INVALID_NAME;
+    return fs_.link_or_copy(at(from), from_id, into.path() + '\\' + to, made);
+  }
+  ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                    const FileIdentity& to_was) override {
+    if (!is_one_name(from) || !is_one_name(to)) return ERROR_INVALID_NAME;
+    return fs_.replace(at(from), from_id, at(to), to_was);
+  }
+  ErrorCode flush() override { return fs_.flush_folder(path_); }
+  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
+                 std::unique_ptr<FileLock>& held) override {
+    held.reset();
+    return is_one_name(name) ? fs_.lock(at(name), wait, held) : ERROR_INVALID_NAME;
+  }
+
+ private:
+  // The folder's path stays this folder's while its handle is held: no
+  // folder on it can be renamed or replaced meanwhile.
+  std::string at(const std::string& name) const { return path_ + '\\' + name; }
+
+  FileSystem& fs_;
+  Handle handle_;
+  std::string path_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
+  ErrorCode open_folder(const std::string& path, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    const std::string named = path.empty() ? std::string(".") : path;
+    Handle handle(open_folder_handle(named, Links::Followed));
+    if (!handle.valid()) {
+      const ErrorCode error = last_error();
+      return error == ERROR_DIRECTORY ? kNotFolder : error;
+    }
+    if (ErrorCode code = check_folder_handle(handle.get()); code != 0 && code != kIsLink) return code;
+    folder = std::make_unique<Win32Folder>(*this, handle.release(), named);
+    return 0;
+  }
+
   ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) override {
     entries.clear();
     const std::wstring pattern = listing_pattern(path);
@@ -555,7 +677,10 @@ class Win32FileSystem final : public FileSystem {
         // A deleted file that a waiting process still keeps open cannot be
         // opened until that process lets go of it.
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return error;
-        if (!pause_or_give_up()) return error;
+        // A folder at the name is denied at once and for good: no run holds it.
+        const DWORD attributes = attributes_of(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return error;
+        if (!pause_or_give_up()) return kHeldByOther;
         continue;
       }
       FileId info;
@@ -567,7 +692,7 @@ class Win32FileSystem final : public FileSystem {
         }
         const ErrorCode error = last_error();
         if (!is_busy_code(error)) return error;
-        if (!pause_or_give_up()) return ERROR_LOCK_VIOLATION;
+        if (!pause_or_give_up()) return kHeldByOther;
         // The holder gives the file up by deleting its name, once the file
         // has become a panel file too (a second name). Where deleting an
         // open file only takes effect at its last close, the name stays as
