@@ -6,6 +6,7 @@
 
 #include "cli/report.h"
 #include "panelcfg/panelcfg.h"
+#include "platform/known_folders/known_folders.h"
 
 namespace sembrix::cli {
 namespace {
@@ -274,12 +275,13 @@ enum class FolderResult { Changed, Skipped, Failed };
 // is skipped, as the real run skips it the second time.
 FolderResult change_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
                            const std::string& folder, bool needs_change, std::ostream& out, Report& report,
-                           platform::FileSystem& fs, pc::RewriteRun& rewrites, std::set<std::string>& previewed) {
+                           platform::FileSystem& fs, pc::RewriteRun& rewrites, std::set<std::string>& previewed,
+                           const std::vector<std::string>& add_on_roots, const std::string& ident) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
   if (!needs_change) {
     // Install tells a window of the title of the panel's own from its own.
-    pc::ProbeResult probe = pc::check_panel_below(fs, folder, title, scope.window_file_title, install);
+    pc::ProbeResult probe = pc::check_panel_below(fs, folder, title, scope.window_file_title, install, add_on_roots);
     if (!probe.has_section) {
       report.failed(folder, kNoSection);
       return FolderResult::Failed;
@@ -314,8 +316,15 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
     return FolderResult::Failed;
   }
   if (inv.dry_run) previewed.insert(folder);
-  // Written all the same where the host may not show it; the report says so.
-  report.changed(folder, install, pc::hidden_window_notice(outcome));
+  // Written all the same where the host may not show it, or where another
+  // window has the window's ident; the report says so.
+  std::vector<std::string> notices;
+  if (std::string hidden = pc::hidden_window_notice(outcome); !hidden.empty()) notices.push_back(std::move(hidden));
+  if (install && !inv.dry_run) {
+    for (std::string& notice : pc::ident_notices(fs, path, ident, outcome.window_number))
+      notices.push_back(std::move(notice));
+  }
+  report.changed(folder, install, notices);
   return FolderResult::Changed;
 }
 
@@ -328,6 +337,11 @@ bool prints_patch(const std::vector<std::string>& args) {
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             platform::FileSystem& fs) {
+  return run_cli(args, out, err, fs, platform::known_folders("."));
+}
+
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, platform::FileSystem& fs,
+            const platform::KnownFolders& known) {
   const Parsed parsed = parse(args);
   if (parsed.help) {
     out << usage();
@@ -342,10 +356,15 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // Names are found whatever their letter case, as on Windows, where the
   // exact one does not exist: the window definition file and the folders.
   inv.window_file = pc::path_in_any_case(fs, inv.window_file);
-  const std::vector<std::string> roots = pc::scan_roots(fs);
+  // The host's own roots, then the add-on folders its settings name.
+  const pc::HostFolders host = pc::read_host_folders(fs, known);
+  const std::vector<std::string> roots = pc::all_scan_roots(fs, host);
   Report report(out, err, inv.json ? Report::Format::Json : Report::Format::Text, command_name(inv.command),
                 inv.dry_run);
   if (roots.empty() && (inv.command == Command::List || inv.all)) say_no_scan_root(report);
+  if (inv.command == Command::List || inv.all) {
+    for (const std::string& reason : host.reasons) report.error(reason);
+  }
 
   // The window title: --title, else the first line of the window definition
   // file in use. Blanks and control codes at its ends are dropped, as the
@@ -388,6 +407,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // A dry run writes nothing and waits for no one.
   pc::RewriteOptions options;
   if (!inv.window_named) options.host_window_file = inv.window_file;
+  options.add_on_roots = host.add_on_roots;
+  const std::string ident =
+      inv.command == Command::Install
+          ? pc::window_ident(pc::read_window_body(
+                fs, inv.window_file, inv.window_named ? platform::Links::Followed : platform::Links::NotFollowed))
+          : std::string();
   pc::RewriteRun rewrites(fs, options);
   if (!inv.dry_run) rewrites.hold();
 
@@ -437,7 +462,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       }
       where = checked.folder;
     }
-    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, rewrites, previewed) == FolderResult::Failed)
+    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, rewrites, previewed,
+                      host.add_on_roots, ident) == FolderResult::Failed)
       any_failed = true;
   }
   return report.finish(any_failed ? kExitFailed : kExitDone);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fs/file_system.h"
+#include "platform/known_folders/known_folders.h"
 
 namespace sembrix::cli {
 
@@ -21,6 +22,10 @@ inline constexpr int kExitUsage = 2;       // the command line was not usable
 // go to `out`, one line per folder; failures and usage errors to `err`.
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             platform::FileSystem& fs);
+// The same for a host that reads its settings from the folders `known`
+// (the system's own, platform::known_folders, in the form above).
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, platform::FileSystem& fs,
+            const platform::KnownFolders& known);
 
 // Whether the command prints a patch (a dry run): its bytes, line ends
 // included, must reach standard output as written.

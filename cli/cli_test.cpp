@@ -752,9 +752,9 @@ TEST_F(CliTest, AFolderTheScanCannotReadIsNamedAndFailsTheRun) {
        {std::vector<std::string>{"list"}, {"install", "--all"}, {"remove", "--all"}}) {
     SCOPED_TRACE(args.front() + " " + args.back());
     platform::FaultFileSystem faulty(platform::native_file_system());
-    // The current folder twice (the window file's name in any case, the scan
-    // roots), then "aircraft", then "alpha".
-    faulty.fail(platform::FsOp::List, 4, kNoRight);
+    // The current folder three times (the window file's name in any case,
+    // the host's executable, the scan roots), then "aircraft", then "alpha".
+    faulty.fail(platform::FsOp::List, 5, kNoRight);
     std::ostringstream out, err;
     EXPECT_EQ(run_cli(args, out, err, faulty), 1);
     EXPECT_EQ(err.str(), line);
@@ -762,7 +762,7 @@ TEST_F(CliTest, AFolderTheScanCannotReadIsNamedAndFailsTheRun) {
   // With --json the folder is among the document's errors, and standard
   // error stays quiet.
   platform::FaultFileSystem faulty(platform::native_file_system());
-  faulty.fail(platform::FsOp::List, 4, kNoRight);
+  faulty.fail(platform::FsOp::List, 5, kNoRight);
   std::ostringstream out, err;
   EXPECT_EQ(run_cli({"list", "--json"}, out, err, faulty), 1);
   EXPECT_EQ(err.str(), "");

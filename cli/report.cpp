@@ -14,43 +14,44 @@ Report::Report(std::ostream& out, std::ostream& err, Format format, std::string 
 void Report::set_title(const std::string& title) { title_ = panelcfg::text_of(title); }
 
 void Report::entry(const std::string& folder, const char* installed, const char* result, const std::string& reason,
-                   const std::string& notice) {
+                   const std::vector<std::string>& notices) {
   std::string json = "{\"folder\":" + json_string(shown_name(folder)) + ",\"installed\":" + installed;
   if (result != nullptr) {
     json += std::string(",\"result\":\"") + result + "\",\"reasons\":[";
     if (!reason.empty()) json += json_string(shown_name(reason));
     json += "],\"notices\":[";
-    if (!notice.empty()) json += json_string(shown_name(notice));
+    for (std::size_t i = 0; i < notices.size(); ++i) json += (i ? "," : "") + json_string(shown_name(notices[i]));
     json += "]";
   }
   entries_.push_back(json + "}");
 }
 
 void Report::listed(const std::string& folder, bool installed) {
-  if (format_ == Format::Json) return entry(folder, installed ? "true" : "false", nullptr, "", "");
+  if (format_ == Format::Json) return entry(folder, installed ? "true" : "false", nullptr, "");
   out_ << (installed ? "# " : "  ") << shown_name(folder) << '\n';
 }
 
-void Report::changed(const std::string& folder, bool install, const std::string& notice) {
-  if (format_ == Format::Json) return entry(folder, install ? "true" : "false", install ? "installed" : "removed", "", notice);
+void Report::changed(const std::string& folder, bool install, const std::vector<std::string>& notices) {
+  if (format_ == Format::Json) return entry(folder, install ? "true" : "false", install ? "installed" : "removed", "", notices);
   if (dry_run_) return;
   out_ << (install ? "installed " : "removed ") << shown_name(folder);
-  if (!notice.empty()) out_ << " (" << shown_name(notice) << ')';
+  for (std::size_t i = 0; i < notices.size(); ++i) out_ << (i ? "; " : " (") << shown_name(notices[i]);
+  if (!notices.empty()) out_ << ')';
   out_ << '\n';
 }
 
 void Report::skipped(const std::string& folder, bool installed, const std::string& reason) {
-  if (format_ == Format::Json) return entry(folder, installed ? "true" : "false", "skipped", reason, "");
+  if (format_ == Format::Json) return entry(folder, installed ? "true" : "false", "skipped", reason);
   (dry_run_ ? err_ : out_) << "skipped " << shown_name(folder) << ": " << shown_name(reason) << '\n';
 }
 
 void Report::failed(const std::string& folder, const std::string& reason) {
-  if (format_ == Format::Json) return entry(folder, "null", "failed", reason, "");
+  if (format_ == Format::Json) return entry(folder, "null", "failed", reason);
   err_ << "sembrix-cli: " << shown_name(folder) << ": " << shown_name(reason) << '\n';
 }
 
 void Report::refused(const std::string& folder, const std::string& what) {
-  if (format_ == Format::Json) return entry(folder, "null", "failed", what, "");
+  if (format_ == Format::Json) return entry(folder, "null", "failed", what);
   err_ << "sembrix-cli: " << shown_name(folder) << ' ' << shown_name(what) << '\n';
 }
 

@@ -29,7 +29,7 @@ class Report {
   void listed(const std::string& folder, bool installed);
   // A folder changed (nothing is said in a dry run: the diff says it);
   // `notice` says why the host may not show the window, when it may not.
-  void changed(const std::string& folder, bool install, const std::string& notice);
+  void changed(const std::string& folder, bool install, const std::vector<std::string>& notices);
   // A folder that needed no change: `installed` is what its panel file holds.
   void skipped(const std::string& folder, bool installed, const std::string& reason);
   // A folder that could not be changed: "sembrix-cli: FOLDER: REASON".
@@ -46,7 +46,7 @@ class Report {
 
  private:
   void entry(const std::string& folder, const char* installed, const char* result, const std::string& reason,
-             const std::string& notice);
+             const std::vector<std::string>& notices = {});
 
   std::ostream& out_;
   std::ostream& err_;

@@ -2,7 +2,9 @@
 # libpugixml-dev on Linux; on Windows the same version built here from
 # Debian's source package (scripts/pugixml-source.sh unpacks it into the
 # build folder once), so that both programs read XML with the same code.
-# Either way the target is pugixml::pugixml.
+# Either way it is linked into the programs (the target sembrix_xml), so
+# that they load no library of their own making and stay whole under the
+# tight memory limits the tests set.
 if(WIN32)
   set(SEMBRIX_PUGIXML_SOURCE "${CMAKE_BINARY_DIR}/pugixml-source" CACHE PATH
       "Debian's pugixml source, compiled into the Windows programs")
@@ -13,11 +15,12 @@ if(WIN32)
       message(FATAL_ERROR "pugixml's source could not be had from Debian (scripts/pugixml-source.sh)")
     endif()
   endif()
-  add_library(sembrix_pugixml STATIC "${SEMBRIX_PUGIXML_SOURCE}/src/pugixml.cpp")
-  target_include_directories(sembrix_pugixml SYSTEM PUBLIC "${SEMBRIX_PUGIXML_SOURCE}/src")
+  add_library(sembrix_xml STATIC "${SEMBRIX_PUGIXML_SOURCE}/src/pugixml.cpp")
+  target_include_directories(sembrix_xml SYSTEM PUBLIC "${SEMBRIX_PUGIXML_SOURCE}/src")
   # Not our code: built as its authors ship it, without our warnings.
-  target_compile_options(sembrix_pugixml PRIVATE -w)
-  add_library(pugixml::pugixml ALIAS sembrix_pugixml)
+  target_compile_options(sembrix_xml PRIVATE -w)
 else()
   find_package(pugixml CONFIG REQUIRED)
+  add_library(sembrix_xml INTERFACE)
+  target_link_libraries(sembrix_xml INTERFACE pugixml::static)
 endif()

@@ -8,7 +8,10 @@
 // The other headers of this folder are its parts.
 #pragma once
 
+#include "panelcfg/add_on_roots.h"
+#include "panelcfg/alias.h"
 #include "panelcfg/file_names.h"
+#include "panelcfg/host.h"
 #include "panelcfg/install.h"
 #include "panelcfg/named_folder.h"
 #include "panelcfg/names.h"
@@ -20,3 +23,4 @@
 #include "panelcfg/shown_text.h"
 #include "panelcfg/utf16.h"
 #include "panelcfg/window_file.h"
+#include "panelcfg/window_ident.h"

@@ -253,7 +253,7 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
   split_path(path, folder_path, wanted_name);
   std::unique_ptr<platform::Folder> panel_folder;
   if (ErrorCode code = open_below_host(real_fs, host, host_folder_of(options), folder_path.empty() ? "." : folder_path,
-                                       panel_folder)) {
+                                       panel_folder, options.add_on_roots)) {
     return file_error(real_fs, folder_path, code);
   }
   FolderFiles fs(real_fs, *panel_folder, &host, options.temp_path);

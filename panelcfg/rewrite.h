@@ -120,6 +120,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "panelcfg/file_names.h"
 #include "panelcfg/rules.h"
@@ -190,6 +191,9 @@ struct RewriteOptions {
   // install from it reads it without following a link (read_window_body).
   // Empty when every window file is one the user named.
   std::string host_window_file = {};
+  // The host's add-on roots (add_on_roots.h): a panel folder below one is
+  // opened from it, no link followed below it, as one below the host is.
+  std::vector<std::string> add_on_roots = {};
 };
 
 // A run of rewrites made from one current folder, as one command over many

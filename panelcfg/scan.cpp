@@ -200,9 +200,10 @@ ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_vie
 }
 
 ProbeResult check_panel_below(FileSystem& fs, const std::string& folder, std::string_view title,
-                              std::string_view window_file_title, bool read_sections) {
+                              std::string_view window_file_title, bool read_sections,
+                              const std::vector<std::string>& add_on_roots) {
   std::unique_ptr<platform::Folder> host, opened;
-  if (fs.open_folder(".", host) != 0 || open_below_host(fs, *host, ".", folder, opened) != 0) return {};
+  if (fs.open_folder(".", host) != 0 || open_below_host(fs, *host, ".", folder, opened, add_on_roots) != 0) return {};
   FolderFiles files(fs, *opened);
   return check_panel(files, existing_panel_name(*opened), title, window_file_title, read_sections);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "panelcfg/rules.h"
 #include "panelcfg/text_file.h"
@@ -73,9 +74,11 @@ TitleWindows find_title_windows(LineReader& reader, TitleRule& rule, bool read_s
 // check_panel() for the panel file of `folder`, a folder below the current
 // one, read through the folder's handle as a rewrite reads it
 // (open_below_host): nothing is read through a link below the scan root. No
-// section where the folder cannot be opened so.
+// section where the folder cannot be opened so. A folder below one of
+// `add_on_roots` is opened from that root alike.
 ProbeResult check_panel_below(FileSystem& fs, const std::string& folder, std::string_view title,
-                              std::string_view window_file_title = {}, bool read_sections = false);
+                              std::string_view window_file_title = {}, bool read_sections = false,
+                              const std::vector<std::string>& add_on_roots = {});
 
 // Searches the folder and every folder below it, depth first, each folder's
 // entries in the order of Windows' own file system (names compared without

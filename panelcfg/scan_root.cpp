@@ -42,13 +42,10 @@ bool below(const std::string& host_path, const std::string& path, std::string& r
   return true;
 }
 
-}  // namespace
-
-platform::ErrorCode open_below_host(platform::FileSystem& fs, platform::Folder& host, const std::string& host_path,
-                                    const std::string& path, std::unique_ptr<platform::Folder>& folder) {
-  folder.reset();
-  std::string rest;
-  if (!below(host_path, path, rest)) return fs.open_folder(path, folder);
+// Opens the names of `rest` one below the other from `at`: the first as
+// `first` says, every later one without following a link.
+platform::ErrorCode open_names_below(platform::Folder& at_start, const std::string& rest, platform::Links first,
+                                     std::unique_ptr<platform::Folder>& folder) {
   std::vector<std::string> names;
   std::size_t start = 0;
   while (start <= rest.size()) {
@@ -60,17 +57,42 @@ platform::ErrorCode open_below_host(platform::FileSystem& fs, platform::Folder& 
     if (name == "..") return platform::kNotFolder;  // never made by a scan, resolved in a named folder
     names.push_back(std::move(name));
   }
-  platform::Folder* at = &host;
+  platform::Folder* at = &at_start;
   std::unique_ptr<platform::Folder> opened;
-  if (names.empty()) return fs.open_folder(host_path, folder);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const platform::Links links = i == 0 ? platform::Links::Followed : platform::Links::NotFollowed;
+    const platform::Links links = i == 0 ? first : platform::Links::NotFollowed;
     std::unique_ptr<platform::Folder> next;
     if (platform::ErrorCode code = at->open_folder(names[i], links, next)) return code;
     opened = std::move(next);
     at = opened.get();
   }
   folder = std::move(opened);
+  return 0;
+}
+
+}  // namespace
+
+platform::ErrorCode open_below_host(platform::FileSystem& fs, platform::Folder& host, const std::string& host_path,
+                                    const std::string& path, std::unique_ptr<platform::Folder>& folder,
+                                    const std::vector<std::string>& add_on_roots) {
+  folder.reset();
+  std::string rest;
+  if (!below(host_path, path, rest)) {
+    // Below an add-on root: the root as named (it may be a link, as a scan
+    // root may), every name below it entered without following a link.
+    for (const std::string& root : add_on_roots) {
+      if (!is_absolute(root) || !below(root, path, rest)) continue;
+      std::unique_ptr<platform::Folder> opened_root;
+      if (platform::ErrorCode code = fs.open_folder(root, opened_root)) return code;
+      if (platform::ErrorCode code = open_names_below(*opened_root, rest, platform::Links::NotFollowed, folder))
+        return code;
+      if (!folder) folder = std::move(opened_root);
+      return 0;
+    }
+    return fs.open_folder(path, folder);
+  }
+  if (platform::ErrorCode code = open_names_below(host, rest, platform::Links::Followed, folder)) return code;
+  if (!folder) return fs.open_folder(host_path, folder);
   return 0;
 }
 

@@ -22,7 +22,11 @@ std::vector<std::string> scan_roots(platform::FileSystem& fs);
 // folder opened lies inside the scan root whatever stands on its path. A
 // path that does not lie below `host_path` (an absolute path elsewhere) is
 // opened as named; a ".." on the way is refused (kNotFolder).
+// A path below one of `add_on_roots` (the host's add-on roots that are full
+// paths, add_on_roots.h) is opened from that root in the same way: the root
+// as named, every name below it without following a link.
 platform::ErrorCode open_below_host(platform::FileSystem& fs, platform::Folder& host, const std::string& host_path,
-                                    const std::string& path, std::unique_ptr<platform::Folder>& folder);
+                                    const std::string& path, std::unique_ptr<platform::Folder>& folder,
+                                    const std::vector<std::string>& add_on_roots = {});
 
 }  // namespace sembrix::panelcfg

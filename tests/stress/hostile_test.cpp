@@ -467,7 +467,9 @@ TEST_F(Hostile, ProcessLimitsEndTheRunWithAReason) {
   const struct {
     const char* limit;
     const char* reason;
-  } cases[] = {{"ulimit -f 2", "tivak.tmp: File too large"}, {"ulimit -v 6000", "out of memory; the run stopped"}};
+  // The memory limit lets the program load (its code and libraries take
+  // some 6.3 MB of address space) and leaves too little for the run.
+  } cases[] = {{"ulimit -f 2", "tivak.tmp: File too large"}, {"ulimit -v 6400", "out of memory; the run stopped"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
     const fs::path folder = host_ / "aircraft" / "large";
