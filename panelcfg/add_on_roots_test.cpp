@@ -7,6 +7,7 @@
 #include "panelcfg/rules.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine_machine.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -14,76 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 using platform::KnownFolders;
 
-const bool kWindows = platform::kPathSeparator == '\\';
+using testing::kWindows;
+using testing::Machine;
 
-// A machine with a host on it and two drives, C: and D:. On Windows they
-// are folders under a temporary folder, named by their real paths; on Linux
-// a Wine prefix (drive_c beside dosdevices, whose c: and d: lead to the
-// drives), named in the settings by Windows paths that the prefix maps.
-// Paths are given as "C:/Program Files/...".
-class Machine {
- public:
-  Machine() : root_(fs::canonical(fs::u8path(dir_.path())).u8string()) {
-    if (kWindows) {
-      c_ = root_ + "\\c";
-      d_ = root_ + "\\d";
-    } else {
-      c_ = root_ + "/prefix/drive_c";
-      d_ = root_ + "/second-drive";
-      fs::create_directories(fs::u8path(root_ + "/prefix/dosdevices"));
-      fs::create_directory_symlink("../drive_c", fs::u8path(root_ + "/prefix/dosdevices/c:"));
-      fs::create_directory_symlink(fs::u8path(d_), fs::u8path(root_ + "/prefix/dosdevices/d:"));
-    }
-    fs::create_directories(fs::u8path(c_ + "/ProgramData"));
-    fs::create_directories(fs::u8path(c_ + "/users/pilot/AppData/Roaming"));
-    fs::create_directories(fs::u8path(c_ + "/users/pilot/Documents"));
-    fs::create_directories(fs::u8path(d_));
-  }
-
-  // The path as this system names it.
-  std::string native(std::string_view path) const {
-    std::string rest(path.substr(2));
-    return platform::with_native_separators((path[0] == 'C' ? c_ : d_) + rest);
-  }
-  // The path as the host's settings write it.
-  std::string windows(std::string_view path) const {
-    if (kWindows) return native(path);
-    std::string written(path);
-    for (char& c : written)
-      if (c == '/') c = '\\';
-    return written;
-  }
-  void write(std::string_view path, std::string_view bytes) const { testing::write_file(make(path), bytes); }
-  void folder(std::string_view path) const { fs::create_directories(fs::u8path(native(path))); }
-
-  // The folders the host at `host` reads: on Linux as the prefix shows
-  // them, on Windows made here (the system's own lie elsewhere).
-  KnownFolders known(std::string_view host) const {
-    if (!kWindows) return platform::known_folders(native(host));
-    KnownFolders known;
-    known.host_folder = native(host);
-    known.program_data = native("C:/ProgramData");
-    known.app_data = native("C:/users/pilot/AppData/Roaming");
-    known.documents = native("C:/users/pilot/Documents");
-    known.windows_paths_native = true;
-    return known;
-  }
-
-  HostFolders read(std::string_view host) const {
-    testing::CurrentFolder in(native(host));
-    return read_host_folders(platform::native_file_system(), known(host));
-  }
-
- private:
-  std::string make(std::string_view path) const {
-    const std::string at = native(path);
-    fs::create_directories(fs::u8path(at).parent_path());
-    return at;
-  }
-
-  testing::TempDir dir_;
-  std::string root_, c_, d_;
-};
+HostFolders read(const Machine& m, std::string_view host) {
+  testing::CurrentFolder in(m.native(host));
+  return read_host_folders(platform::native_file_system(), m.known(host));
+}
 
 std::string add_on(const std::vector<std::pair<std::string, std::string>>& components) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<SimBase.Document Type=\"AddOnXml\" version=\"4,0\">\r\n";
@@ -138,7 +76,7 @@ TEST(AddOnRoots, Prepar3DReadsItsSimObjectsFoldersThenItsPackagesInOrderEachOnce
   m.folder(documents + "/Delta/Planes");
   m.folder(documents + "/NoPackage/SimObjects/Airplanes");  // no add-on.xml: no package
 
-  const HostFolders found = m.read(kP3D);
+  const HostFolders found = read(m, kP3D);
   EXPECT_EQ(found.host.kind, HostKind::Prepar3D);
   EXPECT_EQ(found.host.version, 5);
   const std::vector<std::string> expected = {
@@ -180,7 +118,7 @@ TEST(AddOnRoots, FsxReadsItsSimObjectPathsInTheirNumbersOrder) {
     m.write(std::string("C:/users/pilot/AppData/Roaming/Microsoft/") + (steam ? "FSX/fsx.cfg" : "FSX-SE/fsx_se.cfg"),
             "[Main]\r\nSimObjectPaths.0=" + m.windows("C:/More") + "\r\n");
 
-    const HostFolders found = m.read(host);
+    const HostFolders found = read(m, host);
     EXPECT_EQ(found.host.kind, HostKind::Fsx);
     const std::vector<std::string> expected = {m.native("D:/FSX Addons/Planes"), "Addon Aircraft",
                                                m.native("C:/More/Aircraft")};
@@ -197,7 +135,7 @@ TEST(AddOnRoots, Fs9AndUnknownHostsReadNoSettings) {
     m.folder("C:/More");
     m.write("C:/users/pilot/AppData/Roaming/Microsoft/FSX/fsx.cfg",
             "[Main]\r\nSimObjectPaths.0=" + m.windows("C:/More") + "\r\n");
-    const HostFolders found = m.read(host);
+    const HostFolders found = read(m, host);
     EXPECT_TRUE(found.add_on_roots.empty()) << exe;
     EXPECT_TRUE(found.reasons.empty()) << exe;
   }
@@ -207,7 +145,7 @@ TEST(AddOnRoots, Prepar3DOfNoKnownVersionSaysSo) {
   Machine m;
   const std::string host = "C:/P3D";
   m.write(host + "/Prepar3D.exe", "");
-  const HostFolders found = m.read(host);
+  const HostFolders found = read(m, host);
   EXPECT_TRUE(found.add_on_roots.empty());
   ASSERT_EQ(found.reasons.size(), 1u);
   EXPECT_NE(found.reasons[0].find("version of Prepar3D"), std::string::npos);

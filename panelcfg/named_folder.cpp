@@ -43,12 +43,50 @@ std::vector<std::string> resolved_names(const std::string& folder) {
   return names;
 }
 
+// A full path's names, "." and ".." taken away as they read (a drive
+// "C:" is its first name).
+std::vector<std::string> full_path_names(const std::string& path) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t cut = path.find_first_of(platform::kPathSeparators, start);
+    if (cut == std::string::npos) cut = path.size();
+    const std::string name = path.substr(start, cut - start);
+    start = cut + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (names.size() > 1 || (names.size() == 1 && names[0].back() != ':')) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+// For a root that is a full path (an add-on root): the folder, a full path
+// too, as the root followed by the names below it; empty when it does not
+// lie below the root.
+std::vector<std::string> names_below_full_root(std::string_view root, const std::string& folder) {
+  if (!is_absolute(folder)) return {};
+  const std::vector<std::string> root_names = full_path_names(std::string(root));
+  const std::vector<std::string> names = full_path_names(folder);
+  if (names.size() <= root_names.size()) return {};
+  for (std::size_t i = 0; i < root_names.size(); ++i)
+    if (!same_name_ignoring_case(names[i], root_names[i])) return {};
+  std::vector<std::string> below{std::string(root)};
+  below.insert(below.end(), names.begin() + static_cast<std::ptrdiff_t>(root_names.size()), names.end());
+  return below;
+}
+
 }  // namespace
 
 NamedFolder check_named_folder(platform::FileSystem& fs, std::string_view root, const std::string& folder) {
   NamedFolder result;
-  const std::vector<std::string> names = is_absolute(folder) ? std::vector<std::string>() : resolved_names(folder);
-  if (names.size() < 2 || !same_name_ignoring_case(names[0], root)) return result;
+  const bool full_root = is_absolute(std::string(root));
+  const std::vector<std::string> names = full_root ? names_below_full_root(root, folder)
+                                         : is_absolute(folder) ? std::vector<std::string>()
+                                                               : resolved_names(folder);
+  if (names.size() < 2 || (!full_root && !same_name_ignoring_case(names[0], root))) return result;
   result.below_root = true;
 
   // Each folder below the root is entered through its parent's handle and

@@ -30,6 +30,8 @@ struct NamedFolder {
 // only what a scan could list is rewritten: every folder on the way down
 // from the root is a folder, entered without following a link. Each name is found as written,
 // else in another letter case (find_entry).
+// A root that is a full path (an add-on root) takes a folder named by its
+// full path below it.
 NamedFolder check_named_folder(platform::FileSystem& fs, std::string_view root, const std::string& folder);
 
 }  // namespace sembrix::panelcfg

@@ -1,0 +1,134 @@
+// sembrix-cli on a host whose settings name add-on folders outside its main
+// folder: inside a Wine prefix on Linux, with real Windows paths on Windows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "tests/support/current_folder.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wine_machine.h"
+
+namespace sembrix::cli {
+namespace {
+
+using testing::kWindows;
+using testing::Machine;
+
+constexpr const char* kHost = "C:/Program Files/Microsoft Games/FSX";
+constexpr const char* kAddOns = "D:/Add-ons/Planes";
+constexpr const char* kWindow = "//Fuel Planner\r\nident=10010\r\nsize_mm=100,50\r\n";
+constexpr const char* kPanel = "[Window Titles]\r\nwindow00=Main\r\n\r\n[Window00]\r\nsize_mm=640,480\r\n";
+constexpr const char* kGpsPanel =
+    "[Window Titles]\r\nwindow00=Main\r\nwindow01=GPS\r\n\r\n[Window00]\r\nident=MAIN_PANEL\r\n\r\n"
+    "[Window01]\r\nident=10010\r\n";
+
+struct CliRun {
+  int code = 0;
+  std::string out, err;
+};
+
+class AddOnHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_.write(std::string(kHost) + "/fsx.exe", "");
+    m_.write(std::string(kHost) + "/tivak.cfg", kWindow);
+    m_.write(std::string(kHost) + "/SimObjects/Airplanes/own/panel/panel.cfg", kPanel);
+    m_.write(std::string(kAddOns) + "/cub/panel/panel.cfg", kGpsPanel);
+    m_.write(std::string(kAddOns) + "/lear/panel/panel.cfg", kPanel);
+    m_.write("C:/users/pilot/AppData/Roaming/Microsoft/FSX/fsx.cfg",
+             "[Main]\r\nSimObjectPaths.0=SimObjects\\Airplanes\r\nSimObjectPaths.1=" + m_.windows(kAddOns) + "\r\n");
+  }
+
+  CliRun run(const std::vector<std::string>& args) {
+    testing::CurrentFolder in(m_.native(kHost));
+    std::ostringstream out, err;
+    CliRun r;
+    r.code = run_cli(args, out, err, platform::native_file_system(), m_.known(kHost));
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  }
+  std::string add_on(const std::string& aircraft) const { return m_.native(std::string(kAddOns) + "/" + aircraft); }
+  std::string read(const std::string& path) const { return testing::read_file(path); }
+
+  Machine m_;
+};
+
+TEST_F(AddOnHost, ListsAndChangesTheAddOnAircraftAfterTheHostsOwn) {
+  const std::string own = testing::native_path("SimObjects/Airplanes/own/panel");
+  const std::string cub = add_on("cub/panel"), lear = add_on("lear/panel");
+  const CliRun listed = run({"list"});
+  EXPECT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(listed.out, "  " + own + "\n  " + cub + "\n  " + lear + "\n");
+  EXPECT_EQ(listed.err, "");
+
+  // --all changes exactly those; a panel where another window has the
+  // window file's ident is said so.
+  const CliRun installed = run({"install", "--all"});
+  EXPECT_EQ(installed.code, 0) << installed.err;
+  EXPECT_EQ(installed.out, "installed " + own + "\ninstalled " + cub + " (ident 10010 is also window01 'GPS')\ninstalled " +
+                               lear + "\n");
+  EXPECT_NE(read(cub + "/panel.cfg").find("window02=Fuel Planner"), std::string::npos);
+  EXPECT_NE(read(lear + "/panel.cfg").find("window01=Fuel Planner"), std::string::npos);
+
+  // A folder below an add-on root is taken by its full path, in any case
+  // where names ignore it.
+  const CliRun removed = run({"remove", lear});
+  EXPECT_EQ(removed.code, 0) << removed.err;
+  EXPECT_EQ(removed.out, "removed " + lear + "\n");
+  EXPECT_EQ(read(lear + "/panel.cfg"), std::string(kPanel) + "\r\n");  // one empty line more, as after any removal
+  EXPECT_EQ(run({"list"}).out, "# " + own + "\n# " + cub + "\n  " + lear + "\n");
+
+  // --json carries the notice too.
+  const CliRun json = run({"install", "--json", lear});
+  EXPECT_NE(json.out.find("\"notices\":[]"), std::string::npos) << json.out;
+}
+
+TEST_F(AddOnHost, AFolderOutsideEveryRootIsRefused) {
+  m_.write("D:/Elsewhere/panel/panel.cfg", kPanel);
+  const std::string elsewhere = m_.native("D:/Elsewhere/panel");
+  const CliRun r = run({"install", elsewhere});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(elsewhere + " is not below SimObjects or " + m_.native(kAddOns)), std::string::npos) << r.err;
+  EXPECT_EQ(read(elsewhere + "/panel.cfg"), kPanel);
+}
+
+TEST_F(AddOnHost, AnAddOnXmlThatCannotBeReadIsToldAndTheRestListed) {
+  // The same aircraft, as a Prepar3D host reads them from a package.
+  testing::Machine p3d;
+  const std::string host = "C:/Lockheed Martin/Prepar3D v5";
+  p3d.write(host + "/Prepar3D.exe", "");
+  p3d.write(host + "/tivak.cfg", kWindow);
+  p3d.write("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Broken/add-on.xml", "<SimBase.Document>");
+  p3d.write("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Cub/add-on.xml",
+            "<SimBase.Document Type=\"AddOnXml\"><AddOn.Component><Category>SimObjects</Category>"
+            "<Path>Airplanes</Path></AddOn.Component></SimBase.Document>");
+  p3d.write("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Cub/Airplanes/cub/panel/panel.cfg", kPanel);
+  testing::CurrentFolder in(p3d.native(host));
+  std::ostringstream out, err;
+  EXPECT_EQ(run_cli({"list"}, out, err, platform::native_file_system(), p3d.known(host)), 0);
+  EXPECT_EQ(out.str(), "  " + p3d.native("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Cub/Airplanes/cub/panel") + "\n");
+  EXPECT_NE(err.str().find("Broken" + std::string(1, platform::kPathSeparator) + "add-on.xml: not well-formed XML"),
+            std::string::npos)
+      << err.str();
+}
+
+#if !defined(_WIN32)
+// A link below an add-on root is never entered: not listed, not changed
+// when named.
+TEST_F(AddOnHost, NoLinkBelowAnAddOnRootIsFollowed) {
+  testing::TempDir outside;
+  outside.write("panel/panel.cfg", kPanel);
+  std::filesystem::create_directory_symlink(outside.path(), add_on("linked"));
+  EXPECT_EQ(run({"list"}).out.find("linked"), std::string::npos);
+  const CliRun r = run({"install", add_on("linked/panel")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is a link; not followed"), std::string::npos) << r.err;
+  EXPECT_EQ(outside.read("panel/panel.cfg"), kPanel);
+}
+#endif
+
+}  // namespace
+}  // namespace sembrix::cli
