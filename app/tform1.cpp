@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/form_layout.h"
+#include "platform/known_folders/known_folders.h"
 #include "platform/process/current_folder.h"
 #include "platform/toolkit/scaling.h"
 
@@ -46,6 +47,18 @@ std::string notices_message(const std::vector<Notice>& notices) {
   std::string text = notices.size() == 1 ? "The window went into this panel file, but may not show:\n"
                                          : "The window went into these panel files, but may not show:\n";
   for (const Notice& n : notices) text += "\n" + panelcfg::shown_name(n.folder) + " (" + n.notice + ")";
+  return text;
+}
+
+// The panels where another window has the window file's ident: gauges may
+// open that one in the new window's place.
+std::string ident_notices_message(const std::vector<Notice>& notices) {
+  std::string text = notices.size() == 1
+                         ? "The window went into this panel file, where another window has its ident (a gauge may "
+                           "open that one instead):\n"
+                         : "The window went into these panel files, where another window has its ident (a gauge may "
+                           "open that one instead):\n";
+  for (const Notice& n : notices) text += "\n" + panelcfg::shown_name(n.folder) + " (" + panelcfg::shown_name(n.notice) + ")";
   return text;
 }
 
@@ -130,7 +143,12 @@ void TForm1::FormCreate(toolkit::Control&) {
                     toolkit::kDesignScreenWidth);
   EnterHostFolder();
   TakeWindowFile(true);
-  FindPanels(panelcfg::scan_roots(fs_));
+  FindPanels(ScanRoots());
+}
+
+std::vector<std::string> TForm1::ScanRoots() {
+  host_ = panelcfg::read_host_folders(fs_, platform::known_folders("."));
+  return panelcfg::all_scan_roots(fs_, host_);
 }
 
 void TForm1::TakeWindowFile(bool with_title) {
@@ -172,7 +190,7 @@ void TForm1::showbtnClick(toolkit::Control&) {
     ShowFolderInCaption();
     if (winfile.empty()) TakeWindowFile(wintitle_edit->text().empty());
   }
-  FindPanels(panelcfg::scan_roots(fs_));
+  FindPanels(ScanRoots());
   modifybtn->set_enabled(false);
 }
 
@@ -244,7 +262,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
         scope.window_file_title = WindowFileTitle();
       }
       const std::string folder = entry_folder(ListBox1->item(i));
-      if (panelcfg::check_panel_below(fs_, folder, wintitle, scope.window_file_title, true).own) {
+      if (panelcfg::check_panel_below(fs_, folder, wintitle, scope.window_file_title, true, host_.add_on_roots).own) {
         own_rows.push_back(i);
         own_folders.push_back(folder);
       }
@@ -262,7 +280,14 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   // let go before any message waits for the user.
   panelcfg::RewriteOptions options;
   options.host_window_file = host_winfile_;
+  options.add_on_roots = host_.add_on_roots;
   std::optional<panelcfg::RewriteRun> rewrites(std::in_place, fs_, options);
+  // The window's ident, for the panels where another window has it.
+  std::vector<Notice> ident_notices;
+  const std::string ident =
+      winfile.empty() ? std::string()
+                      : panelcfg::window_ident(panelcfg::read_window_body(
+                            fs_, winfile, winfile == host_winfile_ ? platform::Links::NotFollowed : platform::Links::Followed));
   // The messages come once the work has ended and its dialog is gone, in
   // one box.
   auto report_failures = [&] {
@@ -274,6 +299,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     std::string text;
     if (!failures.empty()) text = failures_message(failures);
     if (!notices.empty()) text += (text.empty() ? "" : "\n\n") + notices_message(notices);
+    if (!ident_notices.empty()) text += (text.empty() ? "" : "\n\n") + ident_notices_message(ident_notices);
     if (text.empty()) return;
     // Refused for lack of rights: the offer to start again as
     // administrator, once a run; the same box otherwise.
@@ -319,6 +345,11 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       // Written all the same; the user hears of it once the work ends.
       if (std::string notice = panelcfg::hidden_window_notice(outcome); !notice.empty())
         notices.push_back({folder, std::move(notice)});
+      if (outcome.replaced()) {
+        for (std::string& notice :
+             panelcfg::ident_notices(fs_, panelcfg::panel_path(folder), ident, outcome.window_number))
+          ident_notices.push_back({folder, std::move(notice)});
+      }
     }
     // The mark shows what the file holds: changed, or found so already by
     // the rewrite (another program changed it since the scan). A failure
@@ -382,8 +413,15 @@ void TForm1::FindPanels(const std::vector<std::string>& roots) {
           });
     }
   }
-  // Every folder the scan could not read, in one message once it is over.
-  if (!unreadable.empty()) app_.show_message("These folders could not be read:" + unreadable);
+  // Every folder the scan could not read, and what of the host's settings
+  // could not be read, in one message once it is over.
+  std::string text;
+  if (!unreadable.empty()) text = "These folders could not be read:" + unreadable;
+  if (!host_.reasons.empty()) {
+    text += std::string(text.empty() ? "" : "\n\n") + "These settings of the host could not be read:";
+    for (const std::string& reason : host_.reasons) text += "\n" + panelcfg::shown_name(reason);
+  }
+  if (!text.empty()) app_.show_message(text);
 }
 
 bool TForm1::CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed) {

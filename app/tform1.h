@@ -54,8 +54,11 @@ class TForm1 {
   void createbtnClick(toolkit::Control& Sender);
 
  private:
-  // Scans each of the host's scan roots in turn (panelcfg::scan_roots).
+  // Scans each of the host's scan roots in turn (ScanRoots).
   void FindPanels(const std::vector<std::string>& roots);
+  // The host's own scan roots, then its add-on roots, read afresh from its
+  // settings (kept in host_).
+  std::vector<std::string> ScanRoots();
   // True when the file has a usable window titles section; `installed`
   // tells whether it holds an entry of the title in force.
   bool CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed);
@@ -93,6 +96,7 @@ class TForm1 {
   std::string wintitle;
   // The window definition file; empty means none.
   std::string winfile;
+  panelcfg::HostFolders host_;  // the host and its add-on roots, as the last scan read them
   std::string host_winfile_;  // the window file found in the host, read without following a link
   // The title as the window definition file holds it, and the text the
   // title box was given for it: while the box shows that text, the title

@@ -26,6 +26,7 @@
 #include "tests/support/current_folder.h"
 #include "tests/support/file_attributes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine_machine.h"
 
 namespace sembrix::app {
 namespace {
@@ -382,6 +383,50 @@ TEST_F(SharedWindowTest, FindsTheHostsFilesWhateverTheirCase) {
 
 // Where a panel takes the window under a number the host may not show (after
 // a gap, or past 63), the window says so once, after Modify, for all of them.
+// A host whose settings name add-on folders outside its main folder. The
+// window reads the system's own folders, so on Windows the host's settings
+// would lie elsewhere; on Linux the host lies in a Wine prefix of the test's
+// making.
+TEST_F(SharedWindowTest, ListsTheAddOnAircraftAfterTheHostsOwnAndNamesASharedIdent) {
+  if (sembrix::testing::kWindows) GTEST_SKIP() << "the window reads the system's own known folders";
+  sembrix::testing::Machine m;
+  const std::string host_folder = "C:/FSX";
+  m.write(host_folder + "/fsx.exe", "");
+  m.write(host_folder + "/tivak.cfg", "//Fuel Planner\r\nident=10010\r\n");
+  m.write(host_folder + "/SimObjects/Airplanes/own/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\n");
+  m.write("D:/Add-ons/cub/panel/panel.cfg",
+          "[Window Titles]\r\nWindow00=Main\r\nWindow01=GPS\r\n\r\n[Window01]\r\nident=10010\r\n");
+  m.write("C:/users/pilot/AppData/Roaming/Microsoft/FSX/fsx.cfg", "[Main]\r\nSimObjectPaths.0=" + m.windows("D:/Add-ons") + "\r\n");
+  open(800, m.native(host_folder));
+  const std::string cub = m.native("D:/Add-ons/cub/panel");
+  ASSERT_EQ(list().count(), 2);
+  EXPECT_EQ(driver->shown_item(list(), 0), "  " + sembrix::testing::native_path("SimObjects/Airplanes/own"));
+  EXPECT_EQ(driver->shown_item(list(), 1), "  " + cub);
+  driver->click_row(list(), 1, kNoModifier);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(driver->shown_item(list(), 1), "# " + cub);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "The window went into this panel file, where another window has its ident (a gauge may open that one "
+            "instead):\n\n" + cub + " (ident 10010 is also window01 'GPS')");
+  EXPECT_NE(sembrix::testing::read_file(cub + "/panel.cfg").find("window02=Fuel Planner"), std::string::npos);
+}
+
+TEST_F(SharedWindowTest, SaysWhatOfTheHostsSettingsCouldNotBeRead) {
+  if (sembrix::testing::kWindows) GTEST_SKIP() << "the window reads the system's own known folders";
+  sembrix::testing::Machine m;
+  const std::string host_folder = "C:/Prepar3D v5";
+  m.write(host_folder + "/Prepar3D.exe", "");
+  m.write(host_folder + "/aircraft/own/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\n");
+  m.write("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Broken/add-on.xml", "\xFF\xFE<");
+  open(800, m.native(host_folder));
+  EXPECT_EQ(list().count(), 1);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text, "These settings of the host could not be read:\n" +
+                                       m.native("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Broken/add-on.xml") +
+                                       ": UTF-16 text, which is not read (save it as UTF-8)");
+}
+
 TEST_F(SharedWindowTest, ModifySaysWhereTheHostMayNotShowTheWindow) {
   host.write("aircraft/without/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\nWindow05=Map\r\n");
   host.write("aircraft/plain/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\nWindow02=Map\r\n");
