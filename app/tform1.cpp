@@ -275,9 +275,13 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       return;
     }
     offered_restart_ = true;
-    if (app_.ask(text + "\n\n" + kRestartAsAdministratorQuestion) &&
-        !elevation_.restart_as_administrator(platform::current_folder()))
+    if (!app_.ask(text + "\n\n" + kRestartAsAdministratorQuestion)) return;
+    // The new program works on the host from now on: this window goes.
+    if (elevation_.restart_as_administrator(platform::current_folder())) {
+      window_->close();
+    } else {
       app_.show_message("Sembrix could not be started as administrator.");
+    }
   };
   const int count = ListBox1->count();
   for (int i = 0; i < count && !work->cancelled(); ++i) {
