@@ -327,7 +327,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       const bool for_rights =
           outcome.status == panelcfg::RewriteStatus::FileError && elevation_.refused_for_rights(outcome.code);
       refused_for_rights = refused_for_rights || for_rights;
-      failures.push_back({folder, for_rights ? kAdministratorReason : outcome.reason});
+      failures.push_back({folder, for_rights ? platform::kAdministratorReason : outcome.reason});
     }
     ListBox1->set_item(i, text);
     ++done;

@@ -453,7 +453,7 @@ TEST_F(SharedWindowTest, ARefusalForLackOfRightsIsSaidPlainlyAndARestartAsAdmini
     click("plain");
     driver->press(*form->modifybtn);
     ASSERT_FALSE(driver->boxes.empty());
-    const bool plain = driver->boxes[0].text.find(folder("plain") + ": " + kAdministratorReason) != std::string::npos;
+    const bool plain = driver->boxes[0].text.find(folder("plain") + ": " + platform::kAdministratorReason) != std::string::npos;
     EXPECT_EQ(plain, c.offered) << driver->boxes[0].text;
     EXPECT_EQ(driver->boxes[0].question, c.offered);
     EXPECT_EQ(driver->boxes[0].text.find(kRestartAsAdministratorQuestion) != std::string::npos, c.offered);

@@ -19,6 +19,8 @@
 
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/rules.h"
+#include "platform/fs/testing/fault_file_system.h"
+#include "platform/process/testing/recording_elevation.h"
 #include "tests/support/corpus.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/file_attributes.h"
@@ -525,6 +527,39 @@ TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheRun) {
     EXPECT_EQ(err.str(), "sembrix-cli: write error on standard output\n");
   }
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kRemoved);
+}
+
+// Where only an administrator could have changed a file (Windows, below
+// Program Files), the reason says so plainly; every other failure keeps
+// the system's reason.
+TEST_F(CliTest, ARefusalForLackOfRightsIsSaidPlainly) {
+  constexpr platform::ErrorCode kDenied = 4242;  // the code the elevation takes for lack of rights
+  struct Case {
+    const char* what;
+    platform::FsOp op;  // fails at every call
+    platform::ErrorCode code;
+    std::vector<std::string> args;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {"the host folder refused (tivak.tmp)", platform::FsOp::Lock, kDenied, {"install", "aircraft/bravo"}, true},
+      {"the panel file refused", platform::FsOp::MayWrite, kDenied, {"remove", "aircraft/alpha"}, true},
+      {"another failure", platform::FsOp::Lock, EIO, {"install", "aircraft/bravo"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FaultFileSystem fs(platform::native_file_system());
+    fs.fail(c.op, 0, c.code);
+    const platform::RecordingElevation elevation(kDenied);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_cli(c.args, out, err, fs, elevation), 1);
+    EXPECT_EQ(out.str(), "");
+    const std::string plain = "sembrix-cli: " + native_path(c.args[1]) + ": " + platform::kAdministratorReason + "\n";
+    EXPECT_EQ(err.str() == plain, c.plain) << err.str();
+    EXPECT_NE(err.str().find("sembrix-cli: " + native_path(c.args[1]) + ": "), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
 }
 
 TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
