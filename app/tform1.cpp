@@ -297,7 +297,12 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     if (!is_unmarked(text)) {
       folder = entry_folder(text);
       outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), scope);
-      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled) text[0] = ' ';
+      // One window of the title went: the mark stays where another, the
+      // panel's own, still stands in the file.
+      bool still_installed = false;
+      if (outcome.replaced()) CheckPanel(panelcfg::panel_path(folder), still_installed);
+      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled)
+        text[0] = still_installed ? '#' : ' ';
     } else {
       if (winfile.empty()) {
         rewrites.reset();

@@ -297,6 +297,41 @@ TEST_F(SharedWindowTest, ModifyAsksOnceBeforeRemovingThePanelsOwnWindows) {
   }
 }
 
+// A panel that holds a window of the title installed from the window file
+// and one of its own: Modify takes out the installed one, and the mark
+// stays while the panel's own window of the title stands in the file.
+TEST_F(SharedWindowTest, AfterModifyTheMarkFollowsTheWindowsLeftInTheFile) {
+  const std::string installed_then_own =
+      "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\nWindow02 = Fuel Planner\r\n\r\n"
+      "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\n//Fuel Planner\r\nident=FUEL\r\n\r\n"
+      "[Window02]\r\nfile=fuel.bmp\r\n";
+  const std::string own_then_installed =
+      "[Window Titles]\r\nWindow00=Fuel Planner\r\nWindow01=Fuel Planner\r\n\r\n"
+      "[Window00]\r\nfile=fuel.bmp\r\n\r\n[Window01]\r\n//Fuel Planner\r\nident=FUEL\r\n";
+  host.write("aircraft/first/panel.cfg", installed_then_own);
+  host.write("aircraft/second/panel.cfg", own_then_installed);
+  open();
+  const std::vector<std::string> removed = {"first", "second", "with"};
+  for (const std::string& name : removed) {
+    EXPECT_EQ(entry(name), "# " + folder(name));
+    click(name, kControl);
+  }
+  driver->boxes.clear();
+  driver->press(*form->modifybtn);
+  EXPECT_TRUE(driver->boxes.empty());
+  for (const std::string& name : removed)
+    EXPECT_EQ(host.read("aircraft/" + name + "/panel.cfg").find("//Fuel Planner"), std::string::npos) << name;
+  EXPECT_EQ(entry("first"), "# " + folder("first"));
+  EXPECT_EQ(entry("second"), "# " + folder("second"));
+  EXPECT_EQ(entry("with"), "  " + folder("with"));
+
+  // The files say the same as the marks.
+  std::vector<std::string> marks;
+  for (int i = 0; i < list().count(); ++i) marks.push_back(driver->shown_item(list(), i));
+  driver->press(*form->showbtn);
+  for (int i = 0; i < list().count(); ++i) EXPECT_EQ(driver->shown_item(list(), i), marks.at(i));
+}
+
 // A host whose aircraft live below SimObjects, or one with both roots,
 // in any letter case: all are listed, aircraft's first, each folder in
 // Windows' order whatever order the disk gives.

@@ -304,8 +304,10 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
     return FolderResult::Failed;
   }
   if (inv.dry_run) previewed.insert(folder);
+  // A removal takes out one window of the title; the panel's own may stand.
+  const bool installed = install || (!inv.dry_run && pc::check_panel(fs, path, title).installed);
   // Written all the same where the host may not show it; the report says so.
-  report.changed(folder, install, pc::hidden_window_notice(outcome));
+  report.changed(folder, install, installed, pc::hidden_window_notice(outcome));
   return FolderResult::Changed;
 }
 

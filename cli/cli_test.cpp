@@ -899,6 +899,41 @@ TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
   EXPECT_FALSE(host_.exists("tivak.tmp"));
 }
 
+// A panel with a window of the title installed from the window file and one
+// of its own: remove takes out the installed one, and --json says the panel
+// still holds a window of the title; --force then takes out its own.
+TEST_F(CliTest, JsonSaysWhatTheFileHoldsAfterARemoval) {
+  host_.write("aircraft/mixed/panel.cfg",
+              "[Window Titles]\r\nwindow00=Clock\r\nwindow01=Clock\r\n\r\n"
+              "[Window00]\r\nfile=clock.bmp\r\n\r\n[Window01]\r\n//Clock\r\nident=CLOCK\r\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* mixed;  // "installed" of aircraft/mixed
+    const char* alpha;
+  } cases[] = {
+      {{"remove", "--json", "aircraft/mixed", "aircraft/alpha"}, "true", "false"},
+      {{"remove", "--json", "--force", "aircraft/mixed"}, "false", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    // The folder as a JSON string holds it: a backslash doubled.
+    auto removed = [](const std::string& folder, const char* installed) {
+      std::string quoted;
+      for (const char ch : native_path(folder)) quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+      return "{\"folder\":\"" + quoted + "\",\"installed\":" + installed +
+             ",\"result\":\"removed\",\"reasons\":[],\"notices\":[]}";
+    };
+    EXPECT_NE(r.out.find(removed("aircraft/mixed", c.mixed)), std::string::npos) << r.out;
+    if (c.alpha) {
+      EXPECT_NE(r.out.find(removed("aircraft/alpha", c.alpha)), std::string::npos) << r.out;
+    }
+  }
+  const CliResult listed = run({"list"});
+  EXPECT_NE(listed.out.find("  " + native_path("aircraft/mixed") + "\n"), std::string::npos) << listed.out;
+}
+
 // --json: one document on standard output, for list, install and remove:
 // each folder with its mark, its result, its reasons and its notices, and
 // the messages not about one folder. Names are printed as in the lines.
