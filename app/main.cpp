@@ -17,6 +17,7 @@
 
 int main(int argc, char** argv) {
   using namespace sembrix;
+  platform::fail_writes_past_file_size_limit();
   const app::StartRequest start = app::parse_start(platform::program_arguments(argc, argv));
   switch (start.kind) {
     case app::StartRequest::Kind::Help:

@@ -137,8 +137,13 @@ void TForm1::TakeWindowFile(bool with_title) {
   if (with_title) wintitle.clear();
   // Found whatever its letter case, as Windows finds it (TIVAK.CFG).
   winfile = panelcfg::path_in_any_case(fs_, panelcfg::kDefaultWindowFile);
-  const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile);
+  // The host's own window file is taken as it stands there, never through
+  // a link; a file chosen with Change is read as chosen.
+  host_winfile_ = winfile;
+  const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile, platform::Links::NotFollowed);
   if (!read.readable) {
+    if (read.error == platform::kIsLink)
+      app_.show_message(panelcfg::shown_name(winfile) + " is a link; name the file with Change");
     winfile.clear();
     // Said on the notice line, not in a box: a start without one is common
     // (a user who only removes windows), and Modify says it again.
@@ -239,7 +244,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
         scope.window_file_title = WindowFileTitle();
       }
       const std::string folder = entry_folder(ListBox1->item(i));
-      if (panelcfg::check_panel(fs_, panelcfg::panel_path(folder), wintitle, scope.window_file_title, true).own) {
+      if (panelcfg::check_panel_below(fs_, folder, wintitle, scope.window_file_title, true).own) {
         own_rows.push_back(i);
         own_folders.push_back(folder);
       }
@@ -255,7 +260,9 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   // One run for the whole click: the temporary file is held from the first
   // rewrite to the last, and the window definition file read once. It is
   // let go before any message waits for the user.
-  std::optional<panelcfg::RewriteRun> rewrites(std::in_place, fs_);
+  panelcfg::RewriteOptions options;
+  options.host_window_file = host_winfile_;
+  std::optional<panelcfg::RewriteRun> rewrites(std::in_place, fs_, options);
   // The messages come once the work has ended and its dialog is gone, in
   // one box.
   auto report_failures = [&] {
@@ -299,8 +306,8 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), scope);
       // One window of the title went: the mark stays where another, the
       // panel's own, still stands in the file.
-      bool still_installed = false;
-      if (outcome.replaced()) CheckPanel(panelcfg::panel_path(folder), still_installed);
+      const bool still_installed =
+          outcome.replaced() && panelcfg::check_panel_below(fs_, folder, wintitle).installed;
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled)
         text[0] = still_installed ? '#' : ' ';
     } else {
@@ -363,23 +370,33 @@ void TForm1::StartEditor(const std::string& path) {
 
 void TForm1::FindPanels(const std::vector<std::string>& roots) {
   int found = 0;
-  const auto work = app_.begin_work({0, false});
-  auto probe = [this](const std::string& path) {
-    panelcfg::ProbeResult result;
-    result.has_section = CheckPanel(path, result.installed);
-    return result;
-  };
-  for (const std::string& root : roots) {
-    panelcfg::find_panels(fs_, root, probe, [&](std::string entry) {
-      ListBox1->append(entry);
-      ++found;
-      work->report(scan_progress(found), found);
-    });
+  std::string unreadable;
+  {
+    const auto work = app_.begin_work({0, false});
+    auto probe = [this](platform::FileSystem& folder, const std::string& name) {
+      panelcfg::ProbeResult result;
+      result.has_section = CheckPanel(folder, name, result.installed);
+      return result;
+    };
+    for (const std::string& root : roots) {
+      panelcfg::find_panels(
+          fs_, root, probe,
+          [&](std::string entry) {
+            ListBox1->append(entry);
+            ++found;
+            work->report(scan_progress(found), found);
+          },
+          [&](const std::string& folder, const std::string& reason) {
+            unreadable += "\n" + panelcfg::shown_name(folder) + ": " + reason;
+          });
+    }
   }
+  // Every folder the scan could not read, in one message once it is over.
+  if (!unreadable.empty()) app_.show_message("These folders could not be read:" + unreadable);
 }
 
-bool TForm1::CheckPanel(const std::string& path, bool& installed) {
-  const panelcfg::ProbeResult probe = panelcfg::check_panel(fs_, path, wintitle);
+bool TForm1::CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed) {
+  const panelcfg::ProbeResult probe = panelcfg::check_panel(folder, name, wintitle);
   installed = probe.installed;
   return probe.has_section;
 }

@@ -58,7 +58,7 @@ class TForm1 {
   void FindPanels(const std::vector<std::string>& roots);
   // True when the file has a usable window titles section; `installed`
   // tells whether it holds an entry of the title in force.
-  bool CheckPanel(const std::string& path, bool& installed);
+  bool CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed);
   panelcfg::RewriteOutcome InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
   // The scope says which window of the title goes (RemoveScope).
   panelcfg::RewriteOutcome RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
@@ -93,6 +93,7 @@ class TForm1 {
   std::string wintitle;
   // The window definition file; empty means none.
   std::string winfile;
+  std::string host_winfile_;  // the window file found in the host, read without following a link
   // The title as the window definition file holds it, and the text the
   // title box was given for it: while the box shows that text, the title
   // in force keeps the file's bytes, also where they are not UTF-8.

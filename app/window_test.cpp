@@ -48,13 +48,16 @@ class SharedWindowTest : public ::testing::Test {
     app.reset();
   }
 
-  void open(int screen_width = 800, std::optional<std::string> host_folder = std::nullopt) {
-    open_on(toolkit::four_by_three_screen(screen_width), std::move(host_folder));
+  void open(int screen_width = 800, std::optional<std::string> host_folder = std::nullopt,
+            platform::FileSystem* fs = nullptr) {
+    open_on(toolkit::four_by_three_screen(screen_width), std::move(host_folder), fs);
   }
-  void open_on(const toolkit::ScreenOptions& screen, std::optional<std::string> host_folder = std::nullopt) {
+  void open_on(const toolkit::ScreenOptions& screen, std::optional<std::string> host_folder = std::nullopt,
+               platform::FileSystem* fs = nullptr) {
     form.reset();
     app = driver->application(screen);
-    form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor, std::move(host_folder));
+    form = std::make_unique<TForm1>(*app, fs != nullptr ? *fs : platform::native_file_system(), editor,
+                                    std::move(host_folder));
     driver->show(form->form());
   }
 
@@ -121,6 +124,35 @@ TEST_F(SharedWindowTest, StartUpTakesTheTitleFromTheWindowFile) {
     EXPECT_EQ(driver->shown_text(*form->Label3) == kNoWindowFileNotice, c.window_file == nullptr);
   }
 }
+
+// A folder the scan cannot read is named with the reason, all of them in one
+// message once the list is made; the others are listed as ever.
+TEST_F(SharedWindowTest, FoldersTheScanCannotReadAreNamedInOneMessage) {
+  platform::FaultFileSystem faulty(platform::native_file_system());
+  // The host folder (for the window file), "aircraft", then "plain".
+  faulty.fail(platform::FsOp::OpenFolder, 3, EACCES);
+  open(800, std::nullopt, &faulty);
+  EXPECT_EQ(list().count(), 2);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text, "These folders could not be read:\n" + folder("plain") + ": " +
+                                       platform::native_file_system().describe(EACCES));
+}
+
+#if !defined(_WIN32)
+// The host's own window file is taken as it stands there: a link (to a file
+// its owner may not want copied into every panel) is not read.
+TEST_F(SharedWindowTest, ALinkedWindowFileInTheHostIsNotRead) {
+  TempDir elsewhere;
+  elsewhere.write("secret.cfg", "//Secret\r\nsecret=1\r\n");
+  std::remove("tivak.cfg");
+  std::filesystem::create_symlink(elsewhere.at("secret.cfg"), "tivak.cfg");
+  open();
+  EXPECT_EQ(title_box(), "");
+  EXPECT_EQ(file_label(), "");
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text, "tivak.cfg is a link; name the file with Change");
+}
+#endif
 
 TEST_F(SharedWindowTest, CaptionsTextsAndFonts) {
   open();

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -707,6 +711,99 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   EXPECT_EQ(r.err, prefix + std::strerror(EISDIR) + "\n");
 #endif
   EXPECT_EQ(read("aircraft/bravo/old/PANEL.CFG"), kPanel);
+}
+
+#if !defined(_WIN32)
+// A named folder that is a link or no folder at any level below the scan
+// root is named so, and nothing anywhere is read or written through it: a
+// dangling link or a FIFO deep below "aircraft" once led the rewrite to the
+// file system's root.
+TEST_F(CliTest, ANamedFolderThatIsALinkOrNoFolderIsRefusedAtItsLevel) {
+  TempDir outside;
+  outside.write("panel/panel.cfg", kPanel);
+  host_.make_folder("aircraft/p2");
+  ASSERT_EQ(::symlink("/nowhere/at/all", host_.at("aircraft/p2/panel").c_str()), 0);
+  host_.make_folder("aircraft/p3");
+  ASSERT_EQ(::mkfifo(host_.at("aircraft/p3/panel").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(outside.path().c_str(), host_.at("aircraft/p4").c_str()), 0);
+  const struct {
+    const char* folder;
+    const char* err;
+  } cases[] = {
+      {"aircraft/p2/panel", "sembrix-cli: aircraft/p2/panel is a link; not followed\n"},
+      {"aircraft/p3/panel", "sembrix-cli: aircraft/p3/panel: not a folder\n"},
+      {"aircraft/p3/panel/deeper", "sembrix-cli: aircraft/p3/panel: not a folder\n"},
+      {"aircraft/p4/panel", "sembrix-cli: aircraft/p4 is a link; not followed\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"install", "remove"}) {
+      SCOPED_TRACE(std::string(command) + " " + c.folder);
+      const CliResult r = run({command, "--title", "Radio", c.folder});
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+  EXPECT_EQ(outside.read("panel/panel.cfg"), kPanel);
+  EXPECT_EQ(sembrix::testing::names_in(outside.at("panel")), std::vector<std::string>{"panel.cfg"});
+}
+
+// The host's own tivak.cfg is taken as it stands there: as a link (to a file
+// another user may not read) it is refused before anything is written; a
+// window file the user names is read as named.
+TEST_F(CliTest, TheHostsWindowFileIsNeverReadThroughALink) {
+  TempDir elsewhere;
+  elsewhere.write("secret.cfg", "//Hidden\r\nsecret=1\r\n");
+  std::remove("tivak.cfg");
+  ASSERT_EQ(::symlink(elsewhere.at("secret.cfg").c_str(), "tivak.cfg"), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"install", "--all"}, {"install", "aircraft/bravo"},
+        {"remove", "--all"}, {"install", "--dry-run", "--all"}}) {
+    SCOPED_TRACE(args.back());
+    const CliResult r = run(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "sembrix-cli: tivak.cfg is a link; name the file with --window (see sembrix-cli --help)\n");
+  }
+  const CliResult listed = run({"list"});
+  EXPECT_EQ(listed.err.rfind("sembrix-cli: tivak.cfg is a link; name the file with --window", 0), 0u) << listed.err;
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+
+  // Named, the same link is read as named.
+  const CliResult named = run({"install", "--window", "tivak.cfg", "aircraft/bravo"});
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_NE(read("aircraft/bravo/panel.cfg").find("secret=1"), std::string::npos);
+}
+
+#endif
+
+// A folder the scan cannot read is named with the reason, and the run ends
+// with status 1: the list, or the change of every panel, is not complete.
+TEST_F(CliTest, AFolderTheScanCannotReadIsNamedAndFailsTheRun) {
+  constexpr platform::ErrorCode kNoRight = EACCES;
+  const std::string line = native_path("sembrix-cli: aircraft/alpha: ") + platform::native_file_system().describe(kNoRight) + "\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list"}, {"install", "--all"}, {"remove", "--all"}}) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    platform::FaultFileSystem faulty(platform::native_file_system());
+    // The current folder twice (the window file's name in any case, the scan
+    // roots), then "aircraft", then "alpha".
+    faulty.fail(platform::FsOp::List, 4, kNoRight);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_cli(args, out, err, faulty), 1);
+    EXPECT_EQ(err.str(), line);
+  }
+  // With --json the folder is among the document's errors, and standard
+  // error stays quiet.
+  platform::FaultFileSystem faulty(platform::native_file_system());
+  faulty.fail(platform::FsOp::List, 4, kNoRight);
+  std::ostringstream out, err;
+  EXPECT_EQ(run_cli({"list", "--json"}, out, err, faulty), 1);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(out.str().find("alpha: " + platform::native_file_system().describe(kNoRight) + "\""), std::string::npos)
+      << out.str();
+  // Not seen, so not removed; the folders seen were changed all the same.
+  EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
 }
 
 TEST_F(CliTest, OneFailureDoesNotStopTheOtherFolders) {

@@ -17,7 +17,11 @@ struct WindowFileTitle {
 };
 
 // Reads the first line of a window definition file and takes its title.
-WindowFileTitle read_window_title(platform::FileSystem& fs, const std::string& path);
+// With Links::NotFollowed (the window file found in the host, which another
+// user may have made a link to a file of theirs), a link at the path is
+// refused (platform::kIsLink); a file the user named is read as named.
+WindowFileTitle read_window_title(platform::FileSystem& fs, const std::string& path,
+                                  platform::Links links = platform::Links::Followed);
 
 // The most text a window definition file may hold: it is held whole, read
 // once for any number of installs.
@@ -43,6 +47,8 @@ struct WindowBody {
     }
   }
 };
-WindowBody read_window_body(platform::FileSystem& fs, const std::string& file);
+// With `links` as for read_window_title().
+WindowBody read_window_body(platform::FileSystem& fs, const std::string& file,
+                            platform::Links links = platform::Links::Followed);
 
 }  // namespace sembrix::panelcfg
