@@ -274,7 +274,8 @@ enum class FolderResult { Changed, Skipped, Failed };
 // is skipped, as the real run skips it the second time.
 FolderResult change_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
                            const std::string& folder, bool needs_change, std::ostream& out, Report& report,
-                           platform::FileSystem& fs, pc::RewriteRun& rewrites, std::set<std::string>& previewed) {
+                           platform::FileSystem& fs, const platform::Elevation& elevation,
+                           pc::RewriteRun& rewrites, std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
   if (!needs_change) {
@@ -310,12 +311,17 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
     return FolderResult::Skipped;
   }
   if (!outcome.replaced()) {
-    report.failed(folder, outcome.reason);
+    // Said plainly where only an administrator could have changed it.
+    const bool for_rights =
+        outcome.status == pc::RewriteStatus::FileError && elevation.refused_for_rights(outcome.code);
+    report.failed(folder, for_rights ? platform::kAdministratorReason : outcome.reason);
     return FolderResult::Failed;
   }
   if (inv.dry_run) previewed.insert(folder);
+  // A removal takes out one window of the title; the panel's own may stand.
+  const bool installed = install || (!inv.dry_run && pc::check_panel_below(fs, folder, title).installed);
   // Written all the same where the host may not show it; the report says so.
-  report.changed(folder, install, pc::hidden_window_notice(outcome));
+  report.changed(folder, install, installed, pc::hidden_window_notice(outcome));
   return FolderResult::Changed;
 }
 
@@ -327,7 +333,7 @@ bool prints_patch(const std::vector<std::string>& args) {
 }
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            platform::FileSystem& fs) {
+            platform::FileSystem& fs, const platform::Elevation& elevation) {
   const Parsed parsed = parse(args);
   if (parsed.help) {
     out << usage();
@@ -437,7 +443,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       }
       where = checked.folder;
     }
-    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, rewrites, previewed) == FolderResult::Failed)
+    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, elevation, rewrites, previewed) == FolderResult::Failed)
       any_failed = true;
   }
   return report.finish(any_failed ? kExitFailed : kExitDone);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fs/file_system.h"
+#include "platform/process/elevation.h"
 
 namespace sembrix::cli {
 
@@ -19,8 +20,9 @@ inline constexpr int kExitUsage = 2;       // the command line was not usable
 
 // Runs one command. `args` are the arguments after the program name. Results
 // go to `out`, one line per folder; failures and usage errors to `err`.
+// `elevation` tells a refusal for lack of rights, which is said plainly.
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            platform::FileSystem& fs);
+            platform::FileSystem& fs, const platform::Elevation& elevation = platform::native_elevation());
 
 // Whether the command prints a patch (a dry run): its bytes, line ends
 // included, must reach standard output as written.

@@ -31,8 +31,9 @@ void Report::listed(const std::string& folder, bool installed) {
   out_ << (installed ? "# " : "  ") << shown_name(folder) << '\n';
 }
 
-void Report::changed(const std::string& folder, bool install, const std::string& notice) {
-  if (format_ == Format::Json) return entry(folder, install ? "true" : "false", install ? "installed" : "removed", "", notice);
+void Report::changed(const std::string& folder, bool install, bool installed, const std::string& notice) {
+  if (format_ == Format::Json)
+    return entry(folder, installed ? "true" : "false", install ? "installed" : "removed", "", notice);
   if (dry_run_) return;
   out_ << (install ? "installed " : "removed ") << shown_name(folder);
   if (!notice.empty()) out_ << " (" << shown_name(notice) << ')';
