@@ -104,6 +104,7 @@ class QtDriver final : public WindowDriver {
   int font_pixels(toolkit::Control& control) override { return widget_of(control)->font().pixelSize(); }
   bool fixed_pitch(toolkit::Control& control) override { return QFontInfo(widget_of(control)->font()).fixedPitch(); }
   bool has_focus(toolkit::Control& control) override { return widget_of(control)->hasFocus(); }
+  bool shown(toolkit::Form& form) override { return widget_of(form)->isVisible(); }
 
  private:
   static QPoint row_point(QListWidget* list, int row) {

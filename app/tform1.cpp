@@ -308,9 +308,13 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       return;
     }
     offered_restart_ = true;
-    if (app_.ask(text + "\n\n" + kRestartAsAdministratorQuestion) &&
-        !elevation_.restart_as_administrator(platform::current_folder()))
+    if (!app_.ask(text + "\n\n" + kRestartAsAdministratorQuestion)) return;
+    // The new program works on the host from now on: this window goes.
+    if (elevation_.restart_as_administrator(platform::current_folder())) {
+      window_->close();
+    } else {
       app_.show_message("Sembrix could not be started as administrator.");
+    }
   };
   const int count = ListBox1->count();
   for (int i = 0; i < count && !work->cancelled(); ++i) {
@@ -326,7 +330,12 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     if (!is_unmarked(text)) {
       folder = entry_folder(text);
       outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), scope);
-      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled) text[0] = ' ';
+      // One window of the title went: the mark stays where another, the
+      // panel's own, still stands in the file.
+      const bool still_installed =
+          outcome.replaced() && panelcfg::check_panel_below(fs_, folder, wintitle).installed;
+      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled)
+        text[0] = still_installed ? '#' : ' ';
     } else {
       if (winfile.empty()) {
         rewrites.reset();
@@ -361,7 +370,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       const bool for_rights =
           outcome.status == panelcfg::RewriteStatus::FileError && elevation_.refused_for_rights(outcome.code);
       refused_for_rights = refused_for_rights || for_rights;
-      failures.push_back({folder, for_rights ? kAdministratorReason : outcome.reason});
+      failures.push_back({folder, for_rights ? platform::kAdministratorReason : outcome.reason});
     }
     ListBox1->set_item(i, text);
     ++done;

@@ -119,10 +119,8 @@ class TForm1 {
 };
 
 inline constexpr const char* kNoWindowFileMessage = "No window file to install !";
-// The reason a file gets where Windows refuses it for lack of rights, and
-// the offer that follows it once.
-inline constexpr const char* kAdministratorReason =
-    "Windows lets only administrators change files here; start Sembrix as administrator";
+// The offer that follows the reason for a refusal for lack of rights
+// (platform::kAdministratorReason), once a run.
 inline constexpr const char* kRestartAsAdministratorQuestion =
     "Start Sembrix again as administrator, on this folder?";
 // The notice line's text after a start without the default window file.

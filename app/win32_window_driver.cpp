@@ -208,6 +208,7 @@ class Win32Driver final : public WindowDriver {
     return (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
   }
   bool has_focus(toolkit::Control& control) override { return GetFocus() == window_of(control); }
+  bool shown(toolkit::Form& form) override { return IsWindowVisible(window_of(form)) != FALSE; }
 
  private:
   static HFONT font_of(toolkit::Control& control) {

@@ -63,6 +63,8 @@ class WindowDriver {
   virtual int font_pixels(toolkit::Control& control) = 0;  // the character height
   virtual bool fixed_pitch(toolkit::Control& control) = 0;
   virtual bool has_focus(toolkit::Control& control) = 0;
+  // Whether the form stands on the screen: shown, and not closed.
+  virtual bool shown(toolkit::Form& form) = 0;
 
   // Message boxes are recorded and confirmed as they come up; a question
   // is answered Yes while `answer_yes` is set, else No. A file-open

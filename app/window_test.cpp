@@ -330,6 +330,41 @@ TEST_F(SharedWindowTest, ModifyAsksOnceBeforeRemovingThePanelsOwnWindows) {
   }
 }
 
+// A panel that holds a window of the title installed from the window file
+// and one of its own: Modify takes out the installed one, and the mark
+// stays while the panel's own window of the title stands in the file.
+TEST_F(SharedWindowTest, AfterModifyTheMarkFollowsTheWindowsLeftInTheFile) {
+  const std::string installed_then_own =
+      "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\nWindow02 = Fuel Planner\r\n\r\n"
+      "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\n//Fuel Planner\r\nident=FUEL\r\n\r\n"
+      "[Window02]\r\nfile=fuel.bmp\r\n";
+  const std::string own_then_installed =
+      "[Window Titles]\r\nWindow00=Fuel Planner\r\nWindow01=Fuel Planner\r\n\r\n"
+      "[Window00]\r\nfile=fuel.bmp\r\n\r\n[Window01]\r\n//Fuel Planner\r\nident=FUEL\r\n";
+  host.write("aircraft/first/panel.cfg", installed_then_own);
+  host.write("aircraft/second/panel.cfg", own_then_installed);
+  open();
+  const std::vector<std::string> removed = {"first", "second", "with"};
+  for (const std::string& name : removed) {
+    EXPECT_EQ(entry(name), "# " + folder(name));
+    click(name, kControl);
+  }
+  driver->boxes.clear();
+  driver->press(*form->modifybtn);
+  EXPECT_TRUE(driver->boxes.empty());
+  for (const std::string& name : removed)
+    EXPECT_EQ(host.read("aircraft/" + name + "/panel.cfg").find("//Fuel Planner"), std::string::npos) << name;
+  EXPECT_EQ(entry("first"), "# " + folder("first"));
+  EXPECT_EQ(entry("second"), "# " + folder("second"));
+  EXPECT_EQ(entry("with"), "  " + folder("with"));
+
+  // The files say the same as the marks.
+  std::vector<std::string> marks;
+  for (int i = 0; i < list().count(); ++i) marks.push_back(driver->shown_item(list(), i));
+  driver->press(*form->showbtn);
+  for (int i = 0; i < list().count(); ++i) EXPECT_EQ(driver->shown_item(list(), i), marks.at(i));
+}
+
 // A host whose aircraft live below SimObjects, or one with both roots,
 // in any letter case: all are listed, aircraft's first, each folder in
 // Windows' order whatever order the disk gives.
@@ -494,22 +529,25 @@ TEST_F(SharedWindowTest, AMessageShowsAFoldersControlCharactersEscaped) {
   EXPECT_EQ(host.read("aircraft/" + name + "/panel.cfg"), kPanelWithout);
 }
 
-// Another program changed the files since the scan: the rewrite decides
-// from what it reads, writes nothing, and the marks then show what the
-// files hold.
+// Where only an administrator could have changed the files, the window
+// says so and offers once to start again as administrator; once the new
+// program has started, this window closes, so that no two work on one host.
 TEST_F(SharedWindowTest, ARefusalForLackOfRightsIsSaidPlainlyAndARestartAsAdministratorOfferedOnce) {
   constexpr platform::ErrorCode kDenied = 4242;  // the code the elevation takes for lack of rights
   struct Case {
     const char* what;
     platform::ErrorCode code;  // of every hold on tivak.tmp, as where the host folder is refused
     bool answer_yes;
+    bool starts;     // whether the system starts the program again
     bool offered;
-    bool restarted;
+    bool restarted;  // asked to start again
+    bool closes;
   };
   const Case cases[] = {
-      {"refused for rights, Yes", kDenied, true, true, true},
-      {"refused for rights, No", kDenied, false, true, false},
-      {"another failure", EIO, true, false, false},
+      {"refused for rights, Yes", kDenied, true, true, true, true, true},
+      {"refused for rights, Yes, not started", kDenied, true, false, true, true, false},
+      {"refused for rights, No", kDenied, false, true, true, false, false},
+      {"another failure", EIO, true, true, false, false, false},
   };
   const std::string before = host.read("aircraft/plain/panel.cfg");
   for (const Case& c : cases) {
@@ -517,33 +555,48 @@ TEST_F(SharedWindowTest, ARefusalForLackOfRightsIsSaidPlainlyAndARestartAsAdmini
     platform::FaultFileSystem fs(platform::native_file_system());
     fs.fail(platform::FsOp::Lock, 0, c.code);
     platform::RecordingElevation elevation(kDenied);
+    elevation.starts = c.starts;
     form.reset();
     app = driver->application(800);
     form = std::make_unique<TForm1>(*app, fs, editor, std::nullopt, elevation);
     driver->show(form->form());
     driver->boxes.clear();
     driver->answer_yes = c.answer_yes;
-    for (int press = 0; press < 2; ++press) {
-      click("plain");
-      driver->press(*form->modifybtn);
-    }
-    ASSERT_EQ(driver->boxes.size(), 2u);
-    const bool plain = driver->boxes[0].text.find(folder("plain") + ": " + kAdministratorReason) != std::string::npos;
+    click("plain");
+    driver->press(*form->modifybtn);
+    ASSERT_FALSE(driver->boxes.empty());
+    const bool plain = driver->boxes[0].text.find(folder("plain") + ": " + platform::kAdministratorReason) != std::string::npos;
     EXPECT_EQ(plain, c.offered) << driver->boxes[0].text;
     EXPECT_EQ(driver->boxes[0].question, c.offered);
     EXPECT_EQ(driver->boxes[0].text.find(kRestartAsAdministratorQuestion) != std::string::npos, c.offered);
-    // Once a run: the second refusal is said, not asked.
-    EXPECT_FALSE(driver->boxes[1].question);
     ASSERT_EQ(elevation.restarts.size(), c.restarted ? 1u : 0u);
     if (c.restarted) {
       EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::u8path(elevation.restarts[0]), host.path()));
     }
+    const std::size_t after_first = c.restarted && !c.starts ? 2u : 1u;
+    ASSERT_EQ(driver->boxes.size(), after_first);
+    if (after_first == 2u) {
+      EXPECT_EQ(driver->boxes[1].text, "Sembrix could not be started as administrator.");
+    }
+    EXPECT_EQ(driver->shown(form->form()), !c.closes);
     EXPECT_EQ(entry("plain"), "  " + folder("plain"));
     EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), before);
+    if (!c.closes) {
+      // Once a run: the second refusal is said, not asked.
+      click("plain");
+      driver->press(*form->modifybtn);
+      ASSERT_EQ(driver->boxes.size(), after_first + 1);
+      EXPECT_FALSE(driver->boxes.back().question);
+      EXPECT_EQ(elevation.restarts.size(), c.restarted ? 1u : 0u);
+      EXPECT_TRUE(driver->shown(form->form()));
+    }
     form.reset();
   }
 }
 
+// Another program changed the files since the scan: the rewrite decides
+// from what it reads, writes nothing, and the marks then show what the
+// files hold.
 TEST_F(SharedWindowTest, MarksFollowFilesChangedSinceTheScan) {
   open();
   click("with");

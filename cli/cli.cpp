@@ -277,7 +277,8 @@ enum class FolderResult { Changed, Skipped, Failed };
 // is skipped, as the real run skips it the second time.
 FolderResult change_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
                            const std::string& folder, bool needs_change, std::ostream& out, Report& report,
-                           platform::FileSystem& fs, pc::RewriteRun& rewrites, std::set<std::string>& previewed,
+                           platform::FileSystem& fs, const platform::Elevation& elevation,
+                           pc::RewriteRun& rewrites, std::set<std::string>& previewed,
                            const std::vector<std::string>& add_on_roots, const std::string& ident) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
@@ -314,10 +315,16 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
     return FolderResult::Skipped;
   }
   if (!outcome.replaced()) {
-    report.failed(folder, outcome.reason);
+    // Said plainly where only an administrator could have changed it.
+    const bool for_rights =
+        outcome.status == pc::RewriteStatus::FileError && elevation.refused_for_rights(outcome.code);
+    report.failed(folder, for_rights ? platform::kAdministratorReason : outcome.reason);
     return FolderResult::Failed;
   }
   if (inv.dry_run) previewed.insert(folder);
+  // A removal takes out one window of the title; the panel's own may stand.
+  const bool installed =
+      install || (!inv.dry_run && pc::check_panel_below(fs, folder, title, {}, false, add_on_roots).installed);
   // Written all the same where the host may not show it, or where another
   // window has the window's ident; the report says so.
   std::vector<std::string> notices;
@@ -326,7 +333,7 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
     for (std::string& notice : pc::ident_notices(fs, path, ident, outcome.window_number))
       notices.push_back(std::move(notice));
   }
-  report.changed(folder, install, notices);
+  report.changed(folder, install, installed, notices);
   return FolderResult::Changed;
 }
 
@@ -338,12 +345,12 @@ bool prints_patch(const std::vector<std::string>& args) {
 }
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            platform::FileSystem& fs) {
-  return run_cli(args, out, err, fs, platform::known_folders("."));
+            platform::FileSystem& fs, const platform::Elevation& elevation) {
+  return run_cli(args, out, err, fs, platform::known_folders("."), elevation);
 }
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, platform::FileSystem& fs,
-            const platform::KnownFolders& known) {
+            const platform::KnownFolders& known, const platform::Elevation& elevation) {
   const Parsed parsed = parse(args);
   if (parsed.help) {
     out << usage();
@@ -464,7 +471,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       }
       where = checked.folder;
     }
-    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, rewrites, previewed,
+    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, elevation, rewrites, previewed,
                       host.add_on_roots, ident) == FolderResult::Failed)
       any_failed = true;
   }

@@ -10,6 +10,7 @@
 
 #include "platform/fs/file_system.h"
 #include "platform/known_folders/known_folders.h"
+#include "platform/process/elevation.h"
 
 namespace sembrix::cli {
 
@@ -20,12 +21,13 @@ inline constexpr int kExitUsage = 2;       // the command line was not usable
 
 // Runs one command. `args` are the arguments after the program name. Results
 // go to `out`, one line per folder; failures and usage errors to `err`.
+// `elevation` tells a refusal for lack of rights, which is said plainly.
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            platform::FileSystem& fs);
+            platform::FileSystem& fs, const platform::Elevation& elevation = platform::native_elevation());
 // The same for a host that reads its settings from the folders `known`
 // (the system's own, platform::known_folders, in the form above).
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, platform::FileSystem& fs,
-            const platform::KnownFolders& known);
+            const platform::KnownFolders& known, const platform::Elevation& elevation = platform::native_elevation());
 
 // Whether the command prints a patch (a dry run): its bytes, line ends
 // included, must reach standard output as written.

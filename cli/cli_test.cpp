@@ -24,6 +24,7 @@
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/rules.h"
 #include "platform/fs/testing/fault_file_system.h"
+#include "platform/process/testing/recording_elevation.h"
 #include "tests/support/corpus.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/file_attributes.h"
@@ -532,6 +533,39 @@ TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheRun) {
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kRemoved);
 }
 
+// Where only an administrator could have changed a file (Windows, below
+// Program Files), the reason says so plainly; every other failure keeps
+// the system's reason.
+TEST_F(CliTest, ARefusalForLackOfRightsIsSaidPlainly) {
+  constexpr platform::ErrorCode kDenied = 4242;  // the code the elevation takes for lack of rights
+  struct Case {
+    const char* what;
+    platform::FsOp op;  // fails at every call
+    platform::ErrorCode code;
+    std::vector<std::string> args;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {"the host folder refused (tivak.tmp)", platform::FsOp::Lock, kDenied, {"install", "aircraft/bravo"}, true},
+      {"the panel file refused", platform::FsOp::MayWrite, kDenied, {"remove", "aircraft/alpha"}, true},
+      {"another failure", platform::FsOp::Lock, EIO, {"install", "aircraft/bravo"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FaultFileSystem fs(platform::native_file_system());
+    fs.fail(c.op, 0, c.code);
+    const platform::RecordingElevation elevation(kDenied);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_cli(c.args, out, err, fs, elevation), 1);
+    EXPECT_EQ(out.str(), "");
+    const std::string plain = "sembrix-cli: " + native_path(c.args[1]) + ": " + platform::kAdministratorReason + "\n";
+    EXPECT_EQ(err.str() == plain, c.plain) << err.str();
+    EXPECT_NE(err.str().find("sembrix-cli: " + native_path(c.args[1]) + ": "), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+}
+
 TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
   // The same round trip on a lower-case and an upper-case file name; the
   // rewritten file is always panel.cfg.
@@ -960,6 +994,41 @@ TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
   EXPECT_EQ(read("aircraft/bravo/old/PANEL.CFG"), kPanel);
   EXPECT_FALSE(host_.exists("tivak.tmp"));
+}
+
+// A panel with a window of the title installed from the window file and one
+// of its own: remove takes out the installed one, and --json says the panel
+// still holds a window of the title; --force then takes out its own.
+TEST_F(CliTest, JsonSaysWhatTheFileHoldsAfterARemoval) {
+  host_.write("aircraft/mixed/panel.cfg",
+              "[Window Titles]\r\nwindow00=Clock\r\nwindow01=Clock\r\n\r\n"
+              "[Window00]\r\nfile=clock.bmp\r\n\r\n[Window01]\r\n//Clock\r\nident=CLOCK\r\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* mixed;  // "installed" of aircraft/mixed
+    const char* alpha;
+  } cases[] = {
+      {{"remove", "--json", "aircraft/mixed", "aircraft/alpha"}, "true", "false"},
+      {{"remove", "--json", "--force", "aircraft/mixed"}, "false", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    // The folder as a JSON string holds it: a backslash doubled.
+    auto removed = [](const std::string& folder, const char* installed) {
+      std::string quoted;
+      for (const char ch : native_path(folder)) quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+      return "{\"folder\":\"" + quoted + "\",\"installed\":" + installed +
+             ",\"result\":\"removed\",\"reasons\":[],\"notices\":[]}";
+    };
+    EXPECT_NE(r.out.find(removed("aircraft/mixed", c.mixed)), std::string::npos) << r.out;
+    if (c.alpha) {
+      EXPECT_NE(r.out.find(removed("aircraft/alpha", c.alpha)), std::string::npos) << r.out;
+    }
+  }
+  const CliResult listed = run({"list"});
+  EXPECT_NE(listed.out.find("  " + native_path("aircraft/mixed") + "\n"), std::string::npos) << listed.out;
 }
 
 // --json: one document on standard output, for list, install and remove:

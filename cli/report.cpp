@@ -31,8 +31,9 @@ void Report::listed(const std::string& folder, bool installed) {
   out_ << (installed ? "# " : "  ") << shown_name(folder) << '\n';
 }
 
-void Report::changed(const std::string& folder, bool install, const std::vector<std::string>& notices) {
-  if (format_ == Format::Json) return entry(folder, install ? "true" : "false", install ? "installed" : "removed", "", notices);
+void Report::changed(const std::string& folder, bool install, bool installed, const std::vector<std::string>& notices) {
+  if (format_ == Format::Json)
+    return entry(folder, installed ? "true" : "false", install ? "installed" : "removed", "", notices);
   if (dry_run_) return;
   out_ << (install ? "installed " : "removed ") << shown_name(folder);
   for (std::size_t i = 0; i < notices.size(); ++i) out_ << (i ? "; " : " (") << shown_name(notices[i]);

@@ -28,8 +28,10 @@ class Report {
   // A list entry.
   void listed(const std::string& folder, bool installed);
   // A folder changed (nothing is said in a dry run: the diff says it);
-  // `notice` says why the host may not show the window, when it may not.
-  void changed(const std::string& folder, bool install, const std::vector<std::string>& notices);
+  // `installed` is what its panel file holds afterwards (a window of the
+  // title of its own may stand after a removal); `notices` say why the host
+  // may not show the window, or which other windows have its ident.
+  void changed(const std::string& folder, bool install, bool installed, const std::vector<std::string>& notices);
   // A folder that needed no change: `installed` is what its panel file holds.
   void skipped(const std::string& folder, bool installed, const std::string& reason);
   // A folder that could not be changed: "sembrix-cli: FOLDER: REASON".

@@ -416,8 +416,12 @@ TEST(Rewrite, AnotherProgramsEditAtAnyInstantOfAnInstallIsNeverLost) {
                  const std::string now = dir.read("aircraft/a/panel.cfg");
                  ASSERT_NE(now.find(edit.bytes), std::string::npos)
                      << "round " << round << ": " << (got.replaced() ? "replaced" : got.reason) << "\n" << now;
+                 // Refused as changed, or, where the edit still held the
+                 // file open when the replace looked, as open for writing.
                  if (!got.replaced()) {
-                   ASSERT_EQ(got.reason, "panel.cfg: " + changed) << "round " << round;
+                   ASSERT_TRUE(got.reason == "panel.cfg: " + changed ||
+                               got.reason == "panel.cfg: " + platform::own_error_text(platform::kOpenForWriting))
+                       << "round " << round << ": " << got.reason;
                    ++refused;
                  }
                }});
@@ -452,7 +456,7 @@ Written line_by_line(const std::string& path, const Producer& produce) {
   LineReader panel(native(), error);
   panel.open(path);
   LineByLineOutput out(panel);
-  RewriteFiles files{native(), error, panel, out, path, {}};
+  RewriteFiles files{native(), error, panel, out, path, {}, -1, -1, {}};
   const RewriteStatus status = produce(files);
   EXPECT_EQ(error.take(), 0);
   return {status, out.bytes};

@@ -40,6 +40,9 @@ inline constexpr ErrorCode kSystemFile = -6;
 // Another process still held the temporary file when the wait was over
 // (FileSystem::lock).
 inline constexpr ErrorCode kHeldByOther = -7;
+// Another program holds the file open for writing, so that it may still
+// write into it at any instant (FileSystem::replace, where the system tells).
+inline constexpr ErrorCode kOpenForWriting = -8;
 
 // The text of this layer's own codes; empty for a platform's code.
 inline std::string own_error_text(ErrorCode code) {
@@ -51,6 +54,7 @@ inline std::string own_error_text(ErrorCode code) {
     case kNotFolder: return "not a folder";
     case kSystemFile: return "a file of the system (/proc, /sys); not read";
     case kHeldByOther: return "another run holds this host";
+    case kOpenForWriting: return "open for writing in another program; left as it is";
     default: return {};
   }
 }
@@ -324,9 +328,9 @@ class FileSystem {
   // that checksum over its first `checksummed` bytes, which tells a write
   // of the same size within the clock's step; where the system grants a
   // read lease (Linux: to the file's owner or root), no other program may
-  // have it open to write when the lease is taken, before the exchange, nor
-  // wait to open it so when its name is settled. Else the exchange is
-  // undone (kChangedByOther). What cannot be told: a program that found the
+  // have it open to write when the lease is taken, before the exchange
+  // (kOpenForWriting, nothing exchanged), nor wait to open it so when its
+  // name is settled. Else the exchange is undone (kChangedByOther). What cannot be told: a program that found the
   // file by its name before the exchange but reaches the opening for
   // writing only after the name is settled; without a lease, a write
   // through a handle opened before the exchange that lands after the last

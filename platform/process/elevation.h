@@ -10,6 +10,11 @@
 
 namespace sembrix::platform {
 
+// The reason a file gets where it was refused for lack of rights
+// (Elevation::refused_for_rights), in the window and on the command line.
+inline constexpr const char* kAdministratorReason =
+    "Windows lets only administrators change files here; start Sembrix as administrator";
+
 class Elevation {
  public:
   virtual ~Elevation() = default;

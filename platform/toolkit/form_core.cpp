@@ -91,6 +91,7 @@ std::vector<FormCore::Entry*> FormCore::tab_chain() {
 
 void HandlerRunner::run(const Handler& handler, Control& sender) {
   if (!handler || working()) return;
+  ++running_;
   try {
     handler(sender);
   } catch (const std::exception& error) {
@@ -98,6 +99,28 @@ void HandlerRunner::run(const Handler& handler, Control& sender) {
   } catch (...) {
     app_.show_error("An unknown error occurred.");
   }
+  if (--running_ > 0) return;
+  // What the handlers left waiting, in the order it was asked for; an
+  // action may leave more.
+  while (!deferred_.empty()) {
+    const std::function<void()> action = std::move(deferred_.front().action);
+    deferred_.erase(deferred_.begin());
+    action();
+  }
+}
+
+void HandlerRunner::after_handlers(const void* owner, std::function<void()> action) {
+  if (running_ == 0) {
+    action();
+    return;
+  }
+  deferred_.push_back({owner, std::move(action)});
+}
+
+void HandlerRunner::forget(const void* owner) {
+  deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(),
+                                 [owner](const Deferred& d) { return d.owner == owner; }),
+                  deferred_.end());
 }
 
 }  // namespace sembrix::toolkit

@@ -6,6 +6,7 @@
 // turns its system's notifications into calls of the bound handlers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,12 +111,20 @@ class FormCore {
   // file-open dialog and the controls without a tab order are not in it.
   std::vector<Entry*> tab_chain();
 
+  // The program asked the form to close (Form::close): true the first time
+  // only, when the backend is to close it (through HandlerRunner::
+  // after_handlers). A main form asked to close before its application runs
+  // it is not shown: Application::run returns at once.
+  bool ask_close() { return !std::exchange(close_asked_, true); }
+  bool close_asked() const { return close_asked_; }
+
  private:
   FormSpec layout_;
   int client_width_;
   int client_height_;
   int points_;
   std::vector<Entry> controls_;
+  bool close_asked_ = false;
 };
 
 template <class Interface, class State>
@@ -132,6 +141,15 @@ class HandlerRunner {
   void run(const Handler& handler, Control& sender);
   bool working() const { return working_ > 0; }
 
+  // Runs `action` at once where no handler runs, else once the outermost
+  // handler has returned (or its error was shown): a form that a handler
+  // closes goes only when that handler, its long work and its boxes are
+  // over, and never under a handler that another one's event started.
+  // `owner` names the action for forget().
+  void after_handlers(const void* owner, std::function<void()> action);
+  // Drops the actions `owner` left waiting: a form that goes first.
+  void forget(const void* owner);
+
   // Long work under way for as long as the object lives.
   class Working {
    public:
@@ -145,8 +163,14 @@ class HandlerRunner {
   };
 
  private:
+  struct Deferred {
+    const void* owner;
+    std::function<void()> action;
+  };
   Application& app_;
   int working_ = 0;
+  int running_ = 0;  // handlers under way, one inside another's event
+  std::vector<Deferred> deferred_;
 };
 
 }  // namespace sembrix::toolkit

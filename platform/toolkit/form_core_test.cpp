@@ -196,5 +196,37 @@ TEST(HandlerRunner, ShowsAnEscapedErrorAndRunsNothingDuringLongWork) {
   EXPECT_EQ(runs, 2);
 }
 
+// A form's close, asked from a handler, waits until the outermost handler
+// has returned, also where that one failed; asked from no handler, it comes
+// at once; a form that goes first takes its close with it.
+TEST(HandlerRunner, RunsWhatAHandlerLeftOnceTheOutermostHandlerHasReturned) {
+  ErrorBox app;
+  HandlerRunner runner(app);
+  FormSpec layout;
+  layout.controls = {laid_out(ControlKind::Button, "button", 0)};
+  Built form(layout);
+  Control& sender = form.at("button");
+  std::vector<std::string> ran;
+  const int owner = 0, gone = 0;
+
+  runner.after_handlers(&owner, [&] { ran.push_back("at once"); });
+  EXPECT_EQ(ran, (std::vector<std::string>{"at once"}));
+  ran.clear();
+
+  runner.run(
+      [&](Control& c) {
+        runner.after_handlers(&owner, [&] { ran.push_back("closed"); });
+        runner.after_handlers(&gone, [&] { ran.push_back("by a form gone"); });
+        runner.forget(&gone);
+        // An event the handler raised runs a handler inside it.
+        runner.run([&](Control&) { ran.push_back("inner"); }, c);
+        ran.push_back("outer ends");
+        throw std::runtime_error("failed after the close");
+      },
+      sender);
+  EXPECT_EQ(ran, (std::vector<std::string>{"inner", "outer ends", "closed"}));
+  EXPECT_EQ(app.shown, (std::vector<std::string>{"failed after the close"}));
+}
+
 }  // namespace
 }  // namespace sembrix::toolkit

@@ -178,6 +178,10 @@ class Form : public Control {
   // less its task bars and docks.
   virtual Bounds work_area() const = 0;
   virtual Control* find(const std::string& name) = 0;
+  // Closes the form as its close box does, and Application::run returns
+  // once the main form is closed. Asked from a handler, the form closes
+  // once that handler has returned; asked again, nothing more happens.
+  virtual void close() = 0;
 
   // The control of that name and kind; throws std::logic_error when the
   // layout has none.

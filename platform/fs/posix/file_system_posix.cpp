@@ -644,7 +644,7 @@ ErrorCode replace_at(At from, const FileIdentity& from_id, At to, const FileIden
     if (!old.valid() || ::fstat(old.get(), &opened) != 0 || !identity_of(opened).same_file(identity_of(target)))
       return kChangedByOther;
     const Writers writers = writers_of(old.get());
-    if (writers == Writers::Open) return kChangedByOther;
+    if (writers == Writers::Open) return kOpenForWriting;
     leased = writers == Writers::None;
   }
   // One step: `to` names the old or the new file at every instant, also

@@ -463,6 +463,49 @@ TEST(PosixFileSystem, ReplaceRefusesWhatChangedSinceItWasSeen) {
   }
 }
 
+// A target that another program holds open for writing may take a write at
+// any instant: it is not replaced, and the reason says what stands in the
+// way, not that the file changed. Only where the system grants a read lease
+// can that be told.
+TEST(PosixFileSystem, ReplaceRefusesATargetOpenForWritingInAnotherProgram) {
+  TempDir dir;
+  dir.write("new", "new");
+  dir.write("target", "old");
+  {
+    const int probe = ::open(dir.at("target").c_str(), O_RDONLY);
+    ASSERT_GE(probe, 0);
+    const bool leases = ::fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
+    ::close(probe);
+    if (!leases) GTEST_SKIP() << "no read lease on this file system";
+  }
+  const FileIdentity fresh = identity_of(dir.at("new"));
+  const FileIdentity read = read_whole(dir.at("target"));
+  // Another program: opens the file for writing, says so, and holds it
+  // until it is killed.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(dir.at("target").c_str(), O_WRONLY);
+    const char opened = fd >= 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &opened, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char opened = 'n';
+  (void)!::read(ready[0], &opened, 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  const ErrorCode code = opened == 'y' ? fs().replace(dir.at("new"), fresh, dir.at("target"), read) : 0;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(opened, 'y') << "the other program could not open the file";
+  EXPECT_EQ(code, kOpenForWriting);
+  EXPECT_EQ(dir.read("target"), "old");
+  EXPECT_EQ(dir.read("new"), "new");
+}
+
 // Another program acting at a random instant of a replace (race_rounds), in
 // memory, where the renames are quick enough to interleave.
 class ReplaceMeetsAnotherProgram : public ::testing::Test {

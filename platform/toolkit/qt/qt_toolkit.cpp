@@ -336,7 +336,7 @@ class QtOpenDialog final : public QtControl<OpenDialog> {
 class QtForm final : public Form {
  public:
   QtForm(QtApplication& app, const FormSpec& layout);
-  ~QtForm() override { delete widget_; }
+  ~QtForm() override;
 
   std::string name() const override { return core_.layout().name; }
   Bounds bounds() const override {
@@ -354,8 +354,10 @@ class QtForm final : public Form {
   Extent frame_size() const override;
   Bounds work_area() const override;
   Control* find(const std::string& name) override { return core_.find(name); }
+  void close() override;
 
   QWidget* widget() { return widget_; }
+  bool close_asked() const { return core_.close_asked(); }
   // Binds the events to the handlers and connects the widgets' signals.
   void bind(const HandlerTable& handlers);
   // Puts the window at its layout's corner, or as near it as the screen's
@@ -576,6 +578,7 @@ class QtApplication final : public Application {
   }
   void set_icon(const char* const* xpm) override { QApplication::setWindowIcon(QIcon(QPixmap(xpm))); }
   int run(Form& main_form) override {
+    if (auto* form = dynamic_cast<QtForm*>(&main_form); form && form->close_asked()) return 0;
     QWidget* widget = widget_of(main_form);
     widget->show();
     QApplication::exec();
@@ -584,6 +587,7 @@ class QtApplication final : public Application {
 
   // Every handler runs through here (see HandlerRunner).
   void dispatch(const Handler& handler, Control& sender) { runner_.run(handler, sender); }
+  HandlerRunner& runner() { return runner_; }
 
  private:
   void box(QMessageBox::Icon icon, const std::string& text) {
@@ -617,6 +621,17 @@ QtForm::QtForm(QtApplication& app, const FormSpec& layout)
   // Placed again once the window shows, and once its frame is known.
   placer_ = new FramePlacer(widget_, [this] { return frame_size(); }, [this] { place(); });
   widget_->installEventFilter(placer_);
+}
+
+QtForm::~QtForm() {
+  app_.runner().forget(this);
+  delete widget_;
+}
+
+// The close box's close: the widget hides, and Qt ends the event loop once
+// its last window is closed.
+void QtForm::close() {
+  if (core_.ask_close()) app_.runner().after_handlers(this, [this] { widget_->close(); });
 }
 
 Extent QtForm::frame_size() const {

@@ -312,6 +312,7 @@ class Win32Form final : public Form {
   Extent frame_size() const override;
   Bounds work_area() const override;
   Control* find(const std::string& name) override { return core_.find(name); }
+  void close() override;
 
   const FormCore& core() const { return core_; }
   HWND hwnd() const { return hwnd_; }
@@ -572,6 +573,7 @@ class Win32Application final : public Application {
     for (Win32Form* form : forms_) apply_icon(form->hwnd());
   }
   int run(Form& main_form) override {
+    if (auto* form = dynamic_cast<Win32Form*>(&main_form); form && form->core().close_asked()) return 0;
     HWND window = window_of(main_form);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
@@ -583,6 +585,7 @@ class Win32Application final : public Application {
   // Every handler runs through here (see HandlerRunner).
   void dispatch(const Handler& handler, Control& sender) { runner_.run(handler, sender); }
   bool working() const { return runner_.working(); }
+  HandlerRunner& runner() { return runner_; }
   HWND main_hwnd() const { return main_form_ ? main_form_->hwnd() : nullptr; }
   void added(Win32Form* form) {
     forms_.push_back(form);
@@ -835,12 +838,19 @@ Win32Form::Win32Form(Win32Application& app, const FormSpec& layout)
 }
 
 Win32Form::~Win32Form() {
+  app_.runner().forget(this);
   app_.removed(this);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   DestroyWindow(hwnd_);
   for (auto& c : core_.controls())
     if (win32_state(c).own_font) DeleteObject(win32_state(c).own_font);
   if (font_) DeleteObject(font_);
+}
+
+// The close box's close: the window hides, and the main form's ends the
+// message loop.
+void Win32Form::close() {
+  if (core_.ask_close()) app_.runner().after_handlers(this, [this] { SendMessageW(hwnd_, WM_CLOSE, 0, 0); });
 }
 
 void Win32Form::add_control(const ControlSpec& layout) {
