@@ -68,7 +68,6 @@ seconds() {
 # The seconds that the floor prints of its own work.
 floor_seconds() { local n s; sync; read -r n s < <("$@"); echo "$s"; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", a + b }'; }
 
 # Every sample goes into a file named for its figure; the table takes medians.
@@ -76,6 +75,9 @@ samples=$work/samples
 mkdir -p "$samples"
 add() { echo "$2" >>"$samples/$1"; }
 m() { median $(cat "$samples/$1"); }
+# The median of the ratios, round by round, of figure $1 to figure $2: the
+# disk's speed drifts between rounds more than the ratios do.
+mr() { median $(paste "$samples/$1" "$samples/$2" | awk '{ printf "%.2f\n", $1 / $2 }'); }
 
 for ((round = 0; round < runs; round++)); do
   say "round $((round + 1)) of $runs"
@@ -108,41 +110,44 @@ for ((round = 0; round < runs; round++)); do
   fi
 done
 
-loop1=$(m loop1) sync1=$(m sync1) walk1=$(m walk1)
 cat <<EOF
 
 Overlap floors: median of $runs rounds, $(date -u +%Y-%m-%d), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(wc -l <"$work/panels.txt") panel files on $(df -T "$work" | awk 'NR == 2 { print $2 }')
 
-The durable loop, run twice (seconds; ratio to one thread):
+The durable loop, run twice (seconds; ratio to one thread, the median of the rounds' ratios):
 
 | threads | loop | ratio | loop + folder fsync | ratio |
 |---|---|---|---|---|
 EOF
 for t in "${threads[@]}"; do
-  echo "| $t | $(m "loop$t") | $(ratio "$(m "loop$t")" "$loop1") | $(m "sync$t") | $(ratio "$(m "sync$t")" "$sync1") |"
+  echo "| $t | $(m "loop$t") | $(mr "loop$t" loop1) | $(m "sync$t") | $(mr "sync$t" sync1) |"
 done
-echo "| 2 cores: 1, 2, 4, 8 | $(m loop2c1), $(m loop2c2), $(m loop2c4), $(m loop2c8) | | | |"
+echo "| 2 cores: 1, 2, 4, 8 | $(m loop2c1), $(m loop2c2), $(m loop2c4), $(m loop2c8) | $(mr loop2c1 loop1), $(mr loop2c2 loop1), $(mr loop2c4 loop1), $(mr loop2c8 loop1) | | |"
 cat <<EOF
 
-\`install --all\` + \`remove --all\`: $(m batch) s ($(ratio "$(m batch)" "$loop1") of the one-thread loop, $(ratio "$(m batch)" "$sync1") of the one with the folder fsync); on two cores $(m batch2) s.
+\`install --all\` + \`remove --all\`: $(m batch) s ($(mr batch loop1) of the one-thread loop, $(mr batch sync1) of the one with the folder fsync, $(mr batch loop16) and $(mr batch sync16) of the 16-thread ones); on two cores $(m batch2) s ($(mr batch2 loop1) of the one-thread loop).
 
-The walk (seconds; ratio to one thread):
+The walk (seconds; ratio to one thread, the median of the rounds' ratios):
 
 | threads | warm | ratio | cold | ratio |
 |---|---|---|---|---|
 EOF
 for t in "${threads[@]}"; do
-  if [ "$cold" = 1 ]; then c=$(m "cwalk$t") cr=$(ratio "$c" "$(m cwalk1)"); else c="" cr=""; fi
-  echo "| $t | $(m "walk$t") | $(ratio "$(m "walk$t")" "$walk1") | $c | $cr |"
+  if [ "$cold" = 1 ]; then c=$(m "cwalk$t") cr=$(mr "cwalk$t" cwalk1); else c="" cr=""; fi
+  echo "| $t | $(m "walk$t") | $(mr "walk$t" walk1) | $c | $cr |"
 done
 w2="$(m walk2c1), $(m walk2c2), $(m walk2c4), $(m walk2c8)"
-c2=""
-[ "$cold" = 1 ] && c2="$(m cwalk2c1), $(m cwalk2c2), $(m cwalk2c4), $(m cwalk2c8)"
-echo "| 2 cores: 1, 2, 4, 8 | $w2 | | $c2 | |"
-echo
-echo "\`list --title\`: warm $(m list) s ($(ratio "$(m list)" "$walk1") of the one-thread walk), on two cores $(m list2) s."
+w2r="$(mr walk2c1 walk1), $(mr walk2c2 walk1), $(mr walk2c4 walk1), $(mr walk2c8 walk1)"
+c2="" c2r=""
 if [ "$cold" = 1 ]; then
-  echo "Cold: $(m clist) s ($(ratio "$(m clist)" "$(m cwalk1)") of the one-thread walk), on two cores $(m clist2) s."
+  c2="$(m cwalk2c1), $(m cwalk2c2), $(m cwalk2c4), $(m cwalk2c8)"
+  c2r="$(mr cwalk2c1 cwalk1), $(mr cwalk2c2 cwalk1), $(mr cwalk2c4 cwalk1), $(mr cwalk2c8 cwalk1)"
+fi
+echo "| 2 cores: 1, 2, 4, 8 | $w2 | $w2r | $c2 | $c2r |"
+echo
+echo "\`list --title\`: warm $(m list) s ($(mr list walk1) of the one-thread walk, $(mr list walk16) of the 16-thread one), on two cores $(m list2) s ($(mr list2 walk1))."
+if [ "$cold" = 1 ]; then
+  echo "Cold: $(m clist) s ($(mr clist cwalk1) of the one-thread walk, $(mr clist cwalk16) of the 16-thread one), on two cores $(m clist2) s ($(mr clist2 cwalk1))."
 else
   echo "Cold walks not measured (needs root and a writable /proc/sys/vm/drop_caches)."
 fi
