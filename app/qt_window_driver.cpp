@@ -36,8 +36,9 @@ class QtDriver final : public WindowDriver {
     watcher_.start(10);
   }
 
-  std::unique_ptr<toolkit::Application> application(int screen_width) override {
-    return qt::make_application(toolkit::four_by_three_screen(screen_width));
+  using WindowDriver::application;
+  std::unique_ptr<toolkit::Application> application(const toolkit::ScreenOptions& screen) override {
+    return qt::make_application(screen);
   }
   void show(toolkit::Form& form) override {
     QWidget* window = widget_of(form);
@@ -124,9 +125,9 @@ class QtDriver final : public WindowDriver {
       }
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->fileMode() == QFileDialog::Directory) {
       ++folder_dialogs;
-      if (folder_answer) {
+      if (const std::optional<std::string> answer = next_folder_answer()) {
         // The whole path typed into the name field, as a user may type it.
-        const QString folder = QString::fromStdString(*folder_answer);
+        const QString folder = QString::fromStdString(*answer);
         dialog->setDirectory(folder);
         if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(folder);
         QMetaObject::invokeMethod(dialog, "accept");

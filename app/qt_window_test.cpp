@@ -67,10 +67,10 @@ struct ProgressSeen {
 class SlowDisk final : public platform::FaultFileSystem {
  public:
   SlowDisk() : FaultFileSystem(platform::native_file_system()) {}
-  platform::ErrorCode open_read(const std::string& path, std::unique_ptr<platform::ReadFile>& file) override {
+  void before(platform::FsOp op) override {
+    if (op != platform::FsOp::Open) return;
     if (on_open) on_open();
     std::this_thread::sleep_for(wait);
-    return FaultFileSystem::open_read(path, file);
   }
   std::chrono::milliseconds wait{0};
   std::function<void()> on_open;
@@ -364,6 +364,17 @@ TEST_F(QtWindowTest, TabbingIntoTheListMakesNoEntryCurrent) {
     EXPECT_EQ(list()->currentRow(), 0);
     press("showbtn");
   }
+}
+
+TEST_F(QtWindowTest, TheListWithTheFocusShowsItsMarkBeforeAnyEntryIsCurrent) {
+  open();
+  button("createbtn")->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  const QImage elsewhere = list()->grab().toImage();
+  list()->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(list()->currentRow(), -1);
+  EXPECT_NE(list()->grab().toImage(), elsewhere);
 }
 
 TEST_F(QtWindowTest, ALongWindowFilePathIsShortenedInTheMiddle) {

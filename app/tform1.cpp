@@ -1,5 +1,7 @@
 #include "app/tform1.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,12 +49,26 @@ std::string notices_message(const std::vector<Notice>& notices) {
   return text;
 }
 
+// Modify's one question before it removes anything: the panels whose
+// window of the title is one of their own, not installed from a window file.
+std::string own_windows_question(const std::string& title, const std::vector<std::string>& folders) {
+  std::string text = folders.size() == 1 ? "This panel has a window '" + title + "' of its own, not one installed from a window file:\n"
+                                         : "These panels have a window '" + title + "' of their own, not one installed from a window file:\n";
+  for (const std::string& folder : folders) text += "\n" + folder;
+  return text + (folders.size() == 1 ? "\n\nRemove it too?" : "\n\nRemove them too?");
+}
+
 // What the progress dialog says.
 std::string modify_progress(int done, int total) {
   return std::to_string(done) + " of " + std::to_string(total) + " panels";
 }
 std::string scan_progress(int found) {
   return std::to_string(found) + (found == 1 ? " panel file found" : " panel files found");
+}
+
+std::string no_host_message(const std::string& folder) {
+  return "The folder " + panelcfg::shown_name(folder) + " holds neither " + panelcfg::kAircraftRoot + " nor " +
+         panelcfg::kSimObjectsRoot + ".\n\n" + kChooseHostPrompt;
 }
 
 std::string no_editor_message() {
@@ -65,8 +81,8 @@ std::string no_editor_message() {
 }  // namespace
 
 TForm1::TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
-               std::optional<std::string> host_folder)
-    : host_folder_(std::move(host_folder)), app_(app), fs_(fs), editor_(editor) {
+               std::optional<std::string> host_folder, platform::Elevation& elevation)
+    : host_folder_(std::move(host_folder)), app_(app), fs_(fs), editor_(editor), elevation_(elevation) {
   form_ = app_.create_form(main_form_layout(), handlers(), [this](toolkit::Form& form) { bind_controls(form); });
 }
 
@@ -85,6 +101,7 @@ void TForm1::bind_controls(toolkit::Form& form) {
   modifybtn = &form.control<toolkit::Button>("modifybtn");
   OpenDialog1 = &form.control<toolkit::OpenDialog>("OpenDialog1");
   Label3 = &form.control<toolkit::Label>("Label3");
+  usual_notice_ = Label3->text();
 }
 
 toolkit::HandlerTable TForm1::handlers() {
@@ -105,16 +122,36 @@ toolkit::HandlerTable TForm1::handlers() {
 }
 
 void TForm1::FormCreate(toolkit::Control&) {
-  window_->scale_by(app_.screen_width(), toolkit::kDesignScreenWidth);
+  // The width over the design width, and the system's resolution over the
+  // design's, capped where the window would not stand whole in the work
+  // area.
+  window_->scale_by(toolkit::screen_scale(app_.screen_width(), app_.pixels_per_inch(), window_->client_width(),
+                                          window_->client_height(), window_->frame_size(), window_->work_area()),
+                    toolkit::kDesignScreenWidth);
   EnterHostFolder();
-  wintitle.clear();
+  TakeWindowFile(true);
+  FindPanels(panelcfg::scan_roots(fs_));
+}
+
+void TForm1::TakeWindowFile(bool with_title) {
+  if (with_title) wintitle.clear();
   // Found whatever its letter case, as Windows finds it (TIVAK.CFG).
   winfile = panelcfg::path_in_any_case(fs_, panelcfg::kDefaultWindowFile);
-  const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile);
+  // The host's own window file is taken as it stands there, never through
+  // a link; a file chosen with Change is read as chosen.
+  host_winfile_ = winfile;
+  const panelcfg::WindowFileTitle read = panelcfg::read_window_title(fs_, winfile, platform::Links::NotFollowed);
   if (!read.readable) {
+    if (read.error == platform::kIsLink)
+      app_.show_message(panelcfg::shown_name(winfile) + " is a link; name the file with Change");
     winfile.clear();
+    // Said on the notice line, not in a box: a start without one is common
+    // (a user who only removes windows), and Modify says it again.
+    Label3->set_text(kNoWindowFileNotice);
   } else {
     winfilelabel->set_text(winfile);
+    Label3->set_text(usual_notice_);
+    if (!with_title) return;
     wintitle = read.title;
     // The box shows text: a title that is not UTF-8 is read as Windows-1252,
     // as the file was written on Windows. Setting a different text raises
@@ -124,11 +161,17 @@ void TForm1::FormCreate(toolkit::Control&) {
     read_title_shown_ = panelcfg::text_of(wintitle);
     if (!wintitle.empty()) wintitle_edit->set_text(read_title_shown_);
   }
-  FindPanels(panelcfg::scan_roots(fs_));
 }
 
 void TForm1::showbtnClick(toolkit::Control&) {
   ListBox1->clear();
+  // Outside a host, the user is asked for it. Where no window file is
+  // chosen yet, the host's is taken as at a start, and its title too
+  // unless the user has typed one.
+  if (panelcfg::scan_roots(fs_).empty() && ChooseHostFolder()) {
+    ShowFolderInCaption();
+    if (winfile.empty()) TakeWindowFile(wintitle_edit->text().empty());
+  }
   FindPanels(panelcfg::scan_roots(fs_));
   modifybtn->set_enabled(false);
 }
@@ -146,19 +189,33 @@ std::string TForm1::TitleOf(const std::string& box_text) const {
   return std::string(panelcfg::trim(box_text));
 }
 
+bool TForm1::EnterFolder(const std::string& folder) {
+  const platform::ErrorCode error = platform::set_current_folder(folder);
+  if (error != 0)
+    app_.show_message("The folder " + panelcfg::shown_name(folder) + " cannot be opened: " + fs_.describe(error));
+  return error == 0;
+}
+
 void TForm1::EnterHostFolder() {
-  bool moved = false;
-  auto enter = [&](const std::string& folder) {
-    const platform::ErrorCode error = platform::set_current_folder(folder);
-    if (error != 0)
-      app_.show_message("The folder " + panelcfg::shown_name(folder) + " cannot be opened: " + fs_.describe(error));
-    else moved = true;
-  };
-  if (host_folder_) enter(*host_folder_);
-  if (panelcfg::scan_roots(fs_).empty()) {
-    if (const std::optional<std::string> chosen = app_.choose_folder(kChooseHostPrompt)) enter(*chosen);
+  bool moved = host_folder_ && EnterFolder(*host_folder_);
+  if (panelcfg::scan_roots(fs_).empty() && ChooseHostFolder()) moved = true;
+  if (moved) ShowFolderInCaption();
+}
+
+bool TForm1::ChooseHostFolder() {
+  while (const std::optional<std::string> chosen = app_.choose_folder(kChooseHostPrompt)) {
+    const std::string before = platform::current_folder();
+    if (!EnterFolder(*chosen)) continue;
+    if (!panelcfg::scan_roots(fs_).empty()) return true;
+    // Not a host: back where the program was, and the dialog again.
+    platform::set_current_folder(before);
+    app_.show_message(no_host_message(*chosen));
   }
-  if (moved) window_->set_caption(window_->caption() + " - " + platform::current_folder());
+  return false;
+}
+
+void TForm1::ShowFolderInCaption() {
+  window_->set_caption(main_form_layout().caption + " - " + platform::current_folder());
 }
 
 void TForm1::ListBox1Click(toolkit::Control&) {
@@ -169,24 +226,65 @@ void TForm1::ListBox1Click(toolkit::Control&) {
 void TForm1::modifybtnClick(toolkit::Control&) {
   std::vector<Failure> failures;
   std::vector<Notice> notices;
+  bool refused_for_rights = false;
   const int total = ListBox1->selected_count();
   int done = 0;
+  // The marked entries whose window of the title is the panel's own: asked
+  // about once, before anything changes. Yes removes them too; No leaves
+  // them as they are.
+  panelcfg::RemoveScope scope;
+  std::vector<int> own_rows;
+  std::vector<std::string> own_folders;
+  {
+    std::unique_ptr<toolkit::Work> probing;
+    for (int i = 0; i < ListBox1->count(); ++i) {
+      if (!ListBox1->selected(i) || is_unmarked(ListBox1->item(i))) continue;
+      if (!probing) {
+        probing = app_.begin_work({0, false});
+        scope.window_file_title = WindowFileTitle();
+      }
+      const std::string folder = entry_folder(ListBox1->item(i));
+      if (panelcfg::check_panel_below(fs_, folder, wintitle, scope.window_file_title, true).own) {
+        own_rows.push_back(i);
+        own_folders.push_back(folder);
+      }
+    }
+  }
+  scope.force = !own_rows.empty() && app_.ask(own_windows_question(panelcfg::text_of(wintitle), own_folders));
+  auto left_alone = [&](int row) {
+    return !scope.force && std::find(own_rows.begin(), own_rows.end(), row) != own_rows.end();
+  };
   // Cancel stops the loop after the file in hand: the entries not reached
   // keep their marks and their selection.
   auto work = app_.begin_work({total, true});
   // One run for the whole click: the temporary file is held from the first
   // rewrite to the last, and the window definition file read once. It is
   // let go before any message waits for the user.
-  std::optional<panelcfg::RewriteRun> rewrites(std::in_place, fs_);
+  panelcfg::RewriteOptions options;
+  options.host_window_file = host_winfile_;
+  std::optional<panelcfg::RewriteRun> rewrites(std::in_place, fs_, options);
   // The messages come once the work has ended and its dialog is gone, in
   // one box.
   auto report_failures = [&] {
+    // The entries worked on are unselected, and none is current: the next
+    // Down starts at the first, as after a scan.
+    ListBox1->clear_current();
     rewrites.reset();
     work.reset();
     std::string text;
     if (!failures.empty()) text = failures_message(failures);
     if (!notices.empty()) text += (text.empty() ? "" : "\n\n") + notices_message(notices);
-    if (!text.empty()) app_.show_message(text);
+    if (text.empty()) return;
+    // Refused for lack of rights: the offer to start again as
+    // administrator, once a run; the same box otherwise.
+    if (!refused_for_rights || offered_restart_) {
+      app_.show_message(text);
+      return;
+    }
+    offered_restart_ = true;
+    if (app_.ask(text + "\n\n" + kRestartAsAdministratorQuestion) &&
+        !elevation_.restart_as_administrator(platform::current_folder()))
+      app_.show_message("Sembrix could not be started as administrator.");
   };
   const int count = ListBox1->count();
   for (int i = 0; i < count && !work->cancelled(); ++i) {
@@ -194,9 +292,14 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     std::string text = ListBox1->item(i);
     std::string folder;
     panelcfg::RewriteOutcome outcome;
+    if (left_alone(i)) {
+      ++done;
+      work->report(modify_progress(done, total), done);
+      continue;
+    }
     if (!is_unmarked(text)) {
       folder = entry_folder(text);
-      outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder));
+      outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), scope);
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled) text[0] = ' ';
     } else {
       if (winfile.empty()) {
@@ -208,7 +311,11 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       }
       folder = entry_folder(text);
       outcome = InstallWindow(*rewrites, panelcfg::panel_path(folder));
-      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled) text[0] = '#';
+      // A window of the title of the panel's own stands there too: not
+      // installed, and said so, but the mark shows it.
+      if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
+          outcome.status == panelcfg::RewriteStatus::HasOwnWindow)
+        text[0] = '#';
       // Written all the same; the user hears of it once the work ends.
       if (std::string notice = panelcfg::hidden_window_notice(outcome); !notice.empty())
         notices.push_back({folder, std::move(notice)});
@@ -218,7 +325,13 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     // leaves the mark as it was.
     const bool as_wanted = outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
                            outcome.status == panelcfg::RewriteStatus::NotInstalled;
-    if (!as_wanted) failures.push_back({folder, outcome.reason});
+    if (!as_wanted) {
+      // Said plainly where only an administrator could have changed it.
+      const bool for_rights =
+          outcome.status == panelcfg::RewriteStatus::FileError && elevation_.refused_for_rights(outcome.code);
+      refused_for_rights = refused_for_rights || for_rights;
+      failures.push_back({folder, for_rights ? kAdministratorReason : outcome.reason});
+    }
     ListBox1->set_item(i, text);
     ++done;
     work->report(modify_progress(done, total), done);
@@ -235,6 +348,7 @@ void TForm1::changebtnClick(toolkit::Control&) {
   if (!OpenDialog1->execute()) return;
   winfile = OpenDialog1->file_name();
   winfilelabel->set_text(winfile);
+  Label3->set_text(usual_notice_);
 }
 
 void TForm1::wineditbtnClick(toolkit::Control&) { StartEditor(winfile); }
@@ -247,23 +361,33 @@ void TForm1::StartEditor(const std::string& path) {
 
 void TForm1::FindPanels(const std::vector<std::string>& roots) {
   int found = 0;
-  const auto work = app_.begin_work({0, false});
-  auto probe = [this](const std::string& path) {
-    panelcfg::ProbeResult result;
-    result.has_section = CheckPanel(path, result.installed);
-    return result;
-  };
-  for (const std::string& root : roots) {
-    panelcfg::find_panels(fs_, root, probe, [&](std::string entry) {
-      ListBox1->append(entry);
-      ++found;
-      work->report(scan_progress(found), found);
-    });
+  std::string unreadable;
+  {
+    const auto work = app_.begin_work({0, false});
+    auto probe = [this](platform::FileSystem& folder, const std::string& name) {
+      panelcfg::ProbeResult result;
+      result.has_section = CheckPanel(folder, name, result.installed);
+      return result;
+    };
+    for (const std::string& root : roots) {
+      panelcfg::find_panels(
+          fs_, root, probe,
+          [&](std::string entry) {
+            ListBox1->append(entry);
+            ++found;
+            work->report(scan_progress(found), found);
+          },
+          [&](const std::string& folder, const std::string& reason) {
+            unreadable += "\n" + panelcfg::shown_name(folder) + ": " + reason;
+          });
+    }
   }
+  // Every folder the scan could not read, in one message once it is over.
+  if (!unreadable.empty()) app_.show_message("These folders could not be read:" + unreadable);
 }
 
-bool TForm1::CheckPanel(const std::string& path, bool& installed) {
-  const panelcfg::ProbeResult probe = panelcfg::check_panel(fs_, path, wintitle);
+bool TForm1::CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed) {
+  const panelcfg::ProbeResult probe = panelcfg::check_panel(folder, name, wintitle);
   installed = probe.installed;
   return probe.has_section;
 }
@@ -272,8 +396,13 @@ panelcfg::RewriteOutcome TForm1::InstallWindow(panelcfg::RewriteRun& rewrites, c
   return rewrites.install(path, wintitle, winfile);
 }
 
-panelcfg::RewriteOutcome TForm1::RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path) {
-  return rewrites.remove(path, wintitle);
+panelcfg::RewriteOutcome TForm1::RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
+                                              const panelcfg::RemoveScope& scope) {
+  return rewrites.remove(path, wintitle, scope);
+}
+
+std::string TForm1::WindowFileTitle() {
+  return winfile.empty() ? std::string() : panelcfg::read_window_title(fs_, winfile).title;
 }
 
 }  // namespace sembrix::app

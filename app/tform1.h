@@ -10,6 +10,7 @@
 #include "panelcfg/panelcfg.h"
 #include "platform/editor/editor_launcher.h"
 #include "platform/fs/file_system.h"
+#include "platform/process/elevation.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace sembrix::app {
@@ -19,8 +20,11 @@ class TForm1 {
   // Creates the window from its stored layout; FormCreate runs before this
   // returns. `host_folder`, where given, is the host's main folder that the
   // program works in (the command line's argument).
+  // `elevation` starts the program again as administrator where the files
+  // are refused for lack of rights.
   TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
-         std::optional<std::string> host_folder = std::nullopt);
+         std::optional<std::string> host_folder = std::nullopt,
+         platform::Elevation& elevation = platform::native_elevation());
 
   toolkit::Form& form() { return *window_; }
 
@@ -54,9 +58,13 @@ class TForm1 {
   void FindPanels(const std::vector<std::string>& roots);
   // True when the file has a usable window titles section; `installed`
   // tells whether it holds an entry of the title in force.
-  bool CheckPanel(const std::string& path, bool& installed);
+  bool CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed);
   panelcfg::RewriteOutcome InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
-  panelcfg::RewriteOutcome RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
+  // The scope says which window of the title goes (RemoveScope).
+  panelcfg::RewriteOutcome RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
+                                        const panelcfg::RemoveScope& scope);
+  // The window definition file's title, where it can be read.
+  std::string WindowFileTitle();
   // Starts the text editor on the path (empty: an empty document); says so
   // when no editor can be started.
   void StartEditor(const std::string& path);
@@ -65,6 +73,16 @@ class TForm1 {
   // current folder then holds no aircraft folder, the one the user chooses.
   // The caption names the folder the program moved to.
   void EnterHostFolder();
+  // Asks for the host's main folder until the user chooses one that holds
+  // a scan root, and makes it the current folder, or cancels: true when
+  // the program moved. A choice that is no host is named in a message.
+  bool ChooseHostFolder();
+  // Makes the folder the current folder; a message says why it cannot be.
+  bool EnterFolder(const std::string& folder);
+  void ShowFolderInCaption();
+  // Takes the default window file of the current folder and, `with_title`,
+  // the title from its first line; without one, the notice line says so.
+  void TakeWindowFile(bool with_title);
   // The title in force for the text in the title box.
   std::string TitleOf(const std::string& box_text) const;
 
@@ -75,21 +93,36 @@ class TForm1 {
   std::string wintitle;
   // The window definition file; empty means none.
   std::string winfile;
+  std::string host_winfile_;  // the window file found in the host, read without following a link
   // The title as the window definition file holds it, and the text the
   // title box was given for it: while the box shows that text, the title
   // in force keeps the file's bytes, also where they are not UTF-8.
   std::string read_title_;
   std::string read_title_shown_;
   std::optional<std::string> host_folder_;
+  // The notice line's text as the layout gives it.
+  std::string usual_notice_;
 
   toolkit::Application& app_;
   platform::FileSystem& fs_;
   platform::EditorLauncher& editor_;
+  platform::Elevation& elevation_;
+  // Whether the user was offered to start the program again as
+  // administrator: once a run.
+  bool offered_restart_ = false;
   std::unique_ptr<toolkit::Form> form_;
   toolkit::Form* window_ = nullptr;  // the form, already while it is being created
 };
 
 inline constexpr const char* kNoWindowFileMessage = "No window file to install !";
+// The reason a file gets where Windows refuses it for lack of rights, and
+// the offer that follows it once.
+inline constexpr const char* kAdministratorReason =
+    "Windows lets only administrators change files here; start Sembrix as administrator";
+inline constexpr const char* kRestartAsAdministratorQuestion =
+    "Start Sembrix again as administrator, on this folder?";
+// The notice line's text after a start without the default window file.
+inline constexpr const char* kNoWindowFileNotice = "No tivak.cfg here: Change picks a window file";
 inline constexpr const char* kChooseHostPrompt =
     "Choose the host's main folder: the folder that holds aircraft or SimObjects.";
 

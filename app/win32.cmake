@@ -3,8 +3,9 @@
 # platform/toolkit. Included from this folder's CMakeLists.txt.
 set(SEMBRIX_PLATFORM_DIR ${CMAKE_SOURCE_DIR}/platform)
 
-add_library(sembrix_window STATIC form_layout.cpp tform1.cpp)
+add_library(sembrix_window STATIC form_layout.cpp tform1.cpp start_request.cpp)
 target_link_libraries(sembrix_window PUBLIC sembrix_toolkit sembrix_panelcfg sembrix_editor)
+target_compile_definitions(sembrix_window PRIVATE SEMBRIX_VERSION="${PROJECT_VERSION}")
 
 # The resources: the icon made from the Linux icon's picture (app/sembrix.ico,
 # written by sembrix-make-icon and checked against the picture by the Linux
@@ -28,6 +29,10 @@ endfunction()
 add_executable(Sembrix WIN32 main.cpp)
 target_link_libraries(Sembrix PRIVATE sembrix_window sembrix_toolkit_win32)
 sembrix_resources(Sembrix "Installs a window into many aircraft panels at once")
+# sembrix-cli.exe (defined in cli/) carries the same version resource.
+if(TARGET sembrix-cli)
+  sembrix_resources(sembrix-cli "Installs a window into many aircraft panels at once, from the command line")
+endif()
 install(TARGETS Sembrix RUNTIME DESTINATION .)
 
 if(SEMBRIX_BUILD_TESTS)
@@ -36,10 +41,11 @@ if(SEMBRIX_BUILD_TESTS)
   # from inside its own process with the messages a user's actions give.
   # All cases run in one process: each start of a Wine process costs more
   # than the cases themselves.
-  add_executable(win32_window_tests win32_window_driver.cpp window_test.cpp win32_window_test.cpp)
+  add_executable(win32_window_tests win32_window_driver.cpp window_test.cpp win32_window_test.cpp
+                                    start_request_test.cpp)
   target_compile_definitions(win32_window_tests PRIVATE UNICODE _UNICODE NOMINMAX)
   target_link_libraries(win32_window_tests PRIVATE sembrix_window sembrix_toolkit_win32 sembrix_test_support
-                                                   GTest::gtest_main)
+                                                   sembrix_testfs GTest::gtest_main)
   sembrix_resources(win32_window_tests "Sembrix window tests")
   if(SEMBRIX_WINE)
     set(null_prefix "${CMAKE_BINARY_DIR}/wine-null-prefix")
@@ -54,5 +60,12 @@ if(SEMBRIX_BUILD_TESTS)
                      env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE}
                      $<TARGET_FILE:win32_window_tests>)
     set_tests_properties(win32_window_tests PROPERTIES FIXTURES_REQUIRED wine_null_driver TIMEOUT 120)
+    # --help and --version answer on the standard output they were given.
+    add_test(NAME sembrix_exe_answers_without_display
+             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/answers_without_display_test.sh ${PROJECT_VERSION}
+                     bash ${CMAKE_SOURCE_DIR}/tests/wine_run.sh
+                     env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE} $<TARGET_FILE:Sembrix>)
+    set_tests_properties(sembrix_exe_answers_without_display PROPERTIES FIXTURES_REQUIRED wine_null_driver
+                         TIMEOUT 120)
   endif()
 endif()

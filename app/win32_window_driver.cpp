@@ -91,8 +91,9 @@ class Win32Driver final : public WindowDriver {
     g_driver = nullptr;
   }
 
-  std::unique_ptr<toolkit::Application> application(int screen_width) override {
-    return win32::make_application(toolkit::four_by_three_screen(screen_width));
+  using WindowDriver::application;
+  std::unique_ptr<toolkit::Application> application(const toolkit::ScreenOptions& screen) override {
+    return win32::make_application(screen);
   }
   void show(toolkit::Form& form) override {
     HWND window = window_of(form);
@@ -286,22 +287,24 @@ class Win32Driver final : public WindowDriver {
     if (!dialog) return;
     if (is_folder_dialog(dialog)) {
       if (dialog == answered_) return;
-      if (folder_answer) {
+      if (dialog != settling_) {
+        settling_ = dialog;
+        settle_ticks_ = 0;
+        settling_answer_ = next_folder_answer();
+      }
+      if (settling_answer_) {
         // The dialog may still be making its own first selection (the
         // program's start folder) when it already shows: OK only once the
         // tree shows the answer selected, asked again on the next ticks,
         // for a few seconds at most.
-        const std::wstring folder = widen(*folder_answer);
+        const std::wstring folder = widen(*settling_answer_);
         SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
-        if (dialog != settling_) {
-          settling_ = dialog;
-          settle_ticks_ = 0;
-        }
         if (selected_folder_name(dialog) != leaf_name(folder) && ++settle_ticks_ < 300) return;
       }
       answered_ = dialog;
+      settling_ = nullptr;
       ++folder_dialogs;
-      if (folder_answer) {
+      if (settling_answer_) {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
       } else {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -359,6 +362,7 @@ class Win32Driver final : public WindowDriver {
 
   UINT_PTR timer_ = 0;
   HWND answered_ = nullptr;
+  std::optional<std::string> settling_answer_;
   HWND settling_ = nullptr;  // the folder dialog being answered, and for how many ticks
   int settle_ticks_ = 0;
 };

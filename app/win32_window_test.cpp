@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "app/sembrix_icon.h"
@@ -40,10 +41,9 @@ class Win32WindowTest : public ::testing::Test {
     form.reset();
     app.reset();
   }
-  void open(std::optional<int> progress_delay_ms = {}) {
+  void open(std::optional<int> progress_delay_ms = {}, int screen_width = 800) {
     form.reset();
-    win32::Options options;
-    options.screen_width = 800;
+    win32::Options options = toolkit::four_by_three_screen(screen_width);
     options.progress_delay_ms = progress_delay_ms;
     app = win32::make_application(options);
     form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor);
@@ -64,6 +64,43 @@ class Win32WindowTest : public ::testing::Test {
   std::unique_ptr<toolkit::Application> app;
   std::unique_ptr<TForm1> form;
 };
+
+// Every text is drawn from an outline font, which has every size: at a
+// size the bitmap "MS Sans Serif" lacks, the system would give a bitmap
+// font of another size, stretched and letter-spaced.
+TEST_F(Win32WindowTest, EveryTextIsDrawnFromAnOutlineFontAtEverySize) {
+  auto facts = [&](toolkit::Control* control) {
+    HWND window = hwnd(control);
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    // Outlines: a TrueType 'glyf' or an OpenType 'CFF ' table, not bitmaps alone.
+    const bool outlines = GetFontData(dc, 0x66796C67, 0, nullptr, 0) != GDI_ERROR ||
+                          GetFontData(dc, 0x20464643, 0, nullptr, 0) != GDI_ERROR;
+    SIZE text{};
+    const std::wstring caption = L"Window Title:";
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return std::make_tuple(metrics, text.cx, outlines);
+  };
+  open();
+  const long design_width = std::get<1>(facts(form->Label2));
+  for (int screen : {1024, 1920, 2560}) {
+    SCOPED_TRACE(screen);
+    open({}, screen);
+    for (toolkit::Control* control : std::vector<toolkit::Control*>{form->Label2, form->showbtn, form->ListBox1, form->Label3}) {
+      const auto [metrics, width, outlines] = facts(control);
+      EXPECT_TRUE(outlines) << control->name();
+      EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading, driver->font_pixels(*control), 1) << control->name();
+    }
+    // The caption as wide as its font's size asks, not letter-spaced.
+    const double ratio = static_cast<double>(std::get<1>(facts(form->Label2))) / design_width;
+    const double size_ratio = static_cast<double>(driver->font_pixels(*form->Label2)) / 13;
+    EXPECT_NEAR(ratio, size_ratio, size_ratio * 0.15);
+  }
+}
 
 TEST_F(Win32WindowTest, DialogBorderWithTheSystemMenuOnly) {
   open();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/scaling.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace sembrix::app::testing {
@@ -33,10 +34,13 @@ class WindowDriver {
  public:
   virtual ~WindowDriver() = default;
 
-  // A new application object that lays windows out for a screen of that
-  // width, and places them on a work area of that width by three quarters
-  // of it in height (toolkit::four_by_three_screen).
-  virtual std::unique_ptr<toolkit::Application> application(int screen_width) = 0;
+  // A new application object that lays windows out for the screen given.
+  virtual std::unique_ptr<toolkit::Application> application(const toolkit::ScreenOptions& screen) = 0;
+  // One for a screen of that width, placing windows on a work area of that
+  // width by three quarters of it in height (toolkit::four_by_three_screen).
+  std::unique_ptr<toolkit::Application> application(int screen_width) {
+    return application(toolkit::four_by_three_screen(screen_width));
+  }
   // Shows the form and lets it settle.
   virtual void show(toolkit::Form& form) = 0;
 
@@ -72,6 +76,17 @@ class WindowDriver {
   int file_dialogs = 0;
   std::optional<std::string> folder_answer;
   int folder_dialogs = 0;
+  // Answers for the folder dialogs to come, in turn, before folder_answer.
+  std::vector<std::optional<std::string>> folder_answers;
+
+ protected:
+  // The answer for a folder dialog that has just come up.
+  std::optional<std::string> next_folder_answer() {
+    if (folder_answers.empty()) return folder_answer;
+    std::optional<std::string> answer = folder_answers.front();
+    folder_answers.erase(folder_answers.begin());
+    return answer;
+  }
 };
 
 // The driver of the backend these tests are linked with.

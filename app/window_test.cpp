@@ -20,6 +20,8 @@
 #include "platform/editor/editor_launcher.h"
 #include "platform/editor/testing/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/testing/fault_file_system.h"
+#include "platform/process/testing/recording_elevation.h"
 #include "platform/toolkit/scaling.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/file_attributes.h"
@@ -46,10 +48,16 @@ class SharedWindowTest : public ::testing::Test {
     app.reset();
   }
 
-  void open(int screen_width = 800, std::optional<std::string> host_folder = std::nullopt) {
+  void open(int screen_width = 800, std::optional<std::string> host_folder = std::nullopt,
+            platform::FileSystem* fs = nullptr) {
+    open_on(toolkit::four_by_three_screen(screen_width), std::move(host_folder), fs);
+  }
+  void open_on(const toolkit::ScreenOptions& screen, std::optional<std::string> host_folder = std::nullopt,
+               platform::FileSystem* fs = nullptr) {
     form.reset();
-    app = driver->application(screen_width);
-    form = std::make_unique<TForm1>(*app, platform::native_file_system(), editor, std::move(host_folder));
+    app = driver->application(screen);
+    form = std::make_unique<TForm1>(*app, fs != nullptr ? *fs : platform::native_file_system(), editor,
+                                    std::move(host_folder));
     driver->show(form->form());
   }
 
@@ -112,8 +120,39 @@ TEST_F(SharedWindowTest, StartUpTakesTheTitleFromTheWindowFile) {
     EXPECT_EQ(modify_caption(), "Modify Panels");
     EXPECT_FALSE(form->modifybtn->enabled());
     EXPECT_TRUE(driver->boxes.empty());
+    // Only a start without the file says so, on the notice line.
+    EXPECT_EQ(driver->shown_text(*form->Label3) == kNoWindowFileNotice, c.window_file == nullptr);
   }
 }
+
+// A folder the scan cannot read is named with the reason, all of them in one
+// message once the list is made; the others are listed as ever.
+TEST_F(SharedWindowTest, FoldersTheScanCannotReadAreNamedInOneMessage) {
+  platform::FaultFileSystem faulty(platform::native_file_system());
+  // The host folder (for the window file), "aircraft", then "plain".
+  faulty.fail(platform::FsOp::OpenFolder, 3, EACCES);
+  open(800, std::nullopt, &faulty);
+  EXPECT_EQ(list().count(), 2);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text, "These folders could not be read:\n" + folder("plain") + ": " +
+                                       platform::native_file_system().describe(EACCES));
+}
+
+#if !defined(_WIN32)
+// The host's own window file is taken as it stands there: a link (to a file
+// its owner may not want copied into every panel) is not read.
+TEST_F(SharedWindowTest, ALinkedWindowFileInTheHostIsNotRead) {
+  TempDir elsewhere;
+  elsewhere.write("secret.cfg", "//Secret\r\nsecret=1\r\n");
+  std::remove("tivak.cfg");
+  std::filesystem::create_symlink(elsewhere.at("secret.cfg"), "tivak.cfg");
+  open();
+  EXPECT_EQ(title_box(), "");
+  EXPECT_EQ(file_label(), "");
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text, "tivak.cfg is a link; name the file with Change");
+}
+#endif
 
 TEST_F(SharedWindowTest, CaptionsTextsAndFonts) {
   open();
@@ -183,8 +222,8 @@ TEST_F(SharedWindowTest, ModifyButtonFollowsTheUsersSelection) {
       {"ctrl-click it away", [&] { d.click_row(list(), 1, kControl); }, "Modify Panel", true, 1},
       {"ctrl-click the last away", [&] { d.click_row(list(), 0, kControl); }, "Modify Panel", true, 0},
       {"press Modify with nothing selected", [&] { d.press(*form->modifybtn); }, "Modify Panel", true, 0},
-      {"arrow down", [&] { d.key(list(), Key::Down); }, "Modify Panel", true, 1},
-      {"shift arrow up", [&] { d.key(list(), Key::Up, kShift); }, "Modify Panels", true, 2},
+      {"arrow down, onto the first entry after Modify", [&] { d.key(list(), Key::Down); }, "Modify Panel", true, 1},
+      {"shift arrow down", [&] { d.key(list(), Key::Down, kShift); }, "Modify Panels", true, 2},
       {"type in the title box", [&] { d.type(*form->wintitle_edit, "x"); }, "Modify Panels", false, 0},
       {"take the character away", [&] { d.key(*form->wintitle_edit, Key::Backspace); }, "Modify Panels", false, 0},
       {"show panels", [&] { d.press(*form->showbtn); }, "Modify Panels", false, 0},
@@ -206,8 +245,18 @@ TEST_F(SharedWindowTest, ModifyButtonFollowsTheUsersSelection) {
 
 TEST_F(SharedWindowTest, TheFirstDownInAFreshListSelectsTheFirstEntry) {
   open();
-  for (const char* when : {"at start", "after Show Panels"}) {
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"at start", [] {}},
+      {"after Show Panels", [&] { driver->press(*form->showbtn); }},
+      // The entry clicked was current; Modify leaves none.
+      {"after Modify", [&] {
+         driver->click_row(list(), 2);
+         driver->press(*form->modifybtn);
+       }},
+  };
+  for (const auto& [when, before] : steps) {
     SCOPED_TRACE(when);
+    before();
     EXPECT_EQ(list().item_index(), -1);
     EXPECT_EQ(selected_rows(), 0);
     driver->key(list(), Key::Down);
@@ -218,7 +267,6 @@ TEST_F(SharedWindowTest, TheFirstDownInAFreshListSelectsTheFirstEntry) {
     driver->key(list(), Key::Down);
     EXPECT_TRUE(list().selected(1));
     EXPECT_EQ(selected_rows(), 1);
-    driver->press(*form->showbtn);
   }
 }
 
@@ -241,6 +289,44 @@ TEST_F(SharedWindowTest, ModifyRemovesAndInstallsAndUnselects) {
   driver->press(*form->showbtn);
   EXPECT_EQ(entry("with"), "  " + folder("with"));
   EXPECT_EQ(entry("without"), "# " + folder("without"));
+}
+
+// A marked panel whose window of the title is its own (its section does not
+// begin with the window file's "//" line): Modify asks once, naming those
+// panels; No leaves them and does the rest, Yes removes them too.
+TEST_F(SharedWindowTest, ModifyAsksOnceBeforeRemovingThePanelsOwnWindows) {
+  const std::string own = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01 = Fuel Planner\r\n\r\n"
+                          "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n";
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    host.write("aircraft/own/panel.cfg", own);
+    host.write("aircraft/own2/panel.cfg", own);
+    host.write("aircraft/with/panel.cfg", kPanelWith);
+    host.write("aircraft/plain/panel.cfg", kPanelWithout);
+    open();
+    EXPECT_EQ(entry("own"), "# " + folder("own"));
+    click("with");
+    click("own", kControl);
+    click("own2", kControl);
+    click("plain", kControl);
+    driver->boxes.clear();
+    driver->answer_yes = yes;
+    driver->press(*form->modifybtn);
+    ASSERT_EQ(driver->boxes.size(), 1u);
+    EXPECT_TRUE(driver->boxes[0].question);
+    const std::string first = row("own") < row("own2") ? "own" : "own2";
+    const std::string second = first == "own" ? "own2" : "own";
+    EXPECT_EQ(driver->boxes[0].text,
+              "These panels have a window 'Fuel Planner' of their own, not one installed from a window file:\n\n" +
+                  folder(first) + "\n" + folder(second) + "\n\nRemove them too?");
+    EXPECT_EQ(entry("with"), "  " + folder("with"));
+    EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+    EXPECT_EQ(entry("own"), (yes ? "  " : "# ") + folder("own"));
+    EXPECT_EQ(entry("own2"), (yes ? "  " : "# ") + folder("own2"));
+    EXPECT_EQ(host.read("aircraft/with/panel.cfg"), std::string(kPanelWithout) + "\r\n");
+    EXPECT_EQ(host.read("aircraft/own/panel.cfg") == own, !yes);
+    EXPECT_EQ(host.read("aircraft/own2/panel.cfg") == own, !yes);
+  }
 }
 
 // A host whose aircraft live below SimObjects, or one with both roots,
@@ -366,6 +452,53 @@ TEST_F(SharedWindowTest, AMessageShowsAFoldersControlCharactersEscaped) {
 // Another program changed the files since the scan: the rewrite decides
 // from what it reads, writes nothing, and the marks then show what the
 // files hold.
+TEST_F(SharedWindowTest, ARefusalForLackOfRightsIsSaidPlainlyAndARestartAsAdministratorOfferedOnce) {
+  constexpr platform::ErrorCode kDenied = 4242;  // the code the elevation takes for lack of rights
+  struct Case {
+    const char* what;
+    platform::ErrorCode code;  // of every hold on tivak.tmp, as where the host folder is refused
+    bool answer_yes;
+    bool offered;
+    bool restarted;
+  };
+  const Case cases[] = {
+      {"refused for rights, Yes", kDenied, true, true, true},
+      {"refused for rights, No", kDenied, false, true, false},
+      {"another failure", EIO, true, false, false},
+  };
+  const std::string before = host.read("aircraft/plain/panel.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FaultFileSystem fs(platform::native_file_system());
+    fs.fail(platform::FsOp::Lock, 0, c.code);
+    platform::RecordingElevation elevation(kDenied);
+    form.reset();
+    app = driver->application(800);
+    form = std::make_unique<TForm1>(*app, fs, editor, std::nullopt, elevation);
+    driver->show(form->form());
+    driver->boxes.clear();
+    driver->answer_yes = c.answer_yes;
+    for (int press = 0; press < 2; ++press) {
+      click("plain");
+      driver->press(*form->modifybtn);
+    }
+    ASSERT_EQ(driver->boxes.size(), 2u);
+    const bool plain = driver->boxes[0].text.find(folder("plain") + ": " + kAdministratorReason) != std::string::npos;
+    EXPECT_EQ(plain, c.offered) << driver->boxes[0].text;
+    EXPECT_EQ(driver->boxes[0].question, c.offered);
+    EXPECT_EQ(driver->boxes[0].text.find(kRestartAsAdministratorQuestion) != std::string::npos, c.offered);
+    // Once a run: the second refusal is said, not asked.
+    EXPECT_FALSE(driver->boxes[1].question);
+    ASSERT_EQ(elevation.restarts.size(), c.restarted ? 1u : 0u);
+    if (c.restarted) {
+      EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::u8path(elevation.restarts[0]), host.path()));
+    }
+    EXPECT_EQ(entry("plain"), "  " + folder("plain"));
+    EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), before);
+    form.reset();
+  }
+}
+
 TEST_F(SharedWindowTest, MarksFollowFilesChangedSinceTheScan) {
   open();
   click("with");
@@ -378,6 +511,21 @@ TEST_F(SharedWindowTest, MarksFollowFilesChangedSinceTheScan) {
   EXPECT_EQ(entry("without"), "# " + folder("without"));
   EXPECT_EQ(host.read("aircraft/with/panel.cfg"), kPanelWithout);
   EXPECT_EQ(host.read("aircraft/without/panel.cfg"), kPanelWith);
+}
+
+// A panel that took a window of the title of its own since the scan: no
+// window goes in beside it, the mark shows the window, the message says why.
+TEST_F(SharedWindowTest, InstallNamesAWindowOfThePanelsOwnFoundSinceTheScan) {
+  open();
+  click("plain");
+  const std::string own = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n";
+  host.write("aircraft/plain/panel.cfg", own);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file could not be changed:\n\n" + folder("plain") + ": has a window 'Fuel Planner' of its own");
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), own);
 }
 
 // A window definition file gone since the start is named as the file that
@@ -414,6 +562,7 @@ TEST_F(SharedWindowTest, ModifyWithoutWindowFileStopsAtTheFirstInstall) {
   EXPECT_EQ(driver->boxes[0].text, "No window file to install !");
   EXPECT_EQ(driver->boxes[0].title, app->title());
   EXPECT_FALSE(driver->boxes[0].error);
+  EXPECT_EQ(driver->shown_text(*form->Label3), kNoWindowFileNotice);
   EXPECT_EQ(driver->shown_item(list(), 0), "  " + first);
   EXPECT_FALSE(list().selected(0));
   for (int r : {1, 2}) {
@@ -421,6 +570,13 @@ TEST_F(SharedWindowTest, ModifyWithoutWindowFileStopsAtTheFirstInstall) {
     EXPECT_TRUE(list().selected(r)) << r;
   }
   EXPECT_EQ(host.read(first + "/panel.cfg").find("Fuel Planner"), std::string::npos);
+
+  // A window file chosen, the notice line says what it says at any start.
+  host.write("defs.cfg", kWindowFile);
+  driver->file_answer = platform::with_native_separators(host.at("defs.cfg"));
+  driver->press(*form->changebtn);
+  EXPECT_NE(driver->shown_text(*form->Label3), kNoWindowFileNotice);
+  EXPECT_FALSE(driver->shown_text(*form->Label3).empty());
 }
 
 TEST_F(SharedWindowTest, TitleChangeEmptiesTheListAndBlanksAtItsEndsDoNotCount) {
@@ -657,10 +813,81 @@ TEST_F(SharedWindowTest, OnAScreenTooSmallForItsCornerTheWindowMovesJustEnoughTo
   }
 }
 
+TEST_F(SharedWindowTest, TheScaleStopsWhereTheWholeWindowStandsInTheWorkArea) {
+  struct Case {
+    int width, height;
+    bool capped;  // the width over 800 would take the window below the work area
+  };
+  const Case cases[] = {
+      {1600, 1200, false}, {1920, 1080, false}, {2560, 1440, false}, {3440, 1440, true}, {5120, 1440, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    toolkit::ScreenOptions screen;
+    screen.screen_width = c.width;
+    screen.work_area = toolkit::Bounds{0, 0, c.width, c.height - 40};  // above a task bar
+    open_on(screen);
+    const auto [left, top] = driver->outer_position(form->form());
+    const Size outer = driver->outer_size(form->form());
+    const Size client = driver->client_size(form->form());
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(left + outer.width, c.width);
+    EXPECT_LE(top + outer.height, c.height - 40);
+    if (!c.capped) {
+      EXPECT_EQ(client, (Size{toolkit::scale_length(620, c.width, 800), toolkit::scale_length(331, c.width, 800)}));
+      EXPECT_EQ(driver->outer_position(form->form()), std::make_pair(166, 151));
+      continue;
+    }
+    // As large as the work area's height lets it be, the frame apart, and
+    // in the layout's proportions, its fonts with it.
+    EXPECT_LT(client.height, toolkit::scale_length(331, c.width, 800));
+    EXPECT_GT(client.height, c.height - 40 - 60);
+    const int scaled_width = client.width * 800 / 620;
+    EXPECT_NEAR(client.height, toolkit::scale_length(331, scaled_width, 800), 1);
+    EXPECT_NEAR(driver->font_pixels(*form->showbtn), toolkit::points_to_pixels(toolkit::scale_length(10, scaled_width, 800)), 1);
+    const toolkit::Bounds modify = form->modifybtn->bounds();
+    EXPECT_LE(modify.top + modify.height, client.height);
+  }
+}
+
+TEST_F(SharedWindowTest, FollowsTheSystemsResolutionAsWellAsTheScreensWidth) {
+  struct Case {
+    int width, height, ppi;
+    int scaled_width;  // what the layout is scaled for; 0: capped by the work area
+  };
+  const Case cases[] = {{1024, 768, 144, 1200}, {800, 600, 120, 1000}, {1920, 1080, 144, 1920}, {640, 480, 144, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.ppi));
+    toolkit::ScreenOptions screen;
+    screen.screen_width = c.width;
+    screen.work_area = toolkit::Bounds{0, 0, c.width, c.height - 40};
+    screen.pixels_per_inch = c.ppi;
+    open_on(screen);
+    const Size client = driver->client_size(form->form());
+    const Size outer = driver->outer_size(form->form());
+    const auto [left, top] = driver->outer_position(form->form());
+    EXPECT_LE(left + outer.width, c.width);
+    EXPECT_LE(top + outer.height, c.height - 40);
+    if (c.scaled_width == 0) {
+      EXPECT_GT(client.width, c.width - 30);
+      continue;
+    }
+    EXPECT_EQ(client, (Size{toolkit::scale_length(620, c.scaled_width, 800), toolkit::scale_length(331, c.scaled_width, 800)}));
+    EXPECT_EQ(driver->font_pixels(*form->showbtn), toolkit::points_to_pixels(toolkit::scale_length(10, c.scaled_width, 800)));
+    EXPECT_EQ(driver->font_pixels(*form->Label3), toolkit::points_to_pixels(toolkit::scale_length(8, c.scaled_width, 800)));
+  }
+}
+
 TEST_F(SharedWindowTest, TheNoticeShowsItsWholeTextAtEveryScale) {
-  for (int screen : {640, 800, 1024, 1280}) {
-    SCOPED_TRACE(screen);
+  const std::pair<int, bool> cases[] = {{640, true}, {800, true}, {1024, true}, {1280, true},
+                                        {1920, true}, {640, false}, {1920, false}};
+  for (const auto& [screen, window_file] : cases) {
+    SCOPED_TRACE(std::to_string(screen) + (window_file ? "" : ", without tivak.cfg"));
+    if (window_file) host.write("tivak.cfg", kWindowFile);
+    else std::remove("tivak.cfg");
     open(screen);
+    ASSERT_EQ(driver->shown_text(*form->Label3) == kNoWindowFileNotice, !window_file);
     const toolkit::Bounds notice = form->Label3->bounds();
     const Size text = driver->text_size(*form->Label3);
     EXPECT_GE(notice.width, text.width);
@@ -741,31 +968,41 @@ TEST_F(StartFolderTest, AHostFolderOnTheCommandLineIsWhereTheWindowWorks) {
 }
 
 TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
+  using Answers = std::vector<std::optional<std::string>>;  // none: Cancel
   struct Case {
     const char* what;
     std::function<std::optional<std::string>()> argument;
-    std::function<std::optional<std::string>()> answer;  // none: Cancel
-    int boxes;
+    std::function<Answers()> answers;
+    std::vector<const char*> boxes;  // what each message names
     bool in_host;
   };
+  outside.make_folder("no host");
   const std::string missing = outside.at("no such folder");
+  const std::string no_host = platform::with_native_separators(outside.at("no host"));
   const Case cases[] = {
-      {"started outside, the host chosen", [] { return std::nullopt; }, [&] { return host.path(); }, 0, true},
-      {"started outside, cancelled", [] { return std::nullopt; }, [] { return std::nullopt; }, 0, false},
-      {"a folder that is no host given, the host chosen", [&] { return outside.path(); }, [&] { return host.path(); }, 0, true},
-      {"a folder that does not exist given, then cancelled", [&] { return missing; }, [] { return std::nullopt; }, 1, false},
+      {"started outside, the host chosen", [] { return std::nullopt; }, [&] { return Answers{host.path()}; }, {}, true},
+      {"started outside, cancelled", [] { return std::nullopt; }, [] { return Answers{std::nullopt}; }, {}, false},
+      {"a folder that is no host given, the host chosen", [&] { return outside.path(); },
+       [&] { return Answers{host.path()}; }, {}, true},
+      {"a folder that does not exist given, then cancelled", [&] { return missing; },
+       [] { return Answers{std::nullopt}; }, {"no such folder"}, false},
+      {"a folder that is no host chosen, then the host", [] { return std::nullopt; },
+       [&] { return Answers{no_host, host.path()}; }, {"no host"}, true},
+      {"a folder that is no host chosen, then cancelled", [] { return std::nullopt; },
+       [&] { return Answers{no_host, std::nullopt}; }, {"no host"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CurrentFolder start(outside.path());
     driver->folder_dialogs = 0;
     driver->boxes.clear();
-    driver->folder_answer = c.answer();
+    driver->folder_answers = c.answers();
+    const int dialogs = static_cast<int>(driver->folder_answers.size());
     open(800, c.argument());
-    EXPECT_EQ(driver->folder_dialogs, 1);
-    ASSERT_EQ(static_cast<int>(driver->boxes.size()), c.boxes);
-    if (c.boxes > 0) {
-      EXPECT_NE(driver->boxes[0].text.find("no such folder"), std::string::npos) << driver->boxes[0].text;
+    EXPECT_EQ(driver->folder_dialogs, dialogs);
+    ASSERT_EQ(driver->boxes.size(), c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+      EXPECT_NE(driver->boxes[i].text.find(c.boxes[i]), std::string::npos) << driver->boxes[i].text;
     }
     if (c.in_host) {
       EXPECT_TRUE(working_in(host.path()));
@@ -775,7 +1012,7 @@ TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
       ASSERT_EQ(list().count(), 3);
       EXPECT_EQ(entry("with"), "# " + folder("with"));
     } else {
-      // As today: the empty window, where the program was started.
+      // The empty window, where the program was started.
       EXPECT_TRUE(working_in(outside.path()));
       EXPECT_EQ(caption(), "Sembrix");
       EXPECT_EQ(title_box(), "");
@@ -783,6 +1020,38 @@ TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
       EXPECT_EQ(list().count(), 0);
     }
   }
+}
+
+TEST_F(StartFolderTest, ShowPanelsOutsideAHostAsksForItAgain) {
+  driver->folder_answer.reset();
+  open();
+  ASSERT_EQ(driver->folder_dialogs, 1);
+  EXPECT_EQ(driver->shown_text(*form->Label3), kNoWindowFileNotice);
+
+  // Cancelled again: nothing changes.
+  driver->press(*form->showbtn);
+  EXPECT_EQ(driver->folder_dialogs, 2);
+  EXPECT_EQ(list().count(), 0);
+  EXPECT_EQ(caption(), "Sembrix");
+
+  // The host chosen: the window works there, its window file and title
+  // taken as at a start.
+  driver->folder_answer = host.path();
+  driver->press(*form->showbtn);
+  EXPECT_EQ(driver->folder_dialogs, 3);
+  EXPECT_TRUE(working_in(host.path()));
+  EXPECT_TRUE(same_folder(caption_folder(), host.path())) << caption();
+  EXPECT_EQ(title_box(), "Fuel Planner");
+  EXPECT_EQ(file_label(), "tivak.cfg");
+  EXPECT_NE(driver->shown_text(*form->Label3), kNoWindowFileNotice);
+  ASSERT_EQ(list().count(), 3);
+  EXPECT_EQ(entry("with"), "# " + folder("with"));
+
+  // In the host, Show Panels asks nothing.
+  driver->press(*form->showbtn);
+  EXPECT_EQ(driver->folder_dialogs, 3);
+  EXPECT_EQ(list().count(), 3);
+  EXPECT_TRUE(driver->boxes.empty());
 }
 
 // A folder on the command line that cannot be opened is named in the

@@ -24,7 +24,7 @@ constexpr const char* kUsageStart =
     "       sembrix-cli install [--title TITLE] [--window FILE]\n"
     "                           [--dry-run | --json] (--all | FOLDER...)\n"
     "       sembrix-cli remove  [--title TITLE] [--window FILE]\n"
-    "                           [--dry-run | --json] (--all | FOLDER...)\n"
+    "                           [--dry-run | --json] [--force] (--all | FOLDER...)\n"
     "       sembrix-cli --help | --version\n"
     "\n"
     "Run it from the host's main folder: panel files are searched below its\n"
@@ -39,7 +39,8 @@ constexpr const char* kUsageStart =
     "                 aircraft/trainer/panel or SimObjects/Airplanes/C172/panel\n"
     "                 (\"/\" and \"\\\" both separate folders)\n"
     "  --all          every listed folder that needs the change\n"
-    "  --window FILE  the window definition file (default tivak.cfg)\n"
+    "  --window FILE  the window definition file (default tivak.cfg, which is\n"
+    "                 never read through a link)\n"
     "  --title TITLE  the window title (default: the first line of the window\n"
     "                 definition file, after its \"//\")\n"
     "  --dry-run      change nothing; print the change to each panel file as a\n"
@@ -52,6 +53,13 @@ constexpr const char* kApplyOnWindows =
 constexpr const char* kUsageEnd =
     "  --json         print one JSON document in place of the lines: each folder\n"
     "                 with its mark, result, reasons and notices\n"
+    "  --force        remove also a window of the title that was not installed\n"
+    "                 from a window file (the aircraft's own)\n"
+    "\n"
+    "A window entry is the window of the title when its whole title, after\n"
+    "\"=\" and without the blanks around it, equals TITLE (a to z in any case).\n"
+    "remove takes out only a window whose section begins with the window file's\n"
+    "\"//\" line; any other is left as it is and the folder fails, unless --force.\n"
     "\n"
     "Examples, in the host's main folder:\n"
     "  sembrix-cli list\n"
@@ -59,8 +67,11 @@ constexpr const char* kUsageEnd =
     "  sembrix-cli install aircraft/trainer/panel\n"
     "  sembrix-cli remove --all\n"
     "\n"
-    "Exit status: 0 when every folder was changed or skipped, 1 when any failed\n"
-    "or standard output could not be written, 2 for a usage error.\n";
+    "Folders below the scan roots are entered without following a link.\n"
+    "\n"
+    "Exit status: 0 when every folder was changed or skipped, 1 when any failed,\n"
+    "a folder could not be read or standard output could not be written, 2 for\n"
+    "a usage error.\n";
 
 std::string usage() {
   return std::string(kUsageStart) + (platform::kPathSeparator == '\\' ? kApplyOnWindows : kApplyWithPatch) +
@@ -82,9 +93,11 @@ struct Invocation {
   Command command = Command::List;
   std::optional<std::string> title;
   std::string window_file = pc::kDefaultWindowFile;
+  bool window_named = false;  // by --window; else the host's own, never read through a link
   bool all = false;
   bool dry_run = false;
   bool json = false;
+  bool force = false;
   std::vector<std::string> folders;
 };
 
@@ -168,6 +181,7 @@ Parsed parse(const std::vector<std::string>& args) {
         inv.title = *value;
       } else {
         inv.window_file = *value;
+        inv.window_named = true;
       }
     } else if (arg == "--all") {
       inv.all = true;
@@ -175,13 +189,17 @@ Parsed parse(const std::vector<std::string>& args) {
       inv.dry_run = true;
     } else if (arg == "--json") {
       inv.json = true;
+    } else if (arg == "--force") {
+      inv.force = true;
     } else {
       parsed.error = "unknown option '" + arg + "'";
       return parsed;
     }
   }
 
-  if (inv.command == Command::List) {
+  if (inv.force && inv.command != Command::Remove) {
+    parsed.error = "--force is for remove only";
+  } else if (inv.command == Command::List) {
     if (inv.all || inv.dry_run || !inv.folders.empty())
       parsed.error = "list takes no folders, no --all and no --dry-run";
   } else if (inv.all && !inv.folders.empty()) {
@@ -199,11 +217,19 @@ int usage_error(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
+// The scan's entries; each folder it could not read is told to `report`
+// with the reason ("sembrix-cli: FOLDER: REASON"), and makes `unreadable`
+// true.
 std::vector<std::string> list_entries(platform::FileSystem& fs, const std::vector<std::string>& roots,
-                                      const std::string& title) {
+                                      const std::string& title, Report& report, bool& unreadable) {
   std::vector<std::string> entries;
   for (const std::string& root : roots) {
-    pc::find_panels(fs, root, title, [&entries](std::string entry) { entries.push_back(std::move(entry)); });
+    pc::find_panels(
+        fs, root, title, [&entries](std::string entry) { entries.push_back(std::move(entry)); },
+        [&](const std::string& folder, const std::string& reason) {
+          report.error(folder + ": " + reason);
+          unreadable = true;
+        });
   }
   return entries;
 }
@@ -246,20 +272,21 @@ enum class FolderResult { Changed, Skipped, Failed };
 // diff on `out` instead (the report sends its skips to standard error, so
 // that `out` is a patch). A folder that a dry run has already shown changed
 // is skipped, as the real run skips it the second time.
-FolderResult change_folder(const Invocation& inv, const std::string& title, const std::string& folder,
-                           bool needs_change, std::ostream& out, Report& report, platform::FileSystem& fs,
-                           pc::RewriteRun& rewrites, std::set<std::string>& previewed) {
+FolderResult change_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
+                           const std::string& folder, bool needs_change, std::ostream& out, Report& report,
+                           platform::FileSystem& fs, pc::RewriteRun& rewrites, std::set<std::string>& previewed) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
   if (!needs_change) {
-    pc::ProbeResult probe = pc::check_panel(fs, path, title);
+    // Install tells a window of the title of the panel's own from its own.
+    pc::ProbeResult probe = pc::check_panel_below(fs, folder, title, scope.window_file_title, install);
     if (!probe.has_section) {
       report.failed(folder, kNoSection);
       return FolderResult::Failed;
     }
     if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
     if (install && probe.installed) {
-      report.skipped(folder, true, "already installed");
+      report.skipped(folder, true, probe.own ? "has a window '" + pc::text_of(title) + "' of its own" : "already installed");
       return FolderResult::Skipped;
     }
     if (!install && !probe.installed) {
@@ -271,14 +298,15 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
   pc::RewriteOutcome outcome;
   if (inv.dry_run) {
     outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out)
-                      : pc::preview_remove(fs, path, title, out);
+                      : pc::preview_remove(fs, path, title, out, scope);
   } else {
-    outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title);
+    outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title, scope);
   }
   // The rewrite decides again from what it read: another program may have
   // changed the file since the scan or the probe.
-  if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled) {
-    report.skipped(folder, outcome.status == pc::RewriteStatus::AlreadyInstalled, outcome.reason);
+  if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled ||
+      outcome.status == pc::RewriteStatus::HasOwnWindow) {
+    report.skipped(folder, outcome.status != pc::RewriteStatus::NotInstalled, outcome.reason);
     return FolderResult::Skipped;
   }
   if (!outcome.replaced()) {
@@ -322,11 +350,17 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // The window title: --title, else the first line of the window definition
   // file in use. Blanks and control codes at its ends are dropped, as the
   // window does: no entry could ever match a title that keeps them.
-  const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file);
+  // The host's own window file is taken as it stands there: a link there may
+  // lead to any file of the machine, and its text would go into every panel.
+  const platform::Links window_links = inv.window_named ? platform::Links::Followed : platform::Links::NotFollowed;
+  const pc::WindowFileTitle from_file = pc::read_window_title(fs, inv.window_file, window_links);
   const std::string title(pc::trim(inv.title ? *inv.title : from_file.title));
   report.set_title(title);
 
-  const std::string window_file_failure = "window file " + inv.window_file + ": " + fs.describe(from_file.error);
+  const std::string window_file_failure =
+      from_file.error == platform::kIsLink
+          ? inv.window_file + " is a link; name the file with --window"
+          : "window file " + inv.window_file + ": " + fs.describe(from_file.error);
 
   if (inv.command == Command::List) {
     // Listed all the same: without a title, every entry shows as not
@@ -336,9 +370,10 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                                        : window_file_failure) +
                    "; no window is marked installed");
     }
-    for (const std::string& entry : list_entries(fs, roots, title))
+    bool unreadable = false;
+    for (const std::string& entry : list_entries(fs, roots, title, report, unreadable))
       report.listed(entry_folder(entry), entry_installed(entry));
-    return report.finish(kExitDone);
+    return report.finish(unreadable ? kExitFailed : kExitDone);
   }
 
   // Install needs the file; remove, only where it gives the title.
@@ -351,20 +386,27 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // no other run's rewrite changes a file between the scan and this run's
   // rewrite of it. Where it cannot be had, each rewrite fails with the reason.
   // A dry run writes nothing and waits for no one.
-  pc::RewriteRun rewrites(fs);
+  pc::RewriteOptions options;
+  if (!inv.window_named) options.host_window_file = inv.window_file;
+  pc::RewriteRun rewrites(fs, options);
   if (!inv.dry_run) rewrites.hold();
 
   std::vector<std::string> folders = inv.folders;
+  bool unreadable = false;
   if (inv.all) {
     const bool want_installed = inv.command == Command::Remove;
-    for (const std::string& entry : list_entries(fs, roots, title)) {
+    for (const std::string& entry : list_entries(fs, roots, title, report, unreadable)) {
       if (entry_installed(entry) == want_installed) folders.push_back(entry_folder(entry));
     }
   }
 
-  // --all with nothing to search has done nothing that was asked.
-  bool any_failed = inv.all && roots.empty();
+  // --all with nothing to search has done nothing that was asked, and a
+  // folder it could not read may hold a panel it should have changed.
+  bool any_failed = (inv.all && roots.empty()) || unreadable;
   std::set<std::string> previewed;
+  // A window whose section begins with the window file's title line came
+  // from that file too, whatever --title says.
+  const pc::RemoveScope scope{from_file.title, inv.force};
   for (const std::string& folder : folders) {
     std::string where = folder;
     if (!inv.all) {
@@ -377,6 +419,17 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         any_failed = true;
         continue;
       }
+      // A link or no folder on the way down is named where it stands.
+      if (checked.link) {
+        report.refused(checked.failed_at, "is a link; not followed");
+        any_failed = true;
+        continue;
+      }
+      if (!checked.failed_at.empty()) {
+        report.failed(checked.failed_at, checked.reason);
+        any_failed = true;
+        continue;
+      }
       if (!checked.usable()) {
         report.failed(folder, checked.reason);
         any_failed = true;
@@ -384,7 +437,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       }
       where = checked.folder;
     }
-    if (change_folder(inv, title, where, inv.all, out, report, fs, rewrites, previewed) == FolderResult::Failed)
+    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, rewrites, previewed) == FolderResult::Failed)
       any_failed = true;
   }
   return report.finish(any_failed ? kExitFailed : kExitDone);

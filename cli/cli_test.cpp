@@ -10,9 +10,20 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <filesystem>
+#endif
 
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/rules.h"
+#include "platform/fs/testing/fault_file_system.h"
 #include "tests/support/corpus.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/file_attributes.h"
@@ -27,6 +38,7 @@ using sembrix::testing::CurrentFolder;
 using sembrix::testing::native_path;
 using sembrix::testing::set_read_only;
 using sembrix::testing::TempDir;
+namespace pt = sembrix::panelcfg::test;
 
 // The window definition file and panel files the tests work on. kInstalled is
 // kPanel after installing the window of kWindowFile; removing it again leaves
@@ -128,8 +140,10 @@ TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
   const std::vector<Case> cases = {
       {"title from tivak.cfg", {"list"}, true,
        {"  aircraft/bravo", "  aircraft/bravo/old", "# aircraft/alpha"}, ""},
-      {"--title, a prefix of Radio Stack", {"list", "--title", "radio"}, true,
+      {"--title, the whole title in another case", {"list", "--title", "radio stack"}, true,
        {"# aircraft/alpha", "# aircraft/bravo", "# aircraft/bravo/old"}, ""},
+      {"--title that only begins a title", {"list", "--title", "Radio"}, true,
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}, ""},
       {"--title=, installed nowhere", {"list", "--title=Altimeter"}, true,
        {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}, ""},
       {"--window without a title line", {"list", "--window", "aircraft/charlie/panel.cfg"}, true,
@@ -283,6 +297,160 @@ TEST_F(CliTest, InstallSaysWhereTheHostMayNotShowTheWindow) {
                                "installed aircraft/full (window64: past 63, the host may not show it)\n"
                                "installed aircraft/fine\n"));
   EXPECT_NE(read("aircraft/gap/panel.cfg").find("window21=Clock\r\n"), std::string::npos);
+}
+
+// A window is the window of the title by its whole title, the blanks
+// around "=" aside; remove takes out only one installed from a window file,
+// and an aircraft's own window of the title stays unless --force.
+TEST_F(CliTest, WholeTitlesAndTheAircraftsOwnWindows) {
+  const std::string bonanza = pt::join_lines({"[Window Titles]", "Window00=Main Panel", "Window01=GPS500",
+                                              "Window02=GPSXv8", "", "[Window00]", "m", "", "[Window01]", "g5",
+                                              "", "[Window02]", "gx", ""});
+  const std::string cessna = pt::join_lines({"[Window Titles]", "Window00 = Main Panel", "Window01 = Radio Stack",
+                                             "Window02 = GPS", "", "[Window00]", "m", "", "[Window01]", "r", "",
+                                             "[Window02]", "file=gps.bmp", ""});
+  host_.write("tivak.cfg", "//GPS\r\nident=GPS\r\n");
+  host_.write("aircraft/bonanza/panel.cfg", bonanza);
+  host_.write("aircraft/cessna/panel.cfg", cessna);
+  auto listed = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "list");
+    std::vector<std::string> marked;
+    for (const std::string& line : lines(run(args).out)) {
+      if (line.find("bonanza") != std::string::npos || line.find("cessna") != std::string::npos) marked.push_back(line);
+    }
+    return sorted(marked);
+  };
+  EXPECT_EQ(listed({}), sorted({"  aircraft/bonanza", "# aircraft/cessna"}));
+  EXPECT_EQ(listed({"--title", "radio stack"}), sorted({"  aircraft/bonanza", "# aircraft/cessna"}));
+  EXPECT_EQ(listed({"--title", "Radio"}), sorted({"  aircraft/bonanza", "  aircraft/cessna"}));
+  EXPECT_EQ(listed({"--title", "m"}), sorted({"  aircraft/bonanza", "  aircraft/cessna"}));
+
+  // GPS is neither GPS500 nor GPSXv8; the Cessna's own GPS is named.
+  CliResult r = run({"install", "aircraft/bonanza", "aircraft/cessna"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, native_path("installed aircraft/bonanza\nskipped aircraft/cessna: has a window 'GPS' of its own\n"));
+  EXPECT_EQ(read("aircraft/cessna/panel.cfg"), cessna);
+  EXPECT_NE(read("aircraft/bonanza/panel.cfg").find("Window02=GPSXv8\r\nwindow03=GPS\r\n"), std::string::npos);
+
+  // Remove takes out the window it installed, and leaves the Cessna's own.
+  r = run({"remove", "--all"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, native_path("removed aircraft/bonanza\n"));
+  EXPECT_EQ(r.err, native_path("sembrix-cli: aircraft/cessna: window02 'GPS' is not one installed from a window "
+                               "file; left as it is\n"));
+  EXPECT_EQ(read("aircraft/bonanza/panel.cfg"), bonanza);
+  EXPECT_EQ(read("aircraft/cessna/panel.cfg"), cessna);
+  r = run({"remove", "--dry-run", "aircraft/cessna"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+
+  // Radio goes in beside Radio Stack and comes out alone.
+  r = run({"install", "--title", "Radio", "aircraft/cessna"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(read("aircraft/cessna/panel.cfg").find("Window02 = GPS\r\nwindow03=Radio\r\n"), std::string::npos);
+  r = run({"remove", "--title", "Radio", "aircraft/cessna"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(read("aircraft/cessna/panel.cfg"), cessna);
+
+  // --force takes the own window too; the spaced entries keep their blanks.
+  r = run({"remove", "--force", "--all"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, native_path("removed aircraft/cessna\n"));
+  EXPECT_EQ(read("aircraft/cessna/panel.cfg"),
+            pt::join_lines({"[Window Titles]", "Window00 = Main Panel", "Window01 = Radio Stack", "", "[Window00]", "m",
+                            "", "[Window01]", "r", ""}));
+}
+
+// A window file line that would start a section in the panel file: nothing
+// is written, and the reason names the line.
+TEST_F(CliTest, AWindowFileWithASectionHeaderIsRefused) {
+  for (const char* header : {"[Window00]", "  [Window Titles]"}) {
+    SCOPED_TRACE(header);
+    host_.write("tivak.cfg", std::string("//Clock\r\nident=CLOCK\r\n") + header + "\r\nk=1\r\n");
+    for (const bool dry : {false, true}) {
+      std::vector<std::string> args = {"install", "aircraft/bravo"};
+      if (dry) args.push_back("--dry-run");
+      const CliResult r = run(args);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, native_path("sembrix-cli: aircraft/bravo: window file tivak.cfg holds a section header at line 3\n"));
+      EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+      EXPECT_FALSE(host_.exists("tivak.tmp"));
+    }
+  }
+}
+
+#if defined(_WIN32)
+// The windows a host makes of a panel file, read as the hosts read them,
+// through the Windows profile API: the title of Window00, Window01 and so
+// on until a title is missing or past 63.
+std::vector<std::string> host_windows(const std::string& file) {
+  // A fresh name for each reading: the profile API keeps files it read.
+  static int readings = 0;
+  const std::string copy = file + ".reading" + std::to_string(++readings) + ".ini";
+  std::filesystem::copy_file(std::filesystem::u8path(file), std::filesystem::u8path(copy));
+  const std::wstring path = std::filesystem::absolute(std::filesystem::u8path(copy)).wstring();
+  std::vector<std::string> windows;
+  for (int n = 0; n <= 63; ++n) {
+    const std::wstring key = L"Window" + std::to_wstring(n / 10) + std::to_wstring(n % 10);
+    wchar_t title[256] = {};
+    if (GetPrivateProfileStringW(L"Window Titles", key.c_str(), L"", title, 256, path.c_str()) == 0) break;
+    windows.push_back(std::filesystem::path(title).u8string());
+  }
+  std::filesystem::remove(std::filesystem::u8path(copy));
+  return windows;
+}
+#endif
+
+// Real-shaped panel files read through the Windows profile API before and
+// after: one more window, of the new title, where install gave no notice;
+// the same windows after removal.
+TEST_F(CliTest, TheHostsSeeTheNewWindowWhereNoNoticeWasGiven) {
+#if !defined(_WIN32)
+  GTEST_SKIP() << "the Windows profile API is read in the Windows suite";
+#else
+  auto numbered = [](int last, const std::vector<std::string>& more) {
+    std::vector<std::string> lines = {"// a published aircraft's panel", "[Window Titles]"};
+    for (int n = 0; n <= last; ++n) lines.push_back("Window" + panelcfg::two_digits(n) + "=Window " + std::to_string(n));
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    bool notice;
+  } cases[] = {
+      {"a Cessna-like panel: 00 to 17 and a section 18 without a title",
+       numbered(17, {"", "[Window00]", "file=a.bmp", "", "[Window18]", "file=b.bmp", "", "[Views]", "v=1"}), true},
+      {"a Bonanza-like panel", {"[Window Titles]", "Window00=Main Panel", "Window01=GPS500", "Window02=GPSXv8", "",
+                                "[Window00]", "m", "", "[Window01]", "g", "", "[Window02]", "x", "", "[Vcockpit01]", "v"},
+       false},
+      {"blanks around =", {"[Window Titles]", "Window00 = WX Advantage Radar", "Window01 = Radio Stack", "",
+                           "[Window00]", "w", "", "[Window01]", "r"},
+       false},
+      {"a gap in the titles", numbered(4, {"Window19=Late", "Window20=Later", "", "[Window19]", "l"}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string original = pt::join_lines(c.lines);
+    host_.write("aircraft/real/panel.cfg", original);
+    const std::vector<std::string> before = host_windows("aircraft/real/panel.cfg");
+    ASSERT_FALSE(before.empty());
+
+    CliResult r = run({"install", "aircraft/real"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const bool noticed = r.out.find("the host may not show it") != std::string::npos;
+    EXPECT_EQ(noticed, c.notice) << r.out;
+    std::vector<std::string> expected = before;
+    if (!noticed) expected.push_back("Clock");
+    EXPECT_EQ(host_windows("aircraft/real/panel.cfg"), expected);
+
+    r = run({"remove", "aircraft/real"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(host_windows("aircraft/real/panel.cfg"), before);
+    ASSERT_EQ(std::remove("aircraft/real/panel.cfg"), 0);
+  }
+#endif
 }
 
 // Names are printed with what does not print escaped, on standard output
@@ -453,7 +621,7 @@ TEST_F(CliTest, FoldersThatNeedNothingAreSkipped) {
       {{"install", "aircraft\\alpha\\"}, "skipped aircraft/alpha: already installed\n"},
       {{"remove", "aircraft/bravo\\old"}, "skipped aircraft/bravo/old: not installed\n"},
       {{"remove", "aircraft/bravo"}, "skipped aircraft/bravo: not installed\n"},
-      {{"remove", "--title", "Radio", "aircraft/bravo", "aircraft/bravo"},
+      {{"remove", "--title", "Radio Stack", "--force", "aircraft/bravo", "aircraft/bravo"},
        "removed aircraft/bravo\nskipped aircraft/bravo: not installed\n"},
   };
   for (const Case& c : cases) {
@@ -477,7 +645,7 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
       {{"install", "aircraft/charlie"}, "sembrix-cli: aircraft/charlie: ", "no window titles section"},
       {{"remove", "aircraft/zulu"}, "sembrix-cli: aircraft/zulu: ", "no such folder"},
       {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
-      {{"remove", "--title", "Radio", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
+      {{"remove", "--title", "Radio Stack", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
       {{"install", "--dry-run", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
   };
   set_read_only("aircraft/bravo/panel.cfg");
@@ -511,6 +679,99 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   EXPECT_EQ(read("aircraft/bravo/old/PANEL.CFG"), kPanel);
 }
 
+#if !defined(_WIN32)
+// A named folder that is a link or no folder at any level below the scan
+// root is named so, and nothing anywhere is read or written through it: a
+// dangling link or a FIFO deep below "aircraft" once led the rewrite to the
+// file system's root.
+TEST_F(CliTest, ANamedFolderThatIsALinkOrNoFolderIsRefusedAtItsLevel) {
+  TempDir outside;
+  outside.write("panel/panel.cfg", kPanel);
+  host_.make_folder("aircraft/p2");
+  ASSERT_EQ(::symlink("/nowhere/at/all", host_.at("aircraft/p2/panel").c_str()), 0);
+  host_.make_folder("aircraft/p3");
+  ASSERT_EQ(::mkfifo(host_.at("aircraft/p3/panel").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(outside.path().c_str(), host_.at("aircraft/p4").c_str()), 0);
+  const struct {
+    const char* folder;
+    const char* err;
+  } cases[] = {
+      {"aircraft/p2/panel", "sembrix-cli: aircraft/p2/panel is a link; not followed\n"},
+      {"aircraft/p3/panel", "sembrix-cli: aircraft/p3/panel: not a folder\n"},
+      {"aircraft/p3/panel/deeper", "sembrix-cli: aircraft/p3/panel: not a folder\n"},
+      {"aircraft/p4/panel", "sembrix-cli: aircraft/p4 is a link; not followed\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"install", "remove"}) {
+      SCOPED_TRACE(std::string(command) + " " + c.folder);
+      const CliResult r = run({command, "--title", "Radio", c.folder});
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+  EXPECT_EQ(outside.read("panel/panel.cfg"), kPanel);
+  EXPECT_EQ(sembrix::testing::names_in(outside.at("panel")), std::vector<std::string>{"panel.cfg"});
+}
+
+// The host's own tivak.cfg is taken as it stands there: as a link (to a file
+// another user may not read) it is refused before anything is written; a
+// window file the user names is read as named.
+TEST_F(CliTest, TheHostsWindowFileIsNeverReadThroughALink) {
+  TempDir elsewhere;
+  elsewhere.write("secret.cfg", "//Hidden\r\nsecret=1\r\n");
+  std::remove("tivak.cfg");
+  ASSERT_EQ(::symlink(elsewhere.at("secret.cfg").c_str(), "tivak.cfg"), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"install", "--all"}, {"install", "aircraft/bravo"},
+        {"remove", "--all"}, {"install", "--dry-run", "--all"}}) {
+    SCOPED_TRACE(args.back());
+    const CliResult r = run(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "sembrix-cli: tivak.cfg is a link; name the file with --window (see sembrix-cli --help)\n");
+  }
+  const CliResult listed = run({"list"});
+  EXPECT_EQ(listed.err.rfind("sembrix-cli: tivak.cfg is a link; name the file with --window", 0), 0u) << listed.err;
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
+
+  // Named, the same link is read as named.
+  const CliResult named = run({"install", "--window", "tivak.cfg", "aircraft/bravo"});
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_NE(read("aircraft/bravo/panel.cfg").find("secret=1"), std::string::npos);
+}
+
+#endif
+
+// A folder the scan cannot read is named with the reason, and the run ends
+// with status 1: the list, or the change of every panel, is not complete.
+TEST_F(CliTest, AFolderTheScanCannotReadIsNamedAndFailsTheRun) {
+  constexpr platform::ErrorCode kNoRight = EACCES;
+  const std::string line = native_path("sembrix-cli: aircraft/alpha: ") + platform::native_file_system().describe(kNoRight) + "\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list"}, {"install", "--all"}, {"remove", "--all"}}) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    platform::FaultFileSystem faulty(platform::native_file_system());
+    // The current folder twice (the window file's name in any case, the scan
+    // roots), then "aircraft", then "alpha".
+    faulty.fail(platform::FsOp::List, 4, kNoRight);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_cli(args, out, err, faulty), 1);
+    EXPECT_EQ(err.str(), line);
+  }
+  // With --json the folder is among the document's errors, and standard
+  // error stays quiet.
+  platform::FaultFileSystem faulty(platform::native_file_system());
+  faulty.fail(platform::FsOp::List, 4, kNoRight);
+  std::ostringstream out, err;
+  EXPECT_EQ(run_cli({"list", "--json"}, out, err, faulty), 1);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(out.str().find("alpha: " + platform::native_file_system().describe(kNoRight) + "\""), std::string::npos)
+      << out.str();
+  // Not seen, so not removed; the folders seen were changed all the same.
+  EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
+}
+
 TEST_F(CliTest, OneFailureDoesNotStopTheOtherFolders) {
   set_read_only("aircraft/bravo/panel.cfg");
   const CliResult r = run({"install", "aircraft/bravo", "aircraft/bravo/old"});
@@ -539,6 +800,8 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
       {"install", "--title", "", "aircraft/bravo"},
       {"install", "--title", " \t ", "aircraft/bravo"},
       {"install", "", "aircraft/bravo"},
+      {"install", "--force", "aircraft/bravo"},
+      {"list", "--force"},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -572,7 +835,6 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
   // program's dry run with it instead.
   GTEST_SKIP() << "patch runs on Linux only";
 #endif
-  namespace pt = sembrix::panelcfg::test;
   struct Case {
     std::string what;
     std::string bytes;         // with its line ends as they stand
@@ -637,7 +899,12 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
       const std::string file = folder + "/" + c.name;
       host_.write(file, original);
 
-      const CliResult dry = run({command, "--dry-run", "--title", title, folder});
+      // The windows removed are the files' own.
+      std::vector<std::string> args = {command, "--title", title, folder};
+      if (command == "remove") args.insert(args.begin() + 1, "--force");
+      std::vector<std::string> dry_args = args;
+      dry_args.insert(dry_args.begin() + 1, "--dry-run");
+      const CliResult dry = run(dry_args);
       EXPECT_EQ(dry.code, 0) << dry.err;
       EXPECT_EQ(dry.err, "");
       EXPECT_EQ(dry.out.rfind("# ", 0) == 0, pt::is_utf16_file(original)) << dry.out.substr(0, 80);
@@ -652,7 +919,7 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
           std::string(SEMBRIX_PATCH) + " -s -p1 -d " + copy.path() + " -i " + copy.at("change.diff");
       EXPECT_EQ(std::system(patch.c_str()), 0) << dry.out.substr(0, 2000);
 
-      const CliResult real = run({command, "--title", title, folder});
+      const CliResult real = run(args);
       EXPECT_EQ(real.code, 0) << real.err;
       EXPECT_EQ(copy.read(file), pt::text_of_file(read(folder + "/panel.cfg")));
       ASSERT_EQ(std::remove((folder + "/panel.cfg").c_str()), 0);
@@ -733,7 +1000,7 @@ TEST_F(CliTest, JsonGivesOneDocument) {
        "{\"folder\":\"" + json(native_path("../x")) + "\",\"installed\":null,\"result\":\"failed\","
        "\"reasons\":[\"is not below aircraft\"],\"notices\":[]}],\n"
        "\"errors\":[]}\n"},
-      {{"remove", "--all", "--json", "--title", "Radio Stack"}, 0,
+      {{"remove", "--all", "--json", "--force", "--title", "Radio Stack"}, 0,
        "{\"command\":\"remove\",\"title\":\"Radio Stack\",\"entries\":[\n"
        "{\"folder\":\"" + json(alpha) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
        "{\"folder\":\"" + json(old) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"

@@ -3,15 +3,17 @@
 # PATH is the release file, or a folder that holds one of that kind. With
 # --make, CPack first makes it into FOLDER from a build's CONFIG.
 # check_release.sh zip VERSION PATH [EMULATOR...]: the Windows release file
-# is Sembrix-VERSION-win64.zip and holds Sembrix.exe (whose version
-# resource is VERSION), sembrix-cli.exe and README.txt (CR LF) and nothing
-# else; both programs need no DLL beyond Windows' own, carry the stack
+# is Sembrix-VERSION-win64.zip and holds Sembrix.exe and sembrix-cli.exe
+# (whose version resources are VERSION, with no time stamp), README.txt,
+# LICENSE.txt and example/tivak.cfg (CR LF) and nothing else; both
+# programs need no DLL beyond Windows' own, carry the stack
 # protector and keep ASLR, DEP and high-entropy addresses; sembrix-cli.exe answers --help and --version
 # (run through EMULATOR, Wine with its prefix, when one is given).
 # check_release.sh deb VERSION PATH: the Debian package is of VERSION and
-# holds the programs, the .desktop entry (which desktop-file-validate
-# accepts), the icon, the manual pages and the changelog, whose newest entry
-# is the package's version; lintian reports no error and no warning, and
+# holds the programs (without .comment sections), the .desktop entry (which
+# desktop-file-validate accepts), the icons from 16 to 256 pixels, the
+# manual pages and the changelog, recommends xdg-utils, and the changelog's
+# newest entry is the package's version; lintian reports no error and no warning, and
 # hardening-check passes for every program.
 # Both list what the file holds.
 set -euo pipefail
@@ -37,8 +39,8 @@ trap 'rm -rf "$check"' EXIT
 case "$kind" in
   zip)
     [ "$(basename "$file")" = "Sembrix-$version-win64.zip" ] || fail "$file is not named Sembrix-$version-win64.zip"
-    listed=$(unzip -Z1 "$file" | sort | tr '\n' ' ')
-    [ "$listed" = "README.txt Sembrix.exe sembrix-cli.exe " ] || fail "$file holds: $listed"
+    listed=$(unzip -Z1 "$file" | grep -v "/$" | sort | tr '\n' ' ')
+    [ "$listed" = "LICENSE.txt README.txt Sembrix.exe example/tivak.cfg sembrix-cli.exe " ] || fail "$file holds: $listed"
     unzip -q "$file" -d "$check"
     for program in Sembrix.exe sembrix-cli.exe; do
       headers=$(x86_64-w64-mingw32-objdump -p "$check/$program")
@@ -56,11 +58,21 @@ case "$kind" in
       # The stack protector's failure handler, linked static from libssp.
       grep -q "stack smashing detected" "$check/$program" || fail "$program has no stack protector"
     done
-    # The version resource's strings are UTF-16 LE.
-    resource=$(strings -el "$check/Sembrix.exe" | grep -A1 -x ProductVersion | tail -n 1)
-    [ "$resource" = "$version" ] || fail "Sembrix.exe's version resource says $resource, not $version"
-    grep -q $'\r$' "$check/README.txt" && ! grep -q $'[^\r]$' "$check/README.txt" ||
-      fail "README.txt does not have CR LF line ends throughout"
+    # The version resources' strings are UTF-16 LE.
+    for program in Sembrix.exe sembrix-cli.exe; do
+      resource=$(strings -el "$check/$program" | grep -A1 -x ProductVersion | tail -n 1)
+      [ "$resource" = "$version" ] || fail "$program's version resource says $resource, not $version"
+    done
+    # No time stamp in the programs' headers: the same source gives the same files.
+    for program in Sembrix.exe sembrix-cli.exe; do
+      stamp=$(x86_64-w64-mingw32-objdump -p "$check/$program" | sed -n 's/^Time\/Date\s*//p')
+      case "$stamp" in *1970*) ;; *) fail "$program carries the time stamp $stamp" ;; esac
+    done
+    for text in README.txt LICENSE.txt example/tivak.cfg; do
+      grep -q $'\r$' "$check/$text" && ! grep -q $'[^\r]$' "$check/$text" ||
+        fail "$text does not have CR LF line ends throughout"
+    done
+    grep -q "MIT License\|Permission is hereby granted" "$check/LICENSE.txt" || fail "LICENSE.txt holds no license"
     help=$("$@" "$check/sembrix-cli.exe" --help </dev/null 2>&1) || fail "sembrix-cli.exe --help failed: $help"
     grep -q "^usage: sembrix-cli" <<<"$help" || fail "sembrix-cli.exe --help said: $help"
     shown=$("$@" "$check/sembrix-cli.exe" --version </dev/null 2>&1 | tr -d '\r') || fail "sembrix-cli.exe --version failed"
@@ -72,12 +84,21 @@ case "$kind" in
     [[ $package_version == "$version"-* ]] || fail "$file is of version $package_version, not $version"
     contents=$(dpkg-deb -c "$file" | awk '{print $NF}')
     for wanted in ./usr/bin/sembrix ./usr/bin/sembrix-cli ./usr/share/applications/sembrix.desktop \
-                  ./usr/share/icons/hicolor/32x32/apps/sembrix.png ./usr/share/man/man1/sembrix.1.gz \
+                  ./usr/share/icons/hicolor/16x16/apps/sembrix.png ./usr/share/icons/hicolor/32x32/apps/sembrix.png \
+                  ./usr/share/icons/hicolor/256x256/apps/sembrix.png ./usr/share/man/man1/sembrix.1.gz \
                   ./usr/share/man/man1/sembrix-cli.1.gz ./usr/share/doc/sembrix/copyright \
                   ./usr/share/doc/sembrix/changelog.Debian.gz; do
       grep -qx "$wanted" <<<"$contents" || fail "$file lacks $wanted"
     done
+    [ "$(dpkg-deb -f "$file" Recommends)" = xdg-utils ] || fail "$file does not recommend xdg-utils"
     dpkg-deb -x "$file" "$check"
+    for program in sembrix sembrix-cli; do
+      ! objdump -h "$check/usr/bin/$program" | grep -q " \.comment " || fail "$program keeps its .comment section"
+    done
+    for size in 16 32 256; do
+      dimensions=$(file -b "$check/usr/share/icons/hicolor/${size}x${size}/apps/sembrix.png")
+      [[ $dimensions == *"$size x $size"* ]] || fail "the ${size}x${size} icon is $dimensions"
+    done
     desktop-file-validate "$check/usr/share/applications/sembrix.desktop" || fail "the .desktop entry is not valid"
     zcat "$check/usr/share/doc/sembrix/changelog.Debian.gz" >"$check.changelog"
     newest=$(dpkg-parsechangelog -l "$check.changelog" -S Version)

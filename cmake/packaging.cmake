@@ -1,8 +1,11 @@
 # The release files, made by CPack (scripts/release.sh runs it in both
 # builds): on Linux a Debian package with the programs, the .desktop entry,
 # the icon, the manual pages, the changelogs and the copyright file; on
-# Windows Sembrix-VERSION-win64.zip with Sembrix.exe, sembrix-cli.exe and a
-# short manual for Windows users (docs/windows-readme.txt) as README.txt.
+# Windows Sembrix-VERSION-win64.zip with Sembrix.exe, sembrix-cli.exe, the
+# manual for Windows users (docs/windows-readme.txt) as README.txt, the
+# license as LICENSE.txt (the MIT license asks for its notice in every
+# copy) and an example window definition file, example\tivak.cfg, all with
+# CR LF line ends.
 # Every one carries the project's version.
 set(CPACK_PACKAGE_NAME sembrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -13,11 +16,18 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
+  # Stripped by the linker in a release build: strip would give them the
+  # time of the packaging as their time stamp.
+  set(CPACK_STRIP_FILES OFF)
   if(TARGET sembrix-cli)
     install(TARGETS sembrix-cli RUNTIME DESTINATION .)
   endif()
   configure_file(${CMAKE_SOURCE_DIR}/docs/windows-readme.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+  file(READ ${CMAKE_SOURCE_DIR}/LICENSE sembrix_license)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/LICENSE.txt CONTENT "${sembrix_license}" NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  # The demo host's, which has CR LF line ends already.
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/demo/tivak.cfg DESTINATION example)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "Sembrix-${PROJECT_VERSION}-win64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -34,19 +44,32 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${SEMBRIX_DEBIAN_REVISION})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The editor launcher's last resort, xdg-open, which opens a panel file in
+  # the desktop's own text editor.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
   # The package is made by the project, not uploaded to Debian: its first
   # version closes no request-for-packaging bug, which lintian expects of a
   # first upload to Debian.
+  # The programs without the compilers' notes (.comment), which strip
+  # keeps: they name the build machine's compiler versions and nothing else.
+  install(CODE "
+    foreach(program sembrix sembrix-cli)
+      set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+      if(EXISTS \"\${file}\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()")
   install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME sembrix)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
 Sembrix adds one extra window to the panels of many aircraft at once, and
-takes it out again. Run from the main folder of a host application, it
-finds every panel.cfg below its aircraft folder, shows which of them
-already have the window, writes a window entry and a window section into
-the ones you pick, and on removal closes the gap by renumbering the windows
-that follow. The window itself is described by a small text file,
-tivak.cfg by default.
+takes it out again. Run on the main folder of a flight simulator host (FS9,
+FSX, Prepar3D and alike, on Windows or in a Wine prefix), it finds every
+panel.cfg below the host's aircraft or SimObjects folder, in any letter
+case, shows which of them already have the window, writes a window entry
+and a window section into the ones you pick, and on removal closes the gap
+by renumbering the windows that follow. The window itself is described by
+a small text file, tivak.cfg by default.
 
 The package holds the window (sembrix) and sembrix-cli, which does the same
 from the command line and can print each change as a patch first.]=])

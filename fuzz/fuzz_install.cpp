@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc::RewriteOptions options;
   options.temp_path = work.at("tivak.tmp");
   const pc::ProbeResult probe = pc::check_panel(fs, panel, input.title);
+  // The window file's title marks a window installed from it, as the title does.
+  const std::string file_title = pc::read_window_title(fs, window_file).title;
+  const pc::ProbeResult deep = pc::check_panel(fs, panel, input.title, file_title, true);
   const pc::RewriteOutcome outcome = pc::install_window(fs, panel, input.title, window_file, options);
 
   const std::string out = read_file(panel);
@@ -85,12 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileText window_text = text_of_file(input.window_file);
     check(outcome.status != pc::RewriteStatus::FileError || !window_text.valid, "a file error in a plain work folder");
     if (probe.has_section) check(outcome.status != pc::RewriteStatus::NoTitlesSection, "no section found where the probe finds one");
-    // The rewrite's own reading says "already installed" exactly where the
-    // probe finds the window.
-    if (outcome.status == pc::RewriteStatus::AlreadyInstalled) check(probe.installed, "already installed where the probe finds no window");
+    // The rewrite's own reading says "already installed" or "has a window
+    // of its own" exactly where the probe finds the window, and which of
+    // them as the probe that reads the sections does.
+    if (outcome.status == pc::RewriteStatus::AlreadyInstalled) check(probe.installed && !deep.own, "already installed where the probe finds no window, or the panel's own");
+    if (outcome.status == pc::RewriteStatus::HasOwnWindow) check(deep.own, "a window of the panel's own where the probe finds none");
     if (probe.installed && outcome.status != pc::RewriteStatus::TitleNotOneLine && outcome.status != pc::RewriteStatus::NotText &&
-        outcome.status != pc::RewriteStatus::FileError)
-      check(outcome.status == pc::RewriteStatus::AlreadyInstalled, "a refusal other than already installed where the probe finds the window");
+        outcome.status != pc::RewriteStatus::FileError && outcome.status != pc::RewriteStatus::WindowFileHeader)
+      check(outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::HasOwnWindow,
+            "a refusal other than already installed where the probe finds the window");
     return 0;
   }
 
@@ -99,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Lines before = lines_of(text.text);
   Lines window = lines_of(text_of_file(input.window_file).text);
   if (!window.empty() && window[0].compare(0, 3, "\xEF\xBB\xBF") == 0) window[0].erase(0, 3);
+  for (const std::string& line : window)
+    check(!starts_a_section(line), "installed from a window file that holds a section header");
   const Lines after = lines_of(text_of_file(out).text);
   check_written(text, out, after);
   // Into a UTF-16 file, bytes go in as text: other than ASCII, the title and
@@ -149,7 +157,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (as_written && round_trips(before, window, input.title, number)) {
-    const pc::RewriteOutcome removed = pc::remove_window(fs, panel, input.title, options);
+    // The new section begins with the window file's first line: it marks the
+    // window as installed where that line names the title or its own title.
+    const bool marked = !window.empty() && marks_install(window[0], input.title, file_title);
+    pc::RewriteOutcome removed = pc::remove_window(fs, panel, input.title, options, {file_title, false});
+    check(marked || removed.status == pc::RewriteStatus::OwnWindow, "a window without the install's mark removed unforced");
+    if (!marked) removed = pc::remove_window(fs, panel, input.title, options, {file_title, true});
     check(removed.replaced(), "removing the window just installed failed");
     Lines expected = before;
     if (empty_line) expected.emplace_back();

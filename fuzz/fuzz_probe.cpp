@@ -1,5 +1,6 @@
 // The window probe over arbitrary bytes: it never changes the file, and its
-// answer is the one an independent reading of the file's lines gives.
+// answer (also whether the window of the title is the panel's own) is the
+// one an independent reading of the file's lines gives.
 #include <cstddef>
 #include <cstdint>
 
@@ -52,5 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Expected expected = text.valid ? expected_probe(lines_of(text.text), input.title) : Expected{};
   check(result.has_section == expected.has_section, "the probe's has-section differs from the line reading");
   check(result.installed == expected.installed, "the probe's installed differs from the line reading");
+  // Read on to the windows' sections, it tells the panel's own windows.
+  const sembrix::panelcfg::ProbeResult deep = sembrix::panelcfg::check_panel(fs, panel, input.title, "", true);
+  check(deep.has_section == result.has_section && deep.installed == result.installed,
+        "the probe reading the sections differs from the one that does not");
+  const TitleWindowsSeen seen = text.valid ? title_windows(lines_of(text.text), input.title, "") : TitleWindowsSeen{};
+  check(deep.own == (seen.any && !seen.installed), "the probe's own differs from the line reading");
   return 0;
 }

@@ -1,4 +1,5 @@
-// Removing the window over arbitrary bytes. What comes out is the input's
+// Removing the window over arbitrary bytes. A window of the title of the
+// panel's own is left as it is unless forced. What comes out is the input's
 // lines in order, some dropped, each other one as read or with the two
 // digits of its window number lowered by one; a file in which the probe
 // finds the window loses at least its entry; nothing is renumbered when
@@ -54,7 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sembrix::panelcfg::RewriteOptions options;
   options.temp_path = work.at("tivak.tmp");
   const sembrix::panelcfg::ProbeResult probe = sembrix::panelcfg::check_panel(fs, panel, input.title);
-  const sembrix::panelcfg::RewriteOutcome outcome = sembrix::panelcfg::remove_window(fs, panel, input.title, options);
+  const sembrix::panelcfg::ProbeResult deep = sembrix::panelcfg::check_panel(fs, panel, input.title, "", true);
+  sembrix::panelcfg::RewriteOutcome outcome = sembrix::panelcfg::remove_window(fs, panel, input.title, options);
+  // A window of the title of the panel's own stays, exactly where the probe
+  // says so; forced, the removal goes on as for any other window.
+  check((outcome.status == sembrix::panelcfg::RewriteStatus::OwnWindow) == deep.own,
+        "a removal refused as the panel's own window where the probe does not say so, or the other way round");
+  if (outcome.status == sembrix::panelcfg::RewriteStatus::OwnWindow) {
+    check(read_file(panel) == input.panel, "a window of the panel's own was changed");
+    outcome = sembrix::panelcfg::remove_window(fs, panel, input.title, options, {"", true});
+  }
 
   const std::string out = read_file(panel);
   if (!outcome.replaced()) {

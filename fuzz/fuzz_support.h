@@ -323,16 +323,67 @@ inline bool as_windows_1252(std::string_view text, std::string& out) {
   return true;
 }
 
-// The title rule on text: a window entry whose title, from the key's tenth
-// character on, begins with the title (a to z case folded), both read as
-// text.
+// The title rule on text: a window entry (WINDOW and exactly two digits)
+// whose whole title, after blanks, "=" and blanks, equals the title (a to z
+// case folded, both trimmed), both read as text.
 inline bool entry_matches(std::string_view line, const std::string& title, bool first_line) {
-  if (title.empty() || trimmed(title) != title) return false;
+  const std::string title_text = upper_cased(as_text(trimmed(title)));
+  if (title_text.empty()) return false;
   if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
   const std::string key = upper_cased(as_text(trimmed(line)));
-  const std::string title_text = upper_cased(as_text(title));
-  if (key.compare(0, 6, "WINDOW") != 0 || key.size() < 9) return false;
-  return trimmed(std::string_view(key).substr(9, title_text.size())) == title_text;
+  if (key.compare(0, 6, "WINDOW") != 0 || key.size() < 8 || !is_digit(key[6]) || !is_digit(key[7])) return false;
+  if (key.size() > 8 && is_digit(key[8])) return false;
+  std::size_t at = 8;
+  while (at < key.size() && static_cast<unsigned char>(key[at]) <= 32) ++at;
+  if (at == key.size() || key[at] != '=') return false;
+  return trimmed(std::string_view(key).substr(at + 1)) == title_text;
+}
+
+inline bool starts_a_section(std::string_view line) {
+  const std::string_view key = trimmed(line);
+  return !key.empty() && key.front() == '[';
+}
+
+// The first line of a window section that an install wrote: "//" and the
+// title or the window file's title, as text, a to z case folded, trimmed.
+inline bool marks_install(std::string_view line, const std::string& title, const std::string& file_title) {
+  const std::string_view key = trimmed(line);
+  if (key.substr(0, 2) != "//" || upper_cased(as_text(trimmed(title))).empty()) return false;
+  const std::string named = upper_cased(as_text(trimmed(key.substr(2))));
+  const std::string file = upper_cased(as_text(trimmed(file_title)));
+  return named == upper_cased(as_text(trimmed(title))) || (!file.empty() && named == file);
+}
+
+// The windows of the title that the first window titles section (one that
+// is not the file's last line) names: whether any does, and whether one of
+// them was installed from a window file: the first section of its number
+// after the titles section begins with the install's mark.
+struct TitleWindowsSeen {
+  bool any = false;
+  bool installed = false;
+};
+
+inline TitleWindowsSeen title_windows(const Lines& lines, const std::string& title, const std::string& file_title) {
+  TitleWindowsSeen seen;
+  std::size_t i = 0;
+  while (i < lines.size() && !is_titles_header(lines[i], i == 0)) ++i;
+  if (i + 1 >= lines.size()) return seen;
+  bool of_title[100] = {};
+  std::size_t j = i + 1;
+  for (; j < lines.size() && !starts_a_section(lines[j]); ++j) {
+    if (!entry_matches(lines[j], title, false)) continue;
+    seen.any = true;
+    of_title[number_after(lines[j], "WINDOW", false)] = true;
+  }
+  bool looked_at[100] = {};
+  for (std::size_t k = j; k < lines.size(); ++k) {
+    const int n = number_after(lines[k], "[WINDOW", false);
+    if (n < 0 || !of_title[n] || looked_at[n]) continue;
+    looked_at[n] = true;
+    if (k + 1 < lines.size() && !starts_a_section(lines[k + 1]) && marks_install(lines[k + 1], title, file_title))
+      seen.installed = true;
+  }
+  return seen;
 }
 
 }  // namespace sembrix::fuzz

@@ -165,7 +165,8 @@ void expect_each_entry_keeps_its_section(ReadPanel read, const GapCase& c) {
   test::Host host;
   host.dir.write("aircraft/a/panel.cfg", read(c.file));
   const Lines before = split_lines(host.dir.read("aircraft/a/panel.cfg"));
-  ASSERT_TRUE(remove_window(fs(), host.panel(), c.title, {host.temp()}).replaced());
+  // The file's own window, removed by force.
+  ASSERT_TRUE(remove_window(fs(), host.panel(), c.title, {host.temp()}, {"", true}).replaced());
   const Lines after = split_lines(host.dir.read("aircraft/a/panel.cfg"));
   auto has = [](const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();

@@ -7,6 +7,7 @@
 
 #include "panelcfg/preview.h"
 #include "panelcfg/rules.h"
+#include "panelcfg/scan.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -20,6 +21,13 @@ using NumbersInUse = std::bitset<kHighestNumber + 1>;
 
 void note_in_use(NumbersInUse& in_use, int number) {
   if (number >= 0 && number <= kHighestNumber) in_use.set(static_cast<std::size_t>(number));
+}
+
+// A window entry of the first window titles section with a title: the
+// numbers the hosts make windows of, whatever sections the file holds.
+void note_title(NumbersInUse& titles, std::string_view key) {
+  const std::optional<std::string_view> title = entry_title(key);
+  if (title && !title->empty()) note_in_use(titles, *entry_number(key));
 }
 
 // The highest number in use; kNoNumber when none is.
@@ -37,6 +45,7 @@ int highest_in_use(const NumbersInUse& in_use) {
 struct Layout {
   std::size_t insert_after = kNoLine;
   NumbersInUse in_use;
+  NumbersInUse titles;  // note_title
   bool installed = false;  // the first window titles section holds the title's entry
 };
 
@@ -95,7 +104,9 @@ Layout read_layout(RewriteFiles& files, TitleRule& rule) {
     if (!walk.in_first_titles()) continue;
     // The header of the first window titles section, or a line of it.
     if (starts_section || !key.empty()) layout.insert_after = here;
-    if (!starts_section && rule.is_title_entry(key)) layout.installed = true;
+    if (starts_section) continue;
+    if (rule.is_title_entry(key)) layout.installed = true;
+    note_title(layout.titles, key);
   }
   reader.close();
   return layout;
@@ -145,13 +156,27 @@ std::string entry_line(const std::string& number, const std::string& title) {
   return "window" + number + "=" + title;
 }
 
-// The lowest number below `number` that no window entry or section carries:
-// the hosts make windows from 00 upwards and stop at the first missing one.
-int first_gap_below(const NumbersInUse& in_use, int number) {
+// The lowest number below `number` that no title entry carries: the hosts
+// make windows from the titles, from 00 upwards, and stop at the first
+// missing one, whatever sections the file holds.
+int first_gap_below(const NumbersInUse& titles, int number) {
   for (int n = 0; n < number && n <= kHighestNumber; ++n) {
-    if (!in_use.test(static_cast<std::size_t>(n))) return n;
+    if (!titles.test(static_cast<std::size_t>(n))) return n;
   }
   return -1;
+}
+
+// Where the first window titles section already holds an entry of the
+// title: whether that window was installed from a window file, or is one
+// of the panel's own (read ahead of the rewrite, to the windows' sections).
+RewriteStatus title_already_there(RewriteFiles& files, TitleRule& rule, std::string_view title) {
+  LineReader reader(files.fs, files.error);
+  open_first_reading(files, reader);
+  const TitleWindows windows = find_title_windows(reader, rule, true);
+  reader.close();
+  if (windows.installed) return RewriteStatus::AlreadyInstalled;
+  files.reason = "has a window '" + text_of(trim(title)) + "' of its own";
+  return RewriteStatus::HasOwnWindow;
 }
 
 // Passes every line on to the rewrite's output and remembers whether the
@@ -207,7 +232,7 @@ enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, R
 // after its last other line would take much memory to hold back. The lines
 // written are then exactly those of the two readings.
 OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title, TitleRule& rule,
-                            std::string& number, NumbersInUse& in_use) {
+                            std::string& number, NumbersInUse& in_use, NumbersInUse& titles) {
   constexpr std::size_t kMostHeldBack = 64 * 1024;
   SectionWalk walk;
   int highest = kNoNumber;
@@ -248,6 +273,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     if (number_here) note_in_use(in_use, *number_here);
     if (walk.in_first_titles() && !starts_section) {
       if (rule.is_title_entry(key)) return OnePass::AlreadyInstalled;
+      note_title(titles, key);
       if (key.empty()) {
         // A long line is not held (its stand-in is not its bytes).
         held_bytes += line.size();
@@ -280,8 +306,15 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     // Whether the window is there already is decided from this very reading,
     // as the probe decides it, not from an earlier scan: another program may
     // have changed the file since, and the window must never go in twice.
-    TitleRule rule(title);
-    auto finish = [&](const std::string& number, const NumbersInUse& in_use) {
+    // A window installed from this window file begins its section with the
+    // file's first line, so that file's title marks it too.
+    std::string window_file_title;
+    body.each_line([&window_file_title, first = true](std::string_view line) mutable {
+      if (first) window_file_title = title_from_first_line(line);
+      first = false;
+    });
+    TitleRule rule(title, window_file_title);
+    auto finish = [&](const std::string& number, const NumbersInUse& titles) {
       if (!out.ends_with_blank_line()) out.add("");
       out.add("[Window" + number + "]");
       body.each_line([&](std::string_view line) { out.add(as_text ? text_of(line) : line); });
@@ -290,18 +323,18 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
         files.other = {"window file " + body.file, 0, "more than 1 MiB of text, the most a window definition file may hold"};
       }
       files.window_number = number_value(number);
-      files.first_gap = first_gap_below(in_use, files.window_number);
+      files.first_gap = first_gap_below(titles, files.window_number);
       return RewriteStatus::Replaced;
     };
 
     // Where the output can start again, the file is read once in most cases.
     if (out.can_restart()) {
       std::string number;
-      NumbersInUse in_use;
-      switch (install_in_one_pass(panel, out, entry_title, rule, number, in_use)) {
+      NumbersInUse in_use, titles;
+      switch (install_in_one_pass(panel, out, entry_title, rule, number, in_use, titles)) {
         case OnePass::Done:
           panel.close();
-          return finish(number, in_use);
+          return finish(number, titles);
         case OnePass::NoTitlesSection:
           panel.close();
           return RewriteStatus::NoTitlesSection;
@@ -310,7 +343,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
           return RewriteStatus::NumberPastLimit;
         case OnePass::AlreadyInstalled:
           panel.close();
-          return RewriteStatus::AlreadyInstalled;
+          return title_already_there(files, rule, title);
         case OnePass::Retry:
           out.restart();
           panel.open(files.panel_file);
@@ -325,7 +358,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     }
     if (layout.installed) {
       panel.close();
-      return RewriteStatus::AlreadyInstalled;
+      return title_already_there(files, rule, title);
     }
     const int next = highest_in_use(layout.in_use) + 1;
     if (next > kHighestNumber) {
@@ -360,7 +393,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     panel.close();
     // The file no longer holds the section the first reading found.
     if (!entry_written) return RewriteStatus::NoTitlesSection;
-    return finish(number, layout.in_use);
+    return finish(number, layout.titles);
   };
 }
 
@@ -376,6 +409,7 @@ RewriteOutcome preview_install(FileSystem& fs, const std::string& path, std::str
     return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
   }
   const WindowBody body = read_window_body(fs, window_file);
+  if (body.section_header_line > 0) return window_file_header(body);
   return preview_panel(fs, path, diff, install_producer(title, body));
 }
 

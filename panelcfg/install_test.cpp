@@ -270,8 +270,14 @@ TEST(InstallWindow, SaysWhereTheHostMayNotShowTheNewWindow) {
       {"past 63", numbered({{0, 63}}), 64, -1, "window64: past 63, the host may not show it"},
       {"both", numbered({{0, 0}, {2, 70}}), 71, 1, "window71: after a gap at 01 and past 63, the host may not show it"},
       {"gap at 00", numbered({{1, 3}}), 4, 0, "window04: after a gap at 00, the host may not show it"},
-      {"a section fills the gap", plus(numbered({{0, 1}, {3, 3}}), {"[Window02]"}), 4, -1, ""},
-      {"a one-digit entry fills it", plus(numbered({{0, 1}}), {"window2=Old", "window03=W3"}), 4, -1, ""},
+      // The hosts make windows from the titles alone.
+      {"a section without a title", plus(numbered({{0, 17}}), {"[Window18]"}), 19, 18,
+       "window19: after a gap at 18, the host may not show it"},
+      {"a one-digit entry", plus(numbered({{0, 1}}), {"window2=Old", "window03=W3"}), 4, 2,
+       "window04: after a gap at 02, the host may not show it"},
+      {"an entry without a title", plus(numbered({{0, 1}}), {"window02=", "window03=W3"}), 4, 2,
+       "window04: after a gap at 02, the host may not show it"},
+      {"a spaced entry fills it", plus(numbered({{0, 1}}), {"window02 = Old", "window03=W3"}), 4, -1, ""},
       {"numbers out of order", plus(numbered({{3, 3}}), {"window01=B", "window00=A", "window02=C"}), 4, -1, ""},
   };
   for (const auto& c : cases) {

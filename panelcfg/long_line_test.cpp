@@ -215,6 +215,10 @@ std::vector<LongCase> long_cases() {
   };
 }
 
+// The windows of these files are the panels' own: how long lines go through
+// a removal does not depend on where the window came from.
+const RemoveScope kForced{"", true};
+
 std::string as_file(const std::string& text, bool utf16) { return utf16 ? test::utf16_file_of(text) : text; }
 
 TEST(LongLines, GiveEveryOperationTheResultOfTheWholeLine) {
@@ -239,8 +243,9 @@ TEST(LongLines, GiveEveryOperationTheResultOfTheWholeLine) {
         if (installing ? c.marked : !c.marked) {
           const RewriteOutcome refused =
               installing ? install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()})
-                         : remove_window(fs(), host.panel(), "Clock", {host.temp()});
-          EXPECT_EQ(refused.status, installing ? RewriteStatus::AlreadyInstalled : RewriteStatus::NotInstalled);
+                         : remove_window(fs(), host.panel(), "Clock", {host.temp()}, kForced);
+          // The window there is the panel's own (no section begins with its "//" line).
+          EXPECT_EQ(refused.status, installing ? RewriteStatus::HasOwnWindow : RewriteStatus::NotInstalled);
           EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"), before));
           if (!installing) continue;
         }
@@ -256,10 +261,10 @@ TEST(LongLines, GiveEveryOperationTheResultOfTheWholeLine) {
         std::ostringstream diff;
         const RewriteOutcome previewed =
             installing ? preview_install(fs(), host.panel(), title, host.window_file(), diff)
-                       : preview_remove(fs(), host.panel(), title, diff);
+                       : preview_remove(fs(), host.panel(), title, diff, kForced);
         const RewriteOutcome rewritten =
             installing ? install_window(fs(), host.panel(), title, host.window_file(), {host.temp()})
-                       : remove_window(fs(), host.panel(), title, {host.temp()});
+                       : remove_window(fs(), host.panel(), title, {host.temp()}, kForced);
         EXPECT_EQ(previewed.status, rewritten.status) << previewed.reason;
         const std::string after = host.dir.read("aircraft/a/panel.cfg");
         if (expected.empty()) {
@@ -286,7 +291,7 @@ TEST(LongLines, TextAfterAByte26IsShownDroppedInPieces) {
   test::Host host;
   host.dir.write("aircraft/a/panel.cfg", before);
   std::ostringstream diff;
-  ASSERT_TRUE(preview_remove(fs(), host.panel(), "Clock", diff).replaced());
+  ASSERT_TRUE(preview_remove(fs(), host.panel(), "Clock", diff, kForced).replaced());
   const std::optional<std::string> patched = apply_diff(before, diff.str());
   ASSERT_TRUE(patched.has_value()) << "the diff does not fit the file";
   EXPECT_TRUE(same_bytes(*patched, "[Window Titles]\r\n" + x + "\r\n"));
@@ -300,16 +305,27 @@ TEST(LongLines, AreJudgedUtf8OrNotAsAWhole) {
   test::Host host;
   host.dir.write("tivak.cfg", "//x");
 
-  // An entry that begins with the title in UTF-8, but is no UTF-8 as a
-  // whole: read as Windows-1252, it does not begin with the title.
-  const std::string not_utf8 = join_lines({"[Window Titles]", "window00=" + title + far + "\xF6"});
-  host.dir.write("aircraft/a/panel.cfg", not_utf8);
-  EXPECT_FALSE(check_panel(fs(), host.panel(), title).installed);
-  EXPECT_EQ(remove_window(fs(), host.panel(), title, {host.temp()}).status, RewriteStatus::NotInstalled);
-  EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"), not_utf8));
-  const std::string utf8 = join_lines({"[Window Titles]", "window00=" + title + far + "\xC3\xA9"});
-  host.dir.write("aircraft/a/panel.cfg", utf8);
-  EXPECT_TRUE(check_panel(fs(), host.panel(), title).installed);
+  // The whole title of a long entry: one that only begins with the title
+  // is another window, however far its title goes; blanks after it do not
+  // count, and the title is read as Windows-1252 where the line is no UTF-8.
+  const struct {
+    const char* what;
+    std::string entry;
+    bool found;
+  } entries[] = {
+      {"a longer title, no UTF-8", "window00=" + title + far + "\xF6", false},
+      {"a longer title, UTF-8", "window00=" + title + far + "\xC3\xA9", false},
+      {"the title, blanks after it", "window00=" + title + blanks(), true},
+      {"the title in Windows-1252, blanks after it", "window00=Cl\xF6" "ck" + blanks(), true},
+  };
+  for (const auto& e : entries) {
+    const std::string before = join_lines({"[Window Titles]", e.entry, "[Window00]", "//" + title});
+    host.dir.write("aircraft/a/panel.cfg", before);
+    EXPECT_EQ(check_panel(fs(), host.panel(), title).installed, e.found) << e.what;
+    EXPECT_EQ(remove_window(fs(), host.panel(), title, {host.temp()}).status,
+              e.found ? RewriteStatus::Replaced : RewriteStatus::NotInstalled) << e.what;
+    if (!e.found) EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"), before)) << e.what;
+  }
 
   // A byte file takes a new title in UTF-8 where it holds UTF-8 text, else
   // in Windows-1252: a character far into a long line decides.

@@ -1,5 +1,6 @@
 #include "panelcfg/named_folder.h"
 
+#include <memory>
 #include <vector>
 
 #include "panelcfg/names.h"
@@ -10,7 +11,6 @@
 namespace sembrix::panelcfg {
 namespace {
 
-using platform::EntryKind;
 using platform::ErrorCode;
 using platform::FolderEntry;
 
@@ -49,41 +49,47 @@ NamedFolder check_named_folder(platform::FileSystem& fs, std::string_view root, 
   NamedFolder result;
   const std::vector<std::string> names = is_absolute(folder) ? std::vector<std::string>() : resolved_names(folder);
   if (names.size() < 2 || !same_name_ignoring_case(names[0], root)) return result;
+  result.below_root = true;
 
-  // Each folder below the root must be a folder of its parent's listing: a
-  // link (or a junction) to a folder is not one, as the scan never enters
-  // one, wherever it leads.
+  // Each folder below the root is entered through its parent's handle and
+  // must be a folder of its own: a link (or a junction) is never followed,
+  // as the scan never enters one, wherever it leads.
   std::string path(root);
+  std::unique_ptr<platform::Folder> at;
+  if (ErrorCode code = fs.open_folder(path, at)) {
+    result.reason = fs.describe(code);
+    return result;
+  }
   for (std::size_t i = 1; i < names.size(); ++i) {
     std::vector<FolderEntry> entries;
-    if (ErrorCode code = fs.list_folder(path, entries)) {
-      result.below_root = true;
+    if (ErrorCode code = at->list(entries)) {
       result.reason = fs.describe(code);
       return result;
     }
     // Found as every name is found: as written, else in another letter case.
     const FolderEntry* found = find_entry(entries, names[i], [](const FolderEntry&) { return true; });
-    if (found != nullptr && found->kind == EntryKind::Other) return result;
-    result.below_root = true;
     if (found == nullptr) {
       result.reason = "no such folder";
       return result;
     }
-    if (found->kind != EntryKind::Folder) {
-      result.reason = "not a folder";
-      return result;
-    }
     path += platform::kPathSeparator;
     path += found->name;
+    std::unique_ptr<platform::Folder> next;
+    if (ErrorCode code = at->open_folder(found->name, platform::Links::NotFollowed, next)) {
+      result.failed_at = path;
+      result.reason = fs.describe(code);
+      result.link = code == platform::kIsLink;
+      return result;
+    }
+    at = std::move(next);
   }
   result.folder = path;
 
-  // The panel file, found as a rewrite finds it; only a regular file will do.
-  const std::string file = existing_panel_file(fs, path);
+  // The panel file, found as a rewrite finds it, through the folder's
+  // handle; only a regular file will do.
+  const std::string name = existing_panel_name(*at);
   std::unique_ptr<platform::ReadFile> opened;
-  if (ErrorCode code = fs.open_read(file, opened)) {
-    std::string parent, name;
-    split_path(file, parent, name);
+  if (ErrorCode code = at->open_read(name, platform::Links::Followed, opened)) {
     result.reason = fs.is_not_found(code) ? "no panel file" : file_failure(fs, name, code);
     return result;
   }

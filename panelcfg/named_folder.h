@@ -10,12 +10,16 @@
 namespace sembrix::panelcfg {
 
 struct NamedFolder {
-  // The folder lies below the root once "." and ".." are resolved, and
-  // every folder on the way down from the root is a folder, not a link.
+  // The folder's path begins with the root once "." and ".." are resolved.
   bool below_root = false;
   // Why its panel file cannot be rewritten ("no such folder", "no panel
-  // file", "panel.cfg: not a regular file"); empty when it can.
+  // file", "panel.cfg: not a regular file", "is a link; not followed",
+  // "not a folder"); empty when it can.
   std::string reason;
+  // Where a name on the way down from the root is a link or no folder: the
+  // path up to that name, as on disk ("aircraft/p2" of "aircraft/p2/panel").
+  std::string failed_at;
+  bool link = false;  // what stands at `failed_at` is a link
   // The folder as a scan from the root names it, when below the root.
   std::string folder;
   bool usable() const { return below_root && reason.empty(); }
@@ -23,7 +27,8 @@ struct NamedFolder {
 
 // Checks a folder that a user named ("aircraft/trainer", either separator)
 // against the scan root it must lie below ("aircraft", as named on disk):
-// only what a scan could list is rewritten. Each name is found as written,
+// only what a scan could list is rewritten: every folder on the way down
+// from the root is a folder, entered without following a link. Each name is found as written,
 // else in another letter case (find_entry).
 NamedFolder check_named_folder(platform::FileSystem& fs, std::string_view root, const std::string& folder);
 

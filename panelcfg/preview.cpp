@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
 
+#include "panelcfg/folder_files.h"
 #include "panelcfg/panel_file.h"
+#include "panelcfg/scan_root.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -349,19 +352,29 @@ std::string diff_name(std::string_view prefix, std::string_view path) {
 
 RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
                              const Producer& produce) {
+  // The panel folder is opened as the rewrite opens it, below the current
+  // folder without a link below the scan root, and read through its handle.
+  std::string folder_path, wanted;
+  split_path(path, folder_path, wanted);
+  std::unique_ptr<platform::Folder> host, folder;
+  ErrorCode opened = fs.open_folder(".", host);
+  if (opened == 0) opened = open_below_host(fs, *host, ".", folder_path.empty() ? "." : folder_path, folder);
+  if (opened != 0) return {RewriteStatus::FileError, file_failure(fs, folder_path, opened)};
+  FolderFiles in_folder(fs, *folder);
+
   HunkPlan plan;
   std::size_t hunks = 0;
   bool has_unread_text = true;  // until the first run has looked
   for (bool first_run = true;; first_run = false) {
     PendingError error;
-    LineReader panel(fs, error);
-    const std::string panel_file = open_panel_file(panel, fs, error, path);
-    std::string folder, name;
-    split_path(panel_file, folder, name);
+    LineReader panel(in_folder, error);
+    const std::string name = open_panel_file(panel, in_folder, error, wanted);
+    const std::string panel_file =
+        folder_path.empty() ? name : folder_path + std::string(1, platform::kPathSeparator) + name;
     // Refused as the rewrite refuses it, before anything is shown.
     if (first_run) {
       ErrorCode code = error.take();
-      if (code == 0) code = fs.may_write(panel_file);
+      if (code == 0) code = in_folder.may_write(name);
       if (code != 0) {
         panel.close();
         error.take();
@@ -369,7 +382,7 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
       }
     }
     const bool utf16 = panel.encoding() == TextEncoding::Utf16Le;
-    if (utf16 && !is_utf16_text_file(fs, panel_file)) {
+    if (utf16 && !is_utf16_text_file(in_folder, name)) {
       panel.close();
       return {RewriteStatus::NotText, refusal_text(RewriteStatus::NotText)};
     }
@@ -385,15 +398,15 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     plan.counted.clear();
     UnifiedDiff unified(plan, printing ? &diff : nullptr);
     DiffOutput out(unified, panel);
-    RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1};
+    RewriteFiles files{in_folder, error, panel, out, name, {}, -1, -1, {}};
     const RewriteStatus status = produce(files);
-    if (has_unread_text) has_unread_text = pass_unread_text(fs, error, panel_file, out);
+    if (has_unread_text) has_unread_text = pass_unread_text(in_folder, error, name, out);
     out.finish();
     unified.finish();
 
     if (ErrorCode code = error.take()) return {RewriteStatus::FileError, file_failure(fs, name, code)};
     if (files.other.failed()) return other_file_error(fs, files.other);
-    if (status != RewriteStatus::Replaced) return {status, refusal_text(status)};
+    if (status != RewriteStatus::Replaced) return {status, files.reason.empty() ? refusal_text(status) : files.reason};
     if (first_run) {
       hunks = plan.seen;
     } else if (plan.seen != hunks || plan.differs) {

@@ -17,7 +17,7 @@ using test::join_lines;
 
 const std::string kPlain = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
 const std::string kInstalled = join_lines(
-    {"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "", "[Window01]", "k=c"});
+    {"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "", "[Window01]", "//Clock", "k=c"});
 
 RewriteOutcome preview(FileSystem& fs, const test::Host& host, bool installing, std::ostream& diff) {
   return installing ? preview_install(fs, host.panel(), "Clock", host.window_file(), diff)

@@ -4,51 +4,54 @@
 
 #include "panelcfg/preview.h"
 #include "panelcfg/rules.h"
+#include "panelcfg/scan.h"
 
 namespace sembrix::panelcfg {
 namespace {
 
-// The window entry to remove: its place among the file's lines and its
-// number. Several entries may begin with the title; the one whose title is
-// the title itself wins, else the first.
-struct Match {
-  std::size_t line_index = 0;
-  int number = 0;
+// The window entry to remove, by the scope: the first of the title
+// installed from a window file, else (forced) the first of the title.
+// Where only windows of the panel's own stand and the scope does not force,
+// `own` is the one that stays.
+struct Found {
+  std::optional<WindowAt> match;
+  std::optional<WindowAt> own;
 };
 
-std::optional<Match> find_entry(RewriteFiles& files, TitleRule& rule) {
+Found find_entry(RewriteFiles& files, TitleRule& rule, const RemoveScope& scope) {
   LineReader reader(files.fs, files.error);
   // The title rule reads the key up to the title's end and one byte on.
   reader.set_key_reach(rule.reach());
   open_first_reading(files, reader);
-  std::optional<Match> first, exact;
-  bool in_section = false;
-  // Up to the window titles header, only a line holding "[" can be it.
-  for (NumberedLines lines(reader); !exact && lines.next(!in_section);) {
-    const std::string_view key = lines.key();
-    const std::size_t here = lines.index();
-    if (!in_section) {
-      in_section = is_titles_header(key);
-      continue;
-    }
-    if (is_section_start(key)) break;  // only the first window titles section is searched
-    if (!rule.is_title_entry(key)) continue;
-    const Match match{here, *entry_number(key)};
-    if (!first) first = match;
-    if (rule.entry_title_equals(key)) exact = match;
-  }
+  const TitleWindows windows = find_title_windows(reader, rule, true);
   reader.close();
-  return exact ? exact : first;
+  Found found;
+  if (windows.installed) {
+    found.match = windows.installed;
+  } else if (scope.force) {
+    found.match = windows.first;
+  } else {
+    found.own = windows.first;
+  }
+  return found;
 }
 
 }  // namespace
 
-Producer remove_producer(std::string_view title) {
-  return [title](RewriteFiles& files) {
-    TitleRule rule(title);
-    const std::optional<Match> match = find_entry(files, rule);
+Producer remove_producer(std::string_view title, const RemoveScope& scope) {
+  return [title, scope](RewriteFiles& files) {
+    TitleRule rule(title, scope.window_file_title);
+    const Found found = find_entry(files, rule, scope);
+    const std::optional<WindowAt>& match = found.match;
     // Decided from this very reading, as install decides: a file that no
-    // longer holds the entry is left as it is.
+    // longer holds the entry is left as it is, and so is one whose window
+    // of the title is the panel's own.
+    if (found.own) {
+      files.panel.close();
+      files.reason = "window" + two_digits(found.own->number) + " '" + text_of(trim(title)) +
+                     "' is not one installed from a window file; left as it is";
+      return RewriteStatus::OwnWindow;
+    }
     if (!match) {
       files.panel.close();
       return RewriteStatus::NotInstalled;
@@ -122,14 +125,14 @@ Producer remove_producer(std::string_view title) {
 }
 
 RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
-                             const RewriteOptions& options) {
+                             const RewriteOptions& options, const RemoveScope& scope) {
   RewriteRun run(fs, options);
-  return run.remove(path, title);
+  return run.remove(path, title, scope);
 }
 
 RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::string_view title,
-                              std::ostream& diff) {
-  return preview_panel(fs, path, diff, remove_producer(title));
+                              std::ostream& diff, const RemoveScope& scope) {
+  return preview_panel(fs, path, diff, remove_producer(title, scope));
 }
 
 }  // namespace sembrix::panelcfg

@@ -38,13 +38,17 @@ TEST(RemoveWindow, DropsTheWindowAndClosesTheGap) {
       {"sections before the titles section too", "B",
        {"[Window02]", "c", "[Window01]", "b", "[Window Titles]", "window00=A", "window01=B", "window02=C"},
        {"[Window01]", "c", "[Window Titles]", "window00=A", "window01=C"}},
-      {"exact title wins over a longer one", "Radio",
+      {"the whole title, not a longer one", "Radio",
        {"[Window Titles]", "window00=Radio Stack", "window01=radio  ", "window02=X", "[Window00]", "s",
         "[Window01]", "r", "[Window02]", "x"},
        {"[Window Titles]", "window00=Radio Stack", "window01=X", "[Window00]", "s", "[Window01]", "x"}},
-      {"else the first that matches", "Radio",
+      {"titles that only begin with it", "Radio",
        {"[Window Titles]", "window00=Radio Stack", "window01=Radio Two", "[Window00]", "s", "[Window01]", "t"},
-       {"[Window Titles]", "window00=Radio Two", "[Window00]", "t"}},
+       {"[Window Titles]", "window00=Radio Stack", "window01=Radio Two", "[Window00]", "s", "[Window01]", "t"}},
+      {"blanks around = are kept in the renumbered entries", "WX Advantage Radar",
+       {"[Window Titles]", "Window00 = WX Advantage Radar", "Window01 = Clock", "Window02\t=\tGPS", "[Window00]", "w",
+        "[Window01]", "c", "[Window02]", "g"},
+       {"[Window Titles]", "Window00 = Clock", "Window01\t=\tGPS", "[Window00]", "c", "[Window01]", "g"}},
       {"indentation, case and comments kept", "Clock",
        {" [window titles]", "; list", "Window00=Clock", "  window12 = Some Title", "", "  [window12] ; old",
         "[Window00]", "; gone", "", "  [VIEWS]"},
@@ -56,9 +60,9 @@ TEST(RemoveWindow, DropsTheWindowAndClosesTheGap) {
       {"no entry of the title", "Nothing",
        {"[Window Titles]", "window00=A", "[Window00]", "a"},
        {"[Window Titles]", "window00=A", "[Window00]", "a"}},
-      {"a title with a blank at its end", "A ",
+      {"a title with a blank at its end, trimmed", "A ",
        {"[Window Titles]", "window00=A", "[Window00]", "a"},
-       {"[Window Titles]", "window00=A", "[Window00]", "a"}},
+       {"[Window Titles]"}},
       {"byte-order mark on the header line", "A",
        {"\xEF\xBB\xBF[Window Titles]", "window00=A", "window01=B", "[Window00]", "[Window01]"},
        {"\xEF\xBB\xBF[Window Titles]", "window00=B", "[Window00]"}},
@@ -66,12 +70,62 @@ TEST(RemoveWindow, DropsTheWindowAndClosesTheGap) {
   for (const RemoveCase& c : cases) {
     test::Host host;
     host.dir.write("aircraft/a/panel.cfg", join_lines(c.before));
-    const RewriteOutcome got = remove_window(fs(), host.panel(), c.title, {host.temp()});
+    // Forced: how the lines go does not depend on where the window came from.
+    const RewriteOutcome got = remove_window(fs(), host.panel(), c.title, {host.temp()}, {"", true});
     // A file without the title's entry is not rewritten at all.
     const RewriteStatus expected = c.before == c.after ? RewriteStatus::NotInstalled : RewriteStatus::Replaced;
     EXPECT_EQ(got.status, expected) << c.what << ": " << got.reason;
     EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")), c.after) << c.what;
   }
+}
+
+// Only a window installed from a window file is taken out: its section
+// begins with the "//" line of the title or of the window file's title. A
+// window of the panel's own stays, unless forced.
+TEST(RemoveWindow, TakesOutOnlyAWindowInstalledFromAWindowFile) {
+  const struct {
+    const char* what;
+    const char* title;
+    RemoveScope scope;
+    Lines before;
+    RewriteStatus status;
+    Lines after;  // empty: as before
+  } cases[] = {
+      {"Bonanza-like: GPS is neither GPS500 nor GPSXv8", "GPS", {},
+       {"[Window Titles]", "Window00=Main Panel", "Window01=GPS500", "Window02=GPSXv8", "[Window00]", "m", "[Window01]",
+        "g", "[Window02]", "x"},
+       RewriteStatus::NotInstalled, {}},
+      {"the panel's own GPS", "GPS", {},
+       {"[Window Titles]", "Window00=Main Panel", "Window01=GPS", "[Window00]", "m", "[Window01]", "file=gps.bmp"},
+       RewriteStatus::OwnWindow, {}},
+      {"the panel's own GPS, forced", "GPS", {"", true},
+       {"[Window Titles]", "Window00=Main Panel", "Window01=GPS", "[Window00]", "m", "[Window01]", "file=gps.bmp"},
+       RewriteStatus::Replaced, {"[Window Titles]", "Window00=Main Panel", "[Window00]", "m"}},
+      {"Radio beside Radio Stack", "Radio", {},
+       {"[Window Titles]", "Window00=Radio Stack", "Window01=Radio", "[Window00]", "s", "", "[Window01]", "//Radio", "r"},
+       RewriteStatus::Replaced, {"[Window Titles]", "Window00=Radio Stack", "[Window00]", "s", ""}},
+      {"the installed one, not the own one before it", "GPS", {},
+       {"[Window Titles]", "Window00=GPS", "Window01=Main", "Window02=GPS", "[Window00]", "own", "[Window01]", "m",
+        "[Window02]", "//GPS", "ident=GPS"},
+       RewriteStatus::Replaced,
+       {"[Window Titles]", "Window00=GPS", "Window01=Main", "[Window00]", "own", "[Window01]", "m"}},
+      {"installed under another title from the window file", "Clock", {"Fuel Planner", false},
+       {"[Window Titles]", "Window00=Main", "Window01=Clock", "[Window00]", "m", "[Window01]", "//Fuel Planner", "f"},
+       RewriteStatus::Replaced, {"[Window Titles]", "Window00=Main", "[Window00]", "m"}},
+      {"a // line that is not the first line of the section", "GPS", {},
+       {"[Window Titles]", "Window00=GPS", "[Window00]", "k=a", "//GPS"}, RewriteStatus::OwnWindow, {}},
+  };
+  for (const auto& c : cases) {
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", join_lines(c.before));
+    const RewriteOutcome got = remove_window(fs(), host.panel(), c.title, {host.temp()}, c.scope);
+    EXPECT_EQ(got.status, c.status) << c.what << ": " << got.reason;
+    EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")), c.after.empty() ? c.before : c.after) << c.what;
+  }
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", join_lines({"[Window Titles]", "Window00=Main", "Window03=GPS", "[Window03]", "g"}));
+  EXPECT_EQ(remove_window(fs(), host.panel(), "gps", {host.temp()}).reason,
+            "window03 'gps' is not one installed from a window file; left as it is");
 }
 
 TEST(RemoveWindow, WritesEveryLineWithTheLineEndOfTheFirstLine) {
@@ -84,7 +138,7 @@ TEST(RemoveWindow, WritesEveryLineWithTheLineEndOfTheFirstLine) {
   for (const auto& c : cases) {
     test::Host host;
     host.dir.write("aircraft/a/panel.cfg", c.before);
-    ASSERT_TRUE(remove_window(fs(), host.panel(), "a", {host.temp()}).replaced());
+    ASSERT_TRUE(remove_window(fs(), host.panel(), "a", {host.temp()}, {"", true}).replaced());
     EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), c.after) << ::testing::PrintToString(c.before);
   }
 }

@@ -12,7 +12,15 @@
 // rewrite_panel() (through RewriteRun, install_window() or remove_window())
 // takes these steps, in this order:
 //
-// 1. Hold the temporary file `tivak.tmp` (file_names.h) in the current
+// 0. Open the host folder, the folder of RewriteOptions::temp_path (the
+//    current folder by default), as a handle (FileSystem::open_folder; a
+//    RewriteRun opens it once for the whole run). Open the panel folder
+//    below it as a handle too (open_below_host, scan_root.h: the scan root
+//    may be a link, no name below it is followed). Every step after this,
+//    from the first reading to the last step, goes through these two
+//    handles (FolderFiles), never through a path again: a folder renamed or
+//    swapped for a link meanwhile leads no byte anywhere else.
+// 1. Hold the temporary file `tivak.tmp` (file_names.h) in the host
 //    folder, waiting up to RewriteOptions::lock_wait while another process's
 //    rewrite holds it (FileSystem::lock). Where the hold outlives the file
 //    (FileSystem::hold_outlives_file: a lock on the folder, as on POSIX), a
@@ -25,11 +33,13 @@
 //    folder (panel_file.h). Take its identity from the open handle (the
 //    file as read), and refuse before anything is written a file the user
 //    may not write (FileSystem::may_write) or one that begins with FF FE but
-//    is not UTF-16 LE text.
+//    is not UTF-16 LE text. Every byte read from it goes into a checksum
+//    (FileIdentity::checksum), for step 6.
 // 3. Make `tivak.tmp` anew (FileSystem::create_new: exclusively, never
-//    through a link, with the panel file's mode, owner and group): a
+//    through a link, made with no rights for group and others and given the
+//    panel file's owner, group and mode before its first byte): a
 //    leftover whose name still leads to a panel file (a run stopped between
-//    steps 5 and 8, or a step 8 that failed) loses that name and is never
+//    steps 5 and 9, or a step 9 that failed) loses that name and is never
 //    written through. The producer writes the new content to it while it
 //    reads the panel file; a producer may refuse (already installed, no
 //    titles section...).
@@ -42,11 +52,30 @@
 //    within one folder.
 // 6. Replace the panel file by the staging file in one step
 //    (FileSystem::replace), only while the staging name still leads to the
-//    file as written and the panel file is still the file as read.
+//    file as written and the panel file is still the file as read: its
+//    identity, size and time, and, looked at right after the exchange of
+//    names, its bytes by their checksum and (where the system tells it) no
+//    other program still holding it open to write. Otherwise the exchange
+//    is undone and another program's edit stands.
 // 7. A panel file found under another letter case takes the name it was
 //    asked for (a refusal loses nothing: it already holds the new content).
-// 8. Remove `tivak.tmp`, whose name still leads to the panel file. Where
+// 8. Flush the panel file's folder (FileSystem::flush_folder), so that the
+//    new name (and the case rename) is on the disk before the outcome is
+//    told.
+// 9. Remove `tivak.tmp`, whose name still leads to the panel file. Where
 //    that fails, the next rewrite's step 3 removes the name.
+//
+// What is on the disk when
+// ------------------------
+//
+// The new content is on the disk when step 4 ends (closing flushes it);
+// the staging link, the exchange and the removal of the old name are on it
+// when step 8 ends. Before step 8 has ended a power cut leaves the panel
+// file whole and old or whole and new; after it, and so whenever the
+// outcome says Replaced, whole and new. Nothing else is flushed: a power
+// cut may leave `tivak.tmp` or `.panel.cfg.new` behind, or bring back a
+// name a rewrite removed (the current folder, which holds `tivak.tmp`, is
+// never flushed), and the next rewrite deals with them as in steps 3 and 5.
 //
 // Error handling
 // --------------
@@ -55,26 +84,35 @@
 // the system's reason (file_failure); the rewrite never throws. What each
 // failure leaves:
 //
+// - Step 0 (the host folder not opened; a folder on the panel's path below
+//   the scan root a link or no folder): nothing is touched; the reason names
+//   the folder ("aircraft/p: is a link; not followed").
 // - Step 1 (the hold not taken in time): nothing is touched; every rewrite
-//   of the run fails with the same reason, without waiting again.
+//   of the run fails with the same reason ("another run holds this host
+//   (tivak.tmp)"), without waiting again.
 // - Steps 2 and 3 (the panel file unreadable, read-only or not text; the
 //   temporary file not made or not written; the window definition file
 //   unreadable; a refusal): the panel file is left as it was. `tivak.tmp`
 //   may stay with what was written; the next rewrite makes it anew.
 // - Step 5: the panel file is left as it was; a partial copy at the staging
 //   name is removed by the next rewrite in that folder, and the leading dot
-//   keeps it out of every scan meanwhile.
+//   keeps it out of every scan meanwhile. A folder at the staging name is
+//   named as such ("the staging name .panel.cfg.new is taken by a folder").
 // - Step 6 (a read-only panel file, or one that another program changed,
 //   replaced or appended to since it was read; a staging file that is no
-//   longer the one written): the panel file is left as it is now, and the
+//   longer the one written, or gone, which is reported as a change by
+//   another program, never as the panel file's "no such file"): the panel file is left as it is now, and the
 //   staging name is removed.
-// - Steps 7 and 8: the panel file already holds the new content; the
-//   outcome is Replaced.
+// - Step 7: the panel file already holds the new content under the name
+//   found; step 8 follows.
+// - Step 8: the panel file holds the new content, but it is not known to
+//   be on the disk: the outcome is a FileError that says so, never
+//   Replaced.
+// - Step 9: the outcome is Replaced.
 // - A crash or a kill at any instant: the panel file holds its old or its
 //   new content; what is left at `tivak.tmp` and `.panel.cfg.new` is dealt
-//   with by the next rewrite as above. A power cut right after step 6 may
-//   undo the rename (it may reach the disk later than the content), leaving
-//   the whole old content.
+//   with by the next rewrite as above. A power cut: whole old or whole new
+//   content until step 8 has ended, whole new content after it.
 #pragma once
 
 #include <chrono>
@@ -95,6 +133,15 @@ using platform::FileSystem;
 
 struct WindowBody;
 
+// Which window of the title a removal takes out: one installed from a
+// window file (TitleRule), else, with `force`, one of the panel's own.
+struct RemoveScope {
+  // The title of the window definition file in use: a section that begins
+  // with it was installed from that file, whatever title its entry has.
+  std::string window_file_title;
+  bool force = false;
+};
+
 enum class RewriteStatus {
   Replaced,          // the panel file now holds the new content
   FileError,         // a file operation failed; `reason` is the system's text
@@ -102,18 +149,24 @@ enum class RewriteStatus {
   NumberPastLimit,   // install: the new window number would pass 99
   TitleNotOneLine,   // install: the title holds a CR, LF or byte 26, which no line can
   NotText,           // the panel file begins with FF FE but is not UTF-16 LE text
-  AlreadyInstalled,  // install: the file read holds the window entry of the title
+  AlreadyInstalled,  // install: the file read holds the window of the title, installed from a window file
   NotInstalled,      // remove: the file read holds no window entry of the title
+  HasOwnWindow,      // install: the file read holds a window of the title of its own
+  OwnWindow,         // remove: the window of the title is the panel's own (no --force)
+  WindowFileHeader,  // install: a line of the window definition file starts a section
 };
 
 struct RewriteOutcome {
   RewriteStatus status = RewriteStatus::FileError;
   std::string reason;  // empty when replaced
   // Install, replaced: the new window's number, and the lowest number below
-  // it that no window entry or window section of the file carries (-1 when
-  // there is none).
+  // it that no title entry of the file's first window titles section
+  // carries, whatever sections it holds (-1 when there is none).
   int window_number = -1;
   int first_gap = -1;
+  // A file error: the code of the call that failed, so that a caller can
+  // tell what the user may do about it (0 where no one call is to blame).
+  ErrorCode code = 0;
   bool replaced() const { return status == RewriteStatus::Replaced; }
 };
 
@@ -133,6 +186,10 @@ struct RewriteOptions {
   // How long a rewrite waits for another process's rewrite to let go of the
   // temporary file.
   std::chrono::milliseconds lock_wait{10000};
+  // The window file found in the host (the default one, in any case): an
+  // install from it reads it without following a link (read_window_body).
+  // Empty when every window file is one the user named.
+  std::string host_window_file = {};
 };
 
 // A run of rewrites made from one current folder, as one command over many
@@ -141,7 +198,7 @@ struct RewriteOptions {
 // between two of the run's, and a window definition file is read once for
 // all the installs that use it. Each rewrite is install_window() or
 // remove_window() in every other respect; when the hold is taken and let go
-// is step 1 and step 8 of the calling sequence above.
+// is step 1 and step 9 of the calling sequence above.
 class RewriteRun {
  public:
   explicit RewriteRun(FileSystem& fs, RewriteOptions options = {});
@@ -154,14 +211,20 @@ class RewriteRun {
   // wait again: each of its rewrites then fails with that reason.
   std::string hold();
   RewriteOutcome install(const std::string& path, std::string_view title, const std::string& window_file);
-  RewriteOutcome remove(const std::string& path, std::string_view title);
+  RewriteOutcome remove(const std::string& path, std::string_view title, const RemoveScope& scope = {});
 
  private:
   FileSystem& fs_;
   RewriteOptions options_;
+  std::unique_ptr<platform::Folder> host_;  // the temporary file's folder, opened once
+  bool opened_ = false;
+  std::string host_failure_;
   std::unique_ptr<platform::FileLock> hold_;
   bool tried_ = false;
   std::string hold_failure_;
+  ErrorCode hold_code_ = 0;
+  // The failure of every rewrite of a run that could not take the file.
+  RewriteOutcome hold_failed() const;
   std::unique_ptr<WindowBody> body_;
 };
 
@@ -219,9 +282,11 @@ struct RewriteFiles {
   const std::string& panel_file;  // the file actually opened (a case variant, maybe)
   OtherFileError other;           // the first failure of another file the producer read
   // Install: the new window's number, and the lowest number below it that no
-  // window entry or window section carries (-1 when there is none).
+  // title entry carries (-1 when there is none).
   int window_number = -1;
   int first_gap = -1;
+  // A refusal's own text, where the status's (refusal_text) says too little.
+  std::string reason;
 };
 
 // Opens `reader` for a reading of the panel file ahead of the rewrite's own:
@@ -273,13 +338,21 @@ RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
                              const RewriteOptions& options, const Producer& produce,
                              bool temp_held = false);
 
+// The same in the host folder `host`, opened on the temporary file's folder.
+RewriteOutcome rewrite_panel_in(FileSystem& fs, platform::Folder& host, const std::string& path,
+                                const RewriteOptions& options, const Producer& produce, bool temp_held);
+
 // Takes the temporary file; the reason when another process's rewrite did
-// not let go of it in time.
+// not let go of it in time, or it cannot be made, with the failing call's
+// code in `code` where given.
 std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
-                           std::unique_ptr<platform::FileLock>& hold);
+                           std::unique_ptr<platform::FileLock>& hold, ErrorCode* code = nullptr);
 
 // The status's own text, for a refusal.
 std::string refusal_text(RewriteStatus status);
+// The refusal of a window definition file with a line that starts a
+// section (WindowBody::section_header_line).
+RewriteOutcome window_file_header(const WindowBody& body);
 // A file operation's failure as a reason: the file, then what went wrong
 // ("panel.cfg is read-only", "tivak.tmp: File exists").
 std::string file_failure(const FileSystem& fs, const std::string& file, ErrorCode code);

@@ -2,18 +2,27 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/rewrite.h"
 #include "panelcfg/rules.h"
 #include "platform/fs/testing/fault_file_system.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/file_attributes.h"
 #include "tests/support/held_open.h"
 #include "tests/support/panel_files.h"
 #include "tests/support/wine.h"
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+
 #include "tests/support/child_process.h"
+#include "tests/support/race_rounds.h"
 #endif
 
 namespace sembrix::panelcfg {
@@ -86,20 +95,7 @@ class Meddled final : public FaultFileSystem {
  public:
   Meddled(FsOp when, std::function<void()> meddle)
       : FaultFileSystem(native()), when_(when), meddle_(std::move(meddle)) {}
-  ErrorCode may_write(const std::string& path) override {
-    at(FsOp::MayWrite);
-    return FaultFileSystem::may_write(path);
-  }
-  ErrorCode link_or_copy(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
-                         platform::FileIdentity& made) override {
-    at(FsOp::LinkOrCopy);
-    return FaultFileSystem::link_or_copy(from, from_id, to, made);
-  }
-  ErrorCode replace(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
-                    const platform::FileIdentity& to_was) override {
-    at(FsOp::Replace);
-    return FaultFileSystem::replace(from, from_id, to, to_was);
-  }
+  void before(FsOp op) override { at(op); }
 
  private:
   void at(FsOp op) {
@@ -111,6 +107,87 @@ class Meddled final : public FaultFileSystem {
   FsOp when_;
   std::function<void()> meddle_;
 };
+
+#if !defined(_WIN32)
+// Another program swaps the panel folder for a link to a folder outside the
+// host at the chosen call of the rewrite (the nth of its kind).
+class SwapAt final : public FaultFileSystem {
+ public:
+  SwapAt(FsOp when, int nth, std::function<void()> swap)
+      : FaultFileSystem(native()), when_(when), nth_(nth), swap_(std::move(swap)) {}
+  void before(FsOp op) override {
+    if (op == when_ && ++seen_ == nth_) swap_();
+  }
+
+ private:
+  FsOp when_;
+  int nth_, seen_ = 0;
+  std::function<void()> swap_;
+};
+
+// Whichever step of the rewrite the swap comes before, nothing outside is
+// read into the panel or written: the rewrite keeps to the folder it opened
+// (now under another name), or refuses the link. With the paths relative to
+// the host as the command line gives them, and absolute.
+TEST(Rewrite, APanelFolderSwappedForALinkAtAnyStepLeadsNothingOutside) {
+  namespace stdfs = std::filesystem;
+  const std::string before = join_lines(kBefore);
+  const std::string outside_text = join_lines({"[Window Titles]", "window00=Secret", "", "[Window00]", "secret=1"});
+  const FsOp kinds[] = {FsOp::OpenFolder, FsOp::List,   FsOp::Open,       FsOp::Read,    FsOp::Create,
+                        FsOp::Write,      FsOp::Close,  FsOp::MayWrite,   FsOp::Remove,  FsOp::LinkOrCopy,
+                        FsOp::Replace,    FsOp::Move,   FsOp::Lock};
+  bool swapped_any = false;
+  for (const bool relative : {true, false}) {
+    for (const FsOp kind : kinds) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(std::string(relative ? "relative, " : "absolute, ") + platform::fs_op_name(kind) + " " +
+                     std::to_string(nth));
+        test::Host host;
+        sembrix::testing::TempDir outside;
+        host.dir.write("aircraft/a/panel.cfg", before);
+        host.dir.write("tivak.cfg", join_lines({"//Radio", "k=r"}));
+        outside.write("panel.cfg", outside_text);
+        bool swapped = false;
+        SwapAt fs(kind, nth, [&] {
+          stdfs::rename(host.dir.at("aircraft/a"), host.dir.at("aircraft/moved"));
+          stdfs::create_directory_symlink(outside.path(), host.dir.at("aircraft/a"));
+          swapped = true;
+        });
+        {
+          std::optional<sembrix::testing::CurrentFolder> in_host;
+          if (relative) in_host.emplace(host.dir.path());
+          RewriteRun run(fs, {relative ? std::string("tivak.tmp") : host.temp()});
+          const std::string panel = relative ? std::string("aircraft/a/panel.cfg") : host.panel();
+          const RewriteOutcome got = run.install(panel, "Radio", relative ? std::string("tivak.cfg") : host.window_file());
+          if (swapped && got.replaced()) {
+            EXPECT_EQ(host.dir.read("aircraft/moved/panel.cfg").find("Secret"), std::string::npos);
+          }
+        }
+        if (!swapped) break;
+        swapped_any = true;
+        EXPECT_EQ(outside.read("panel.cfg"), outside_text);
+        EXPECT_EQ(sembrix::testing::names_in(outside.path()), std::vector<std::string>{"panel.cfg"});
+      }
+    }
+  }
+  EXPECT_TRUE(swapped_any);
+}
+
+// A run that finds the host held by another run says so.
+TEST(Rewrite, AHostHeldByAnotherRunIsNamedSo) {
+  test::Host host;
+  host.dir.write("aircraft/a/panel.cfg", join_lines(kBefore));
+  const std::string original = host.dir.read("aircraft/a/panel.cfg");
+  std::unique_ptr<platform::FileLock> other;
+  ASSERT_EQ(native().lock(host.temp(), std::chrono::milliseconds(0), other), 0);
+  // A lock of its own, as another process's would be.
+  RewriteRun run(native(), {host.temp(), std::chrono::milliseconds(0)});
+  const RewriteOutcome got = run.remove(host.panel(), "Clock");
+  EXPECT_EQ(got.status, RewriteStatus::FileError);
+  EXPECT_EQ(got.reason, "another run holds this host (" + host.temp() + ")");
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
+}
+#endif
 
 // Another program changes a file under the rewrite: the panel file is left
 // with what that program wrote, nothing of it lost, the reason says so,
@@ -146,6 +223,11 @@ TEST(Rewrite, AFileChangedDuringItsRewriteIsLeftAsTheOtherProgramMadeIt) {
          ASSERT_TRUE(rename(host.dir.at("planted"), host.temp()));
        },
        before, "tivak.tmp: " + changed},
+      // Another run removed the staging name: the panel file is there, and
+      // is not reported missing.
+      {"the staging file taken away before the replace", FsOp::Replace,
+       [](test::Host& host) { std::filesystem::remove(host.dir.at("aircraft/a/.panel.cfg.new")); }, before,
+       "panel.cfg: " + changed},
       {"the staging file replaced before the replace", FsOp::Replace,
        [](test::Host& host) {
          host.dir.write("planted", "planted\r\n");
@@ -196,10 +278,19 @@ TEST(Rewrite, InstallAndRemoveDecideFromTheFileTheyRead) {
   // Found by the second reading too, where the first could not settle it.
   // Blank lines longer than install holds back send it to the second reading.
   const std::string long_with =
-      "[Window Titles]\r\n" + std::string(70000, ' ') + "\r\nwindow05=Clock\r\n[Window05]\r\nk=c\r\n";
+      "[Window Titles]\r\n" + std::string(70000, ' ') + "\r\nwindow05=Clock\r\n[Window05]\r\n//Clock\r\nk=c\r\n";
   host.dir.write("aircraft/c/panel.cfg", long_with);
   EXPECT_EQ(run.install(host.panel("aircraft/c"), "Clock", host.window_file()).status, RewriteStatus::AlreadyInstalled);
   EXPECT_EQ(host.dir.read("aircraft/c/panel.cfg"), long_with);
+  // A window of the title of the panel's own is said so, by either reading.
+  for (const std::string& own : {join_lines({"[Window Titles]", "window00=Main", "Window01 = clock", "[Window01]", "k=c"}),
+                                 "[Window Titles]\r\n" + std::string(70000, ' ') + "\r\nwindow05=Clock\r\n[Window05]\r\nk=c\r\n"}) {
+    host.dir.write("aircraft/c/panel.cfg", own);
+    const RewriteOutcome refused = run.install(host.panel("aircraft/c"), "Clock", host.window_file());
+    EXPECT_EQ(refused.status, RewriteStatus::HasOwnWindow);
+    EXPECT_EQ(refused.reason, "has a window 'Clock' of its own");
+    EXPECT_EQ(host.dir.read("aircraft/c/panel.cfg"), own);
+  }
 }
 
 TEST(Rewrite, APanelFileFoundUnderAnotherCaseIsRenamedPanelCfg) {
@@ -249,7 +340,7 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
   const struct { FsOp op; platform::ErrorCode code; } faults[] = {
       {FsOp::Open, EIO},    {FsOp::Create, EACCES}, {FsOp::Read, EIO},     {FsOp::Write, ENOSPC},
       {FsOp::Close, EIO},   {FsOp::Remove, EACCES}, {FsOp::Move, EXDEV},   {FsOp::LinkOrCopy, EIO},
-      {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},
+      {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},     {FsOp::FlushFolder, EIO},
   };
   for (const bool installing : {true, false}) {
     const std::string start = installing ? plain : installed;
@@ -268,6 +359,10 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
         const std::string now = host.dir.read("aircraft/a/panel.cfg");
         if (got.replaced()) {
           EXPECT_EQ(now, after) << what;
+        } else if (fault.op == FsOp::FlushFolder) {
+          // In place, but not known to be on the disk: never told as done.
+          EXPECT_EQ(now, after) << what;
+          EXPECT_NE(got.reason.find("could not be flushed"), std::string::npos) << what << ": " << got.reason;
         } else {
           EXPECT_EQ(now, start) << what;
           EXPECT_FALSE(got.reason.empty()) << what;
@@ -277,6 +372,59 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// Another program editing a panel file at a random instant of an install
+// (race_rounds) never loses its edit, nor is it told "replaced" over it: a
+// same-size edit in place of the first line (which size and time may not
+// tell within the clock's step) and an append. The edit is in what the
+// install read, or the install is refused and the edit stays, or it went
+// into the new file after the exchange; the first line is the same in
+// both files, so an edit in place lands on the same bytes in either. In
+// memory, where the steps are quick enough to interleave.
+TEST(Rewrite, AnotherProgramsEditAtAnyInstantOfAnInstallIsNeverLost) {
+  const struct {
+    const char* what;
+    int flags;
+    const char* bytes;
+  } edits[] = {{"same-size edit in place", O_WRONLY, "// edited"}, {"append", O_WRONLY | O_APPEND, "appended=1\r\n"}};
+  const std::string start = "// usual.\r\n[Window Titles]\r\nwindow00=Main\r\n\r\n[Window00]\r\na=1\r\n";
+  sembrix::testing::TempDir dir(::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                                 : std::filesystem::temp_directory_path().string());
+  dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+  const std::string panel = dir.at("aircraft/a/panel.cfg");
+  const std::string changed = platform::own_error_text(platform::kChangedByOther);
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    RewriteOutcome got;
+    int refused = 0;
+    sembrix::testing::race_rounds(
+        1500, {[&] { dir.write("aircraft/a/panel.cfg", start); },
+               [&] {
+                 // Not held up by the machine's other work between finding
+                 // the name and opening the file (where the system lets it
+                 // be so): see reliability.md for such a held-up program.
+                 const sembrix::testing::FirstInLine first;
+                 const int fd = ::open(panel.c_str(), edit.flags);
+                 if (fd >= 0) {
+                   (void)!::pwrite(fd, edit.bytes, std::strlen(edit.bytes), 0);
+                   ::close(fd);
+                 }
+               },
+               [&] { got = install_window(native(), panel, "Clock", dir.at("tivak.cfg"), {dir.at("tivak.tmp")}); },
+               [&](int round) {
+                 const std::string now = dir.read("aircraft/a/panel.cfg");
+                 ASSERT_NE(now.find(edit.bytes), std::string::npos)
+                     << "round " << round << ": " << (got.replaced() ? "replaced" : got.reason) << "\n" << now;
+                 if (!got.replaced()) {
+                   ASSERT_EQ(got.reason, "panel.cfg: " + changed) << "round " << round;
+                   ++refused;
+                 }
+               }});
+    std::cout << edit.what << ": " << refused << " of 1500 installs refused\n";
+  }
+}
+#endif
 
 // What a rewrite writes when every line goes out alone, with the line end
 // that the first line calls for: the reference for the runs.
@@ -415,6 +563,24 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
 }
 
 #endif  // !_WIN32
+
+// A file error carries the failing call's code, whichever step failed, for
+// a caller that tells the user what to do about it.
+TEST(RewriteRun, AFileErrorCarriesTheFailingCallsCode) {
+  for (FsOp op : {FsOp::Lock, FsOp::Open, FsOp::Create, FsOp::Replace}) {
+    SCOPED_TRACE(fs_op_name(op));
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", join_lines(kBefore));
+    FaultFileSystem fs(native());
+    fs.fail(op, 1, EACCES);
+    RewriteRun run(fs, {host.temp()});
+    const RewriteOutcome outcome = run.remove(host.panel("aircraft/a"), "Clock");
+    EXPECT_EQ(outcome.status, RewriteStatus::FileError);
+    EXPECT_EQ(outcome.code, EACCES);
+    EXPECT_FALSE(outcome.reason.empty());
+    EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), join_lines(kBefore));
+  }
+}
 
 // Where the temporary file could not be removed after it became a panel
 // file, the next rewrite of the run must not empty it through its old name:

@@ -37,13 +37,6 @@ std::optional<int> two_digit_number_after(std::string_view key, std::string_view
   return (key[at] - '0') * 10 + (key[at + 1] - '0');
 }
 
-// The part of the entry's title that the window title is compared with:
-// from the tenth character of the key, as many characters as the title has.
-std::string_view title_piece(std::string_view key, std::size_t length) {
-  if (key.size() <= 9) return {};
-  return key.substr(9, length);
-}
-
 }  // namespace
 
 std::string_view trim(std::string_view text) {
@@ -69,22 +62,22 @@ bool is_titles_header(std::string_view key) { return starts_with_folded(key, "[W
 bool is_section_start(std::string_view key) { return starts_with(key, "["); }
 bool is_window_entry(std::string_view key) { return starts_with_folded(key, "WINDOW"); }
 
-bool entry_matches_title(std::string_view key, std::string_view title_upper) {
-  if (title_upper.empty() || !is_window_entry(key)) return false;
-  return equals_folded(trim(title_piece(key, title_upper.size())), title_upper);
-}
-
-bool entry_title_equals(std::string_view key, std::string_view title_upper) {
-  if (title_upper.empty() || !is_window_entry(key) || key.size() <= 9) return false;
-  // The key is already trimmed at its end, so blanks after the title are gone.
-  return equals_folded(key.substr(9), title_upper);
+std::optional<std::string_view> entry_title(std::string_view key) {
+  if (!entry_number(key)) return std::nullopt;
+  std::size_t at = 8;  // after "WINDOW" and the two digits
+  while (at < key.size() && is_trimmed_byte(key[at])) ++at;
+  if (at == key.size() || key[at] != '=') return std::nullopt;
+  return trim(key.substr(at + 1));
 }
 
 bool is_title_entry(std::string_view key, std::string_view title_upper) {
-  return entry_number(key).has_value() && entry_matches_title(key, title_upper);
+  if (title_upper.empty()) return false;
+  const std::optional<std::string_view> title = entry_title(key);
+  return title && equals_folded(*title, title_upper);
 }
 
-TitleRule::TitleRule(std::string_view title) : title_upper_(upper(text_of(title))) {}
+TitleRule::TitleRule(std::string_view title, std::string_view window_file_title)
+    : title_upper_(upper(text_of(trim(title)))), file_title_upper_(upper(text_of(trim(window_file_title)))) {}
 
 std::string_view TitleRule::text(std::string_view key) {
   if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return key;
@@ -96,8 +89,10 @@ bool TitleRule::is_title_entry(std::string_view key) {
   return is_window_entry(key) && panelcfg::is_title_entry(text(key), title_upper_);
 }
 
-bool TitleRule::entry_title_equals(std::string_view key) {
-  return is_window_entry(key) && panelcfg::entry_title_equals(text(key), title_upper_);
+bool TitleRule::is_install_mark(std::string_view line) {
+  if (title_upper_.empty() || !starts_with(line, "//")) return false;
+  const std::string_view named = text(trim(line.substr(2)));
+  return equals_folded(named, title_upper_) || (!file_title_upper_.empty() && equals_folded(named, file_title_upper_));
 }
 
 std::optional<int> entry_number(std::string_view key) {
@@ -159,6 +154,10 @@ std::string with_number(std::string_view line, int number) {
 std::string title_from_first_line(std::string_view line) {
   if (!starts_with(line, "//")) return {};
   return std::string(trim(line.substr(2)));
+}
+
+bool is_section_line(std::string_view line, bool first_line) {
+  return is_section_start(line_key(line, first_line));
 }
 
 }  // namespace sembrix::panelcfg

@@ -28,39 +28,49 @@ bool is_titles_header(std::string_view key);
 bool is_section_start(std::string_view key);
 // The key begins with "WINDOW".
 bool is_window_entry(std::string_view key);
-// The entry's title, read from its tenth character on, begins with the
-// title (a to z case folded, blanks after it aside). Never true for an empty
-// title or one with blanks or control codes at either end. `title_upper` is
-// the title upper-cased.
-bool entry_matches_title(std::string_view key, std::string_view title_upper);
-// The entry's title equals the title (a to z case folded), blanks at its
-// end aside.
-bool entry_title_equals(std::string_view key, std::string_view title_upper);
-// The window entry of the title: it matches the title and carries a window
-// number, so that it can be removed. The probe and removal both use it.
+// The title of a window entry that carries a window number, as the hosts
+// read it: after "WINDOW" and its two digits, blanks, "=" and blanks, to
+// the key's end (which has no blanks). None where no "=" follows the number
+// after blanks.
+std::optional<std::string_view> entry_title(std::string_view key);
+// The window entry of the title: its whole title equals the title (a to z
+// case folded). Never true for an empty title. `title_upper` is the title
+// upper-cased.
 bool is_title_entry(std::string_view key, std::string_view title_upper);
 
-// The title rule as the probe and removal apply it, to text: the title and
-// each entry are compared as the characters they stand for, a byte line read
-// as UTF-8 where it is valid UTF-8, else as Windows-1252 (text_of; a UTF-16
-// file's lines are UTF-8 already). So a title typed "C\xC3\xA2mera" (UTF-8)
-// finds the entry "window05=C\xE2mera" of a file written on Windows, and
-// the other way round.
+// The title rule as the probe, install and removal apply it, to text: the
+// title and each entry are compared as the characters they stand for, a byte
+// line read as UTF-8 where it is valid UTF-8, else as Windows-1252 (text_of;
+// a UTF-16 file's lines are UTF-8 already). So a title typed "C\xC3\xA2mera"
+// (UTF-8) finds the entry "window05=C\xE2mera" of a file written on Windows,
+// and the other way round.
+//
+// A window that an install wrote begins its section with the window
+// definition file's first line, "//" and that file's title. So the window
+// of the title whose section's first line names, after "//", the title or
+// `window_file_title` (the title of the window definition file in use, when
+// it is another) came from a window file; any other window of the title is
+// one of the panel's own.
 class TitleRule {
  public:
-  explicit TitleRule(std::string_view title);
+  explicit TitleRule(std::string_view title, std::string_view window_file_title = {});
   bool empty() const { return title_upper_.empty(); }
-  // How many bytes of a key the rule reads at most: the nine before the
-  // title, the title's text and one more.
-  std::size_t reach() const { return title_upper_.size() + 10; }
+  // How many bytes of a key the rule reads at most: the number, up to
+  // kMostBlanks blanks on each side of the "=", the title's text and one
+  // more.
+  std::size_t reach() const { return title_upper_.size() + 10 + 2 * kMostBlanks; }
   // is_title_entry() of the entry's text.
   bool is_title_entry(std::string_view key);
-  // entry_title_equals() of the entry's text.
-  bool entry_title_equals(std::string_view key);
+  // The first line of a window section marks it as a window installed from
+  // a window file of this title.
+  bool is_install_mark(std::string_view line);
+
+  static constexpr std::size_t kMostBlanks = 64;
 
  private:
   std::string_view text(std::string_view key);
   std::string title_upper_;
+  std::string file_title_upper_;
   std::string buffer_;
 };
 
@@ -84,5 +94,11 @@ std::string with_number(std::string_view line, int number);
 // The window title that a window definition file's first line gives: the
 // text after "//", trimmed; empty when the line does not begin with "//".
 std::string title_from_first_line(std::string_view line);
+
+// A window definition file's line that would start a section of its own
+// in the panel file (its key begins with "["): install refuses such a file,
+// since the window's section would end there and removal would leave the
+// rest behind.
+bool is_section_line(std::string_view line, bool first_line);
 
 }  // namespace sembrix::panelcfg

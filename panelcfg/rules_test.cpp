@@ -39,31 +39,61 @@ TEST(Recognition, HeaderSectionStartAndEntries) {
   EXPECT_TRUE(is_window_entry(line_key("  Window05=x")));
 }
 
-TEST(TitleRule, MatchesAsTheProbeAndRemovalSeeIt) {
+// The whole title, as the hosts read it: after the number, blanks, "=" and
+// blanks, to the line's end without its blanks; never a title that only
+// begins another.
+TEST(TitleRule, TheWholeTitleOfAnEntryIsTheWindowOfTheTitle) {
   const struct { const char* line; const char* title; bool matches; } cases[] = {
       {"window02=Clock", "Clock", true},
-      {"Window05=clock face", "Clock", true},  // a prefix, case folded
+      {"Window05=clock", "CLOCK", true},  // a to z in any case
       {"window02=Clock   ", "Clock", true},
+      {"window02 = Clock", "Clock", true},
+      {"Window00 = WX Advantage Radar", "WX Advantage Radar", true},
+      {"window02=\tClock", "Clock", true},
+      {"  window02 =Clock", "Clock", true},
+      {"window02=Clock", " Clock ", true},  // the title trimmed too
+      {"Window05=clock face", "Clock", false},
+      {"window01=GPS500", "GPS", false},
+      {"window02=GPSXv8", "GPS", false},
+      {"window04=Radio Stack", "Radio", false},
+      {"window00=Main Panel", "m", false},
       {"window02=Clo", "Clock", false},
-      {"window2=Clock", "Clock", false},
-      {"window02 = Clock", "Clock", false},
-      {"window02= Clock", "Clock", false},
-      {"window02=Clock", "Clock ", false},      // a title with a blank at its end
+      {"window02=Clock Panel", "Clock  Panel", false},
+      {"window2=Clock", "Clock", false},      // no two-digit number
+      {"window123=Clock", "Clock", false},
+      {"window02x=Clock", "Clock", false},    // another key
+      {"window02 Clock", "Clock", false},     // no "="
       {"window02=Clock", "", false},
+      {"window02=", "", false},
       {"window02=\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", false},  // accents are not folded
       {"windax02=Clock", "Clock", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(entry_matches_title(line_key(c.line), upper(c.title)), c.matches)
-        << c.line << " / '" << c.title << "'";
+    EXPECT_EQ(is_title_entry(line_key(c.line), upper(trim(c.title))), c.matches) << c.line << " / '" << c.title << "'";
+    EXPECT_EQ(TitleRule(c.title).is_title_entry(line_key(c.line)), c.matches) << c.line << " / '" << c.title << "'";
   }
-  // Only an entry that carries a window number can be removed, so only such
-  // an entry is the window of the title.
-  EXPECT_TRUE(is_title_entry(line_key("Window05=clock face"), "CLOCK"));
-  EXPECT_TRUE(entry_matches_title(line_key("window1 =Clock"), "CLOCK"));
-  EXPECT_FALSE(is_title_entry(line_key("window1 =Clock"), "CLOCK"));
-  EXPECT_TRUE(entry_title_equals(line_key("window04=radio  "), "RADIO"));
-  EXPECT_FALSE(entry_title_equals(line_key("window04=Radio Stack"), "RADIO"));
+  EXPECT_EQ(entry_title(line_key("Window03 =  Radio Stack  ")), std::optional<std::string_view>("Radio Stack"));
+  EXPECT_EQ(entry_title(line_key("Window03=")), std::optional<std::string_view>(""));
+  EXPECT_EQ(entry_title(line_key("Window3=Radio")), std::nullopt);
+}
+
+// The first line of a window section that an install wrote: "//" and the
+// title, or the title of the window definition file in use.
+TEST(TitleRule, TheInstallMarkNamesTheTitleOrTheWindowFilesTitle) {
+  const struct { const char* line; const char* title; const char* file_title; bool marks; } cases[] = {
+      {"//GPS", "GPS", "", true},
+      {"// gps ", "GPS", "", true},
+      {"//Clock", "Fuel Planner", "Clock", true},
+      {"//GPS500", "GPS", "", false},
+      {"// GPS", "GPS500", "", false},
+      {"/GPS", "GPS", "", false},
+      {"file=gps.bmp", "GPS", "GPS", false},
+      {"//", "GPS", "", false},
+      {"//Clock", "", "Clock", false},  // no title, no window
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TitleRule(c.title, c.file_title).is_install_mark(line_key(c.line)), c.marks) << c.line << " / " << c.title;
+  }
 }
 
 TEST(WindowNumbers, OnlyTwoDigitsAfterWindowCarryANumber) {
@@ -90,6 +120,14 @@ TEST(WithNumber, ReplacesOnlyTheTwoNumberBytes) {
   EXPECT_EQ(with_number("  window12 = Some Title", 11), "  window11 = Some Title");
   EXPECT_EQ(with_number("\t[wInDoW10] ; x", 9), "\t[wInDoW09] ; x");
   EXPECT_EQ(with_number("[Window02]", 1), "[Window01]");
+}
+
+TEST(WindowFileLines, ALineThatStartsASectionIsOne) {
+  EXPECT_TRUE(is_section_line("[Window00]", false));
+  EXPECT_TRUE(is_section_line("  [Window Titles]", false));
+  EXPECT_TRUE(is_section_line("\xEF\xBB\xBF[Views]", true));
+  EXPECT_FALSE(is_section_line("// [Window00]", false));
+  EXPECT_FALSE(is_section_line("file=[a].bmp", false));
 }
 
 TEST(WindowFileTitle, TakesTheTextAfterTwoSlashesTrimmed) {

@@ -2,10 +2,14 @@
 // have a window titles section, and which of them hold the window.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "panelcfg/rules.h"
+#include "panelcfg/text_file.h"
 #include "platform/fs/file_system.h"
 
 namespace sembrix::panelcfg {
@@ -17,29 +21,78 @@ using platform::FileSystem;
 // exists, else its first case variant (the file the scan lists); the
 // folder's panel_path when there is neither.
 std::string existing_panel_file(FileSystem& fs, const std::string& folder);
+// The name of the panel file that the open folder holds, found as above;
+// kPanelFileName when there is none.
+std::string existing_panel_name(platform::Folder& folder);
 
 struct ProbeResult {
   // The file has a window titles section that is not its last line.
   bool has_section = false;
   // A window entry of the title stands in that section.
   bool installed = false;
+  // Only where the probe was asked to read the windows' sections: a window
+  // of the title stands, and every one that does is one of the panel's own,
+  // none installed from a window file (TitleRule).
+  bool own = false;
 };
 
-// Reads the file up to the end of its first window titles section. The path
-// names the panel file as the caller built it; where no file of exactly that
-// name exists, a case variant in the same folder is read.
-ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_view title);
+// Reads the file up to the end of its first window titles section; with
+// `read_sections`, on through the sections of the windows of the title
+// (to tell the panel's own windows, with `window_file_title` as TitleRule
+// takes it). The path names the panel file as the caller built it; where no
+// file of exactly that name exists, a case variant in the same folder is
+// read.
+ProbeResult check_panel(FileSystem& fs, const std::string& path, std::string_view title,
+                        std::string_view window_file_title = {}, bool read_sections = false);
+
+// A window entry of the title: its place among the file's lines (from 0)
+// and its number.
+struct WindowAt {
+  std::size_t line_index = 0;
+  int number = 0;
+};
+
+// The windows of the title that a panel file's first window titles section
+// names, as the probe, install and removal all see them.
+struct TitleWindows {
+  // The file has a window titles section that is not its last line.
+  bool has_section = false;
+  // The first entry of the title.
+  std::optional<WindowAt> first;
+  // With the sections read: the first entry of the title whose window was
+  // installed from a window file: the first section of its number begins
+  // with the install's mark (TitleRule::is_install_mark).
+  std::optional<WindowAt> installed;
+};
+// Reads `reader`, open and with nothing read yet, to find them: up to the
+// end of the first window titles section, and with `read_sections` on
+// through the window sections that follow it, as far as the first section
+// of each number of the title's entries.
+TitleWindows find_title_windows(LineReader& reader, TitleRule& rule, bool read_sections);
+
+// check_panel() for the panel file of `folder`, a folder below the current
+// one, read through the folder's handle as a rewrite reads it
+// (open_below_host): nothing is read through a link below the scan root. No
+// section where the folder cannot be opened so.
+ProbeResult check_panel_below(FileSystem& fs, const std::string& folder, std::string_view title,
+                              std::string_view window_file_title = {}, bool read_sections = false);
 
 // Searches the folder and every folder below it, depth first, each folder's
 // entries in the order of Windows' own file system (names compared without
 // regard to case, names.h) on every system, and hands each usable panel
 // file's list entry to `append` as it is found: "# " or two blanks, then the
-// folder path. Each panel file found is probed by `probe`, given its path.
-using PanelProbe = std::function<ProbeResult(const std::string& path)>;
+// folder path. The folder itself is opened as named (a scan root may be a
+// link); every folder below it is entered through its parent's handle
+// without following a link. Each panel file found is probed by `probe`,
+// given the files of its folder (FolderFiles, through the folder's handle)
+// and its name there. Each folder that cannot be opened or read is handed
+// to `unreadable` with the reason, and the scan goes on.
+using PanelProbe = std::function<ProbeResult(FileSystem& folder, const std::string& name)>;
+using UnreadableFolder = std::function<void(const std::string& folder, const std::string& reason)>;
 void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& probe,
-                 const std::function<void(std::string entry)>& append);
+                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable = {});
 // The same, each file probed by check_panel() for `title`.
 void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
-                 const std::function<void(std::string entry)>& append);
+                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable = {});
 
 }  // namespace sembrix::panelcfg

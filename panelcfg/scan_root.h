@@ -15,4 +15,14 @@ namespace sembrix::panelcfg {
 // first), each found whatever its letter case; empty when it has neither.
 std::vector<std::string> scan_roots(platform::FileSystem& fs);
 
+// Opens the folder `path` below the host folder `host` (opened from
+// `host_path`): its first name below the host, the scan root, may be a link
+// (as the scan starts at one), and every name below that is entered without
+// following a link (kIsLink) and must be a folder (kNotFolder), so that the
+// folder opened lies inside the scan root whatever stands on its path. A
+// path that does not lie below `host_path` (an absolute path elsewhere) is
+// opened as named; a ".." on the way is refused (kNotFolder).
+platform::ErrorCode open_below_host(platform::FileSystem& fs, platform::Folder& host, const std::string& host_path,
+                                    const std::string& path, std::unique_ptr<platform::Folder>& folder);
+
 }  // namespace sembrix::panelcfg

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cerrno>
+#include <functional>
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "panelcfg/panelcfg.h"
+#include "panelcfg/rewrite.h"
+#include "platform/fs/testing/fault_file_system.h"
 #include "tests/support/panel_files.h"
 
 #include "tests/support/current_folder.h"
@@ -30,8 +35,10 @@ TEST(CheckPanel, FindsTheSectionAndTheTitleAsTheRulesSay) {
     bool has_section, installed;
   } cases[] = {
       {"entry of the title", join_lines({"[Window Titles]", "window00=Main", "window02=Clock"}), "Clock", true, true},
-      {"prefix, other case", join_lines({"[window titles]", "Window05=clock face"}), "Clock", true, true},
-      {"one digit, blanks", join_lines({"[Window Titles]", "window2=Clock", "window02 = Clock"}), "Clock", true, false},
+      {"other case", join_lines({"[window titles]", "Window05=clock"}), "Clock", true, true},
+      {"a title that only begins it", join_lines({"[window titles]", "Window05=clock face"}), "Clock", true, false},
+      {"one digit", join_lines({"[Window Titles]", "window2=Clock"}), "Clock", true, false},
+      {"blanks around =", join_lines({"[Window Titles]", "window02 = Clock  "}), "Clock", true, true},
       {"after the section", join_lines({"[Window Titles]", "window00=Main", "[Window00]", "window01=Clock"}), "Clock", true, false},
       {"second section ignored", join_lines({"[Window Titles]", "window00=Main", "[x]", "[Window Titles]", "window01=Clock"}), "Clock", true, false},
       {"indented header", join_lines({"  [WINDOW TITLES] ; c", "window00=Clock"}), "Clock", true, true},
@@ -42,7 +49,7 @@ TEST(CheckPanel, FindsTheSectionAndTheTitleAsTheRulesSay) {
       {"empty file", "", "Clock", false, false},
       {"LF line ends", "[Window Titles]\nwindow00=Clock\n[Window00]\n", "Clock", true, true},
       {"byte-order mark", "\xEF\xBB\xBF[Window Titles]\r\nwindow00=Clock\r\n", "Clock", true, true},
-      {"title with a blank", join_lines({"[Window Titles]", "window00=Clock "}), "Clock ", true, false},
+      {"title with a blank", join_lines({"[Window Titles]", "window00=Clock "}), "Clock ", true, true},
       {"title entry without a number", join_lines({"[Window Titles]", "window1 =Clock"}), "Clock", true, false},
       {"byte 26 before it", "[Window Titles]\r\n\x1awindow00=Clock\r\n", "Clock", false, false},
   };
@@ -54,6 +61,39 @@ TEST(CheckPanel, FindsTheSectionAndTheTitleAsTheRulesSay) {
     EXPECT_EQ(got.installed, c.installed) << c.what;
   }
   EXPECT_FALSE(check_panel(fs(), host.panel("aircraft/none"), "Clock").has_section);
+}
+
+// Asked to, the probe reads on to the sections of the title's windows: a
+// window whose section does not begin with the install's "//" line is one
+// of the panel's own.
+TEST(CheckPanel, TellsThePanelsOwnWindowsFromInstalledOnes) {
+  const struct {
+    const char* what;
+    Lines lines;
+    bool installed, own;
+  } cases[] = {
+      {"installed", {"[Window Titles]", "window00=Main", "window01=GPS", "", "[Window00]", "a", "", "[Window01]", "//GPS", "b"},
+       true, false},
+      {"own", {"[Window Titles]", "window00=Main", "window01=GPS", "[Window00]", "a", "[Window01]", "file=gps.bmp"}, true, true},
+      {"the mark after another line", {"[Window Titles]", "window01=GPS", "[Window01]", "k=a", "//GPS"}, true, true},
+      {"no section", {"[Window Titles]", "window01=GPS", "[Window00]", "//GPS"}, true, true},
+      {"an empty section", {"[Window Titles]", "window01=GPS", "[Window01]", "[Window02]", "//GPS"}, true, true},
+      {"the window file's title marks it", {"[Window Titles]", "window01=GPS", "[Window01]", "//Fuel Planner"}, true, false},
+      {"own beside installed", {"[Window Titles]", "window01=GPS", "window03=GPS", "[Window01]", "k", "[Window03]", "//gps"},
+       true, false},
+      {"the first section of the number decides", {"[Window Titles]", "window01=GPS", "[Window01]", "k", "[Window01]", "//GPS"},
+       true, true},
+      {"Bonanza-like", {"[Window Titles]", "Window01=GPS500", "Window02=GPSXv8", "[Window01]", "//GPS"}, false, false},
+  };
+  test::Host host;
+  for (const auto& c : cases) {
+    host.dir.write("aircraft/a/panel.cfg", join_lines(c.lines));
+    const ProbeResult got = check_panel(fs(), host.panel(), "GPS", "Fuel Planner", true);
+    EXPECT_EQ(got.installed, c.installed) << c.what;
+    EXPECT_EQ(got.own, c.own) << c.what;
+    // The scan's probe does not read the sections.
+    EXPECT_FALSE(check_panel(fs(), host.panel(), "GPS").own) << c.what;
+  }
 }
 
 TEST(CheckPanel, ReadsAPanelFileWhoseNameDiffersInCase) {
@@ -196,21 +236,137 @@ TEST(FindPanels, WalksADeepTree) {
   EXPECT_EQ(scan("aircraft", "x"), Lines{native_path("  " + folder)});
 }
 
-TEST(FindPanels, PassesOverFoldersThatCannotBeRead) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "a folder is closed to reading by its access list on Windows, which Wine does "
-                  "not enforce; hidden and system folders are passed over instead";
-#else
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+// Each folder that cannot be opened or read is named with the reason, and
+// the scan goes on with the others.
+TEST(FindPanels, NamesEveryFolderThatCannotBeRead) {
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  host.dir.write("aircraft/a/panel.cfg", kUsable);
+  host.dir.write("aircraft/b/panel.cfg", kUsable);
+  constexpr platform::ErrorCode kNoRight = EACCES, kNoHandle = EMFILE;
+  const struct {
+    const char* what;
+    platform::FsOp op;
+    platform::ErrorCode code;
+  } cases[] = {
+      // The root is opened first, then "a": the second of each is "a".
+      {"a folder that cannot be listed", platform::FsOp::List, kNoRight},
+      {"out of handles", platform::FsOp::OpenFolder, kNoHandle},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FaultFileSystem faulty(fs());
+    faulty.fail(c.op, 2, c.code);
+    Lines entries, unreadable;
+    find_panels(
+        faulty, "aircraft", "x", [&](std::string entry) { entries.push_back(std::move(entry)); },
+        [&](const std::string& folder, const std::string& reason) { unreadable.push_back(folder + ": " + reason); });
+    EXPECT_EQ(entries, Lines{native_path("  aircraft/b")});
+    EXPECT_EQ(unreadable, Lines{native_path("aircraft/a") + ": " + fs().describe(c.code)});
+  }
+  Lines unreadable;
+  find_panels(
+      fs(), "missing", "x", [](std::string) {},
+      [&](const std::string& folder, const std::string& reason) { unreadable.push_back(folder + ": " + reason); });
+  EXPECT_EQ(unreadable, Lines{"missing: " + fs().describe(ENOENT)});
+}
+
+#if !defined(_WIN32)
+TEST(FindPanels, NamesAFolderClosedToTheUser) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder (the stress tests run this as nobody)";
   test::Host host;
   const sembrix::testing::CurrentFolder in_host(host.dir.path());
   host.dir.write("aircraft/locked/panel.cfg", kUsable);
   host.dir.write("aircraft/open/panel.cfg", kUsable);
   chmod(host.dir.at("aircraft/locked").c_str(), 0);
-  EXPECT_EQ(scan("aircraft", "x"), Lines{"  aircraft/open"});
+  Lines unreadable;
+  const auto report = [&](const std::string& folder, const std::string& reason) {
+    unreadable.push_back(folder + ": " + reason);
+  };
+  Lines entries;
+  find_panels(fs(), "aircraft", "x", [&](std::string entry) { entries.push_back(std::move(entry)); }, report);
   chmod(host.dir.at("aircraft/locked").c_str(), 0755);
-#endif
+  EXPECT_EQ(entries, Lines{"  aircraft/open"});
+  EXPECT_EQ(unreadable, Lines{"aircraft/locked: " + fs().describe(EACCES)});
 }
+
+// A folder whose path is longer than the system takes in one call is
+// entered all the same, by handle, and its panel file listed and rewritten.
+TEST(FindPanels, ReachesAFolderPastThePathLimit) {
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  std::string folder = "aircraft";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  const std::string name(250, 'd');
+  for (int depth = 0; depth < 20; ++depth) {  // past 4,096 bytes
+    ASSERT_EQ(mkdirat(at, name.c_str(), 0755), 0) << depth;
+    const int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(at);
+    ASSERT_GE(at = next, 0) << depth;
+    folder += "/" + name;
+  }
+  const int file = openat(at, "panel.cfg", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(write(file, kUsable.data(), kUsable.size()), static_cast<ssize_t>(kUsable.size()));
+  close(file);
+  ASSERT_GT(folder.size(), 4096u);
+
+  Lines unreadable;
+  Lines entries;
+  find_panels(
+      fs(), "aircraft", "Clock", [&](std::string entry) { entries.push_back(std::move(entry)); },
+      [&](const std::string& path, const std::string& reason) { unreadable.push_back(path + ": " + reason); });
+  EXPECT_EQ(entries, Lines{"  " + folder});
+  EXPECT_EQ(unreadable, Lines{});
+
+  host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+  RewriteRun run(fs());
+  EXPECT_TRUE(run.install(folder + "/panel.cfg", "Clock", "tivak.cfg").replaced());
+  EXPECT_EQ(scan("aircraft", "Clock"), Lines{"# " + folder});
+  close(at);
+}
+
+// A folder swapped for a link to one outside while the scan works is never
+// scanned through the link: the window installed outside is never listed.
+TEST(FindPanels, AFolderSwappedForALinkDuringTheScanIsNotFollowed) {
+  namespace stdfs = std::filesystem;
+  struct SwapAt final : platform::FaultFileSystem {
+    SwapAt(platform::FsOp when, int nth, std::function<void()> swap)
+        : FaultFileSystem(fs()), when_(when), nth_(nth), swap_(std::move(swap)) {}
+    void before(platform::FsOp op) override {
+      if (op == when_ && ++seen_ == nth_) swap_();
+    }
+    platform::FsOp when_;
+    int nth_, seen_ = 0;
+    std::function<void()> swap_;
+  };
+  bool swapped_any = false;
+  for (const platform::FsOp kind : {platform::FsOp::OpenFolder, platform::FsOp::List, platform::FsOp::Open}) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(platform::fs_op_name(kind)) + " " + std::to_string(nth));
+      test::Host host;
+      sembrix::testing::TempDir outside;
+      const sembrix::testing::CurrentFolder in_host(host.dir.path());
+      host.dir.write("aircraft/a/inner/panel.cfg", kUsable);
+      outside.write("inner/panel.cfg", kInstalled);
+      bool swapped = false;
+      SwapAt swapping(kind, nth, [&] {
+        stdfs::rename(host.dir.at("aircraft/a"), host.dir.at("aircraft/moved"));
+        stdfs::create_directory_symlink(outside.path(), host.dir.at("aircraft/a"));
+        swapped = true;
+      });
+      Lines entries;
+      find_panels(swapping, "aircraft", "Clock", [&](std::string entry) { entries.push_back(std::move(entry)); });
+      if (!swapped) break;
+      swapped_any = true;
+      for (const std::string& entry : entries) EXPECT_EQ(entry.rfind("# ", 0), std::string::npos) << entry;
+    }
+  }
+  EXPECT_TRUE(swapped_any);
+}
+#endif
 
 }  // namespace
 }  // namespace sembrix::panelcfg

@@ -87,6 +87,18 @@ class LineReader {
   std::size_t key_reach() const { return key_reach_; }
 
   void open(const std::string& path);
+  // From the next open() on, every byte read from the file is added to a
+  // checksum, as the file holds it (taken_checksum()).
+  void take_checksum() { checksummed_ = true; }
+  // The checksum of the bytes read from the file last opened, from its
+  // start, and how many they are: set in `id` (FileIdentity::checksum), so
+  // that a replace can tell whether the file still holds them. Leaves `id`
+  // as it is unless take_checksum() was asked for before the open.
+  void taken_checksum(platform::FileIdentity& id) const {
+    if (!checksummed_) return;
+    id.checksum = checksum_.value();
+    id.checksummed = checksum_.bytes();
+  }
   // True when no byte is left, the next byte is 26, a read failed or the
   // file is not open.
   bool at_end();
@@ -194,6 +206,8 @@ class LineReader {
   LineEnd last_end_ = LineEnd::None;
   LineEnd first_end_ = LineEnd::None;
   TextEncoding encoding_ = TextEncoding::Bytes;
+  bool checksummed_ = false;
+  platform::ContentChecksum checksum_;
 };
 
 // Reads a file's text again, forward from any place, for a line that the

@@ -49,7 +49,8 @@ TEST(TitleText, TheProbeAndRemoveCompareTitlesAsText) {
       {"UTF-16 file, UTF-8 title", std::string("window01=") + kCameraUtf8, Kind::Utf16, kCameraUtf8, true},
       {"UTF-16 file, 1252 title", std::string("window01=") + kCameraUtf8, Kind::Utf16, kCamera1252, true},
       {"1252 euro sign", std::string("window01=") + kEuro1252, Kind::Bytes, kEuroUtf8, true},
-      {"prefix, a to z folded", std::string("window01=c") + (kCamera1252 + 1) + " Left", Kind::Bytes, kCameraUtf8, true},
+      {"a to z folded", std::string("window01=c") + (kCamera1252 + 1), Kind::Bytes, kCameraUtf8, true},
+      {"a longer title", std::string("window01=") + kCamera1252 + " Left", Kind::Bytes, kCameraUtf8, false},
       {"another accent", "window01=C\xE4mera", Kind::Bytes, kCameraUtf8, false},
       {"accents are not case-folded", "window01=C\xC2MERA", Kind::Bytes, "C\xC3\xA2MERA", false},
       {"the bytes alone do not match", std::string("window01=") + kCameraUtf8, Kind::Bytes, "C\xC3", false},
@@ -60,7 +61,8 @@ TEST(TitleText, TheProbeAndRemoveCompareTitlesAsText) {
     host.dir.write("aircraft/a/panel.cfg", before);
     EXPECT_EQ(check_panel(fs(), host.panel(), c.title).installed, c.found) << c.what;
     // A file without the entry is left as it is, not rewritten.
-    EXPECT_EQ(remove_window(fs(), host.panel(), c.title, {host.temp()}).status,
+    // The entry has no section: the panel's own window, removed by force.
+    EXPECT_EQ(remove_window(fs(), host.panel(), c.title, {host.temp()}, {"", true}).status,
               c.found ? RewriteStatus::Replaced : RewriteStatus::NotInstalled)
         << c.what;
     const std::string after = host.dir.read("aircraft/a/panel.cfg");
@@ -105,7 +107,8 @@ TEST(TitleText, InstallWritesTheTitleAsTheFileHoldsText) {
     const std::string text = test::text_of_file(bytes);
     EXPECT_NE(text.find("\r\n" + c.entry + "\r\n"), std::string::npos) << c.what;
     EXPECT_TRUE(check_panel(fs(), host.panel(), c.title).installed) << c.what;
-    ASSERT_TRUE(remove_window(fs(), host.panel(), c.title, {host.temp()}).replaced()) << c.what;
+    // Its section begins with the window file's "//T".
+    ASSERT_TRUE(remove_window(fs(), host.panel(), c.title, {host.temp()}, {"T", false}).replaced()) << c.what;
     EXPECT_FALSE(check_panel(fs(), host.panel(), c.title).installed) << c.what;
   }
 }

@@ -85,6 +85,24 @@ class PrefixedFile : public ReadFile {
   std::size_t pos_ = 0;
 };
 
+// Adds every byte read through it to a checksum, in the order of the file.
+class ChecksummedFile : public ReadFile {
+ public:
+  ChecksummedFile(std::unique_ptr<ReadFile> file, platform::ContentChecksum& checksum)
+      : file_(std::move(file)), checksum_(checksum) {}
+  ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    const ErrorCode code = file_->read(buffer, capacity, got);
+    if (code == 0) checksum_.add(buffer, got);
+    return code;
+  }
+  ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
+  ErrorCode close() override { return file_->close(); }
+
+ private:
+  std::unique_ptr<ReadFile> file_;
+  platform::ContentChecksum& checksum_;
+};
+
 // Decodes UTF-16 LE (after the mark) to UTF-8, a chunk at a time.
 class Utf16ReadFile : public ReadFile {
  public:
@@ -238,11 +256,15 @@ constexpr std::uint16_t kWindows1252High[32] = {
 }  // namespace
 
 ErrorCode open_text_file(platform::FileSystem& fs, const std::string& path, std::unique_ptr<ReadFile>& file,
-                         TextEncoding& encoding) {
+                         TextEncoding& encoding, platform::ContentChecksum* checksum) {
   encoding = TextEncoding::Bytes;
   std::unique_ptr<ReadFile> raw;
   file.reset();
   if (ErrorCode code = fs.open_read(path, raw)) return code;
+  if (checksum != nullptr) {
+    *checksum = {};
+    raw = std::make_unique<ChecksummedFile>(std::move(raw), *checksum);
+  }
   // The first chunk is read whole, not only the two bytes that tell the
   // encoding, so that a small file takes one read.
   const std::unique_ptr<char[]> chunk(new char[kChunk]);

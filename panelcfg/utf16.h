@@ -26,9 +26,12 @@ inline constexpr platform::ErrorCode kNotUtf16Text = EILSEQ;
 
 // Opens a file for reading and tells its encoding from its first two bytes.
 // A UTF-16 LE file reads as its text in UTF-8, without the mark; any other
-// file reads as its bytes.
+// file reads as its bytes. With `checksum`, every byte of the file that is
+// read through `file` is added to it (it starts anew here), as the file
+// holds it, before any decoding.
 platform::ErrorCode open_text_file(platform::FileSystem& fs, const std::string& path,
-                                   std::unique_ptr<platform::ReadFile>& file, TextEncoding& encoding);
+                                   std::unique_ptr<platform::ReadFile>& file, TextEncoding& encoding,
+                                   platform::ContentChecksum* checksum = nullptr);
 
 // A file open for writing that takes UTF-8 and writes FF FE and UTF-16 LE.
 std::unique_ptr<platform::WriteFile> utf16_writer(std::unique_ptr<platform::WriteFile> file);

@@ -78,7 +78,7 @@ TEST(Utf16, BytesBecomeTextAsUtf8ElseAsWindows1252) {
 }
 
 const Lines kPanel = {"// C\xC3\xA2mera", "[Window Titles]", "Window00=Main", "Window01=C\xC3\xA2mera", "",
-                      "[Window00]", "a", "[Window01]", "b"};
+                      "[Window00]", "a", "[Window01]", "//C\xC3\xA2mera"};
 
 TEST(Utf16, ProbeInstallAndRemoveWorkOnTheText) {
   test::Host host;

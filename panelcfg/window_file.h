@@ -17,7 +17,11 @@ struct WindowFileTitle {
 };
 
 // Reads the first line of a window definition file and takes its title.
-WindowFileTitle read_window_title(platform::FileSystem& fs, const std::string& path);
+// With Links::NotFollowed (the window file found in the host, which another
+// user may have made a link to a file of theirs), a link at the path is
+// refused (platform::kIsLink); a file the user named is read as named.
+WindowFileTitle read_window_title(platform::FileSystem& fs, const std::string& path,
+                                  platform::Links links = platform::Links::Followed);
 
 // The most text a window definition file may hold: it is held whole, read
 // once for any number of installs.
@@ -31,6 +35,9 @@ struct WindowBody {
   std::string lines;
   platform::ErrorCode error = 0;  // the first failure reading it
   bool too_large = false;  // it holds more than kMostWindowFileBytes; no line kept
+  // The first line (from 1) that would start a section of its own in the
+  // panel file (is_section_line); 0 where none does. Install refuses it.
+  std::size_t section_header_line = 0;
 
   template <class Take>
   void each_line(Take take) const {
@@ -40,6 +47,8 @@ struct WindowBody {
     }
   }
 };
-WindowBody read_window_body(platform::FileSystem& fs, const std::string& file);
+// With `links` as for read_window_title().
+WindowBody read_window_body(platform::FileSystem& fs, const std::string& file,
+                            platform::Links links = platform::Links::Followed);
 
 }  // namespace sembrix::panelcfg

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up, then opens the Sembrix window on a fresh copy of the
-# bundled demo host folder (examples/demo), with that copy as the current
-# folder, so the demo itself stays clean. Without a display it renders the
-# window to a PNG instead and says where.
+# Sets up what the Linux build needs (scripts/setup.sh linux: no Windows
+# tool chain), then opens the Sembrix window on a fresh copy of the bundled
+# demo host folder (examples/demo), with that copy as the current folder,
+# so the demo itself stays clean. Without a display it renders the window
+# to a PNG instead and says where.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" linux
 
 host=$(mktemp -d "${TMPDIR:-/tmp}/sembrix-demo-XXXXXX")
 cp -R "$root/examples/demo/." "$host/"

@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/utf8-locale.sh"   # Wine needs a UTF-8 locale
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-bash "$root/scripts/setup.sh" >/dev/null   # the packages this needs
+bash "$root/scripts/setup.sh"   # the packages this needs, and the Linux build
 
 out="$root/release"
 builds="$root/build-release"

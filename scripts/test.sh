@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh"   # everything: the Linux build's packages, the Windows tool chain, Wine
 
 export QT_QPA_PLATFORM=offscreen
 linux=0

@@ -5,7 +5,13 @@
 # stands for the README's section "## Heading" (up to the next "## "),
 # turned into roff: "### " headings, paragraphs, "- " lists with their
 # indented continuation lines, code blocks indented by four blanks, `code`
-# and **bold** (both shown bold). Fails when a section is missing.
+# and **bold** (both shown bold). A paragraph or list item is converted
+# whole, so that a span may cross a line. Left out, as the page says them
+# otherwise or they are for developers: a code block of usage lines (each
+# holds " [-"; the page's SYNOPSIS shows them), and an aside in parentheses
+# that names the build folder or links to a file of the repository
+# ("(`build/bin/...` ...)", "([docs/x.md](docs/x.md))"). Fails when a
+# section is missing.
 
 # Roff's special characters in running text: the backslash, and (in
 # line_out) a dot or quote at the start of a line. A "-" that starts a word
@@ -44,10 +50,33 @@ function line_out(text) {
   if (text ~ /^[.']/) text = "\\&" text
   print text
 }
-function code_line(text) { line_out(escape(text, 1)) }
+# Asides for developers, dropped (see the top).
+function for_users(text) {
+  gsub(/ \(`build\/[^)]*\)/, "", text)
+  gsub(/ \(\[[^]]*\]\([^):]*\.md\)\)/, "", text)
+  return text
+}
+# The paragraph or list item gathered so far, out as one line.
+function flush() {
+  if (pending != "") line_out(inline(for_users(pending)))
+  pending = ""
+}
+function gather(text) { pending = pending == "" ? text : pending " " text }
+# The code block gathered so far, out unless it is a usage block.
+function flush_code(    i, usage) {
+  if (code_count == 0) return
+  usage = 1
+  for (i = 1; i <= code_count; i++) if (index(code[i], " [-") == 0) usage = 0
+  if (!usage) {
+    print ".PP"; print ".RS 4"; print ".nf"
+    for (i = 1; i <= code_count; i++) line_out(escape(code[i], 1))
+    print ".fi"; print ".RE"
+  }
+  code_count = 0
+}
 
-function section(heading,    line, found, state, blank, body) {
-  found = 0; state = ""; blank = 1
+function section(heading,    line, found, state, blank) {
+  found = 0; state = ""; blank = 1; pending = ""; code_count = 0
   while ((getline line < readme) > 0) {
     if (!found) {
       if (line == "## " heading) found = 1
@@ -56,26 +85,27 @@ function section(heading,    line, found, state, blank, body) {
     if (line ~ /^## /) break
     if (line ~ /^[ \t]*$/) { blank = 1; continue }
     if (line ~ /^### /) {
-      if (state == "code") { print ".fi"; print ".RE" }
+      flush(); flush_code()
       print ".SS " inline(substr(line, 5)); state = ""; blank = 1; continue
     }
     if (line ~ /^    / && (state == "code" || (blank && state != "item"))) {
-      if (state != "code") { print ".PP"; print ".RS 4"; print ".nf" }
+      flush()
       state = "code"; blank = 0
-      code_line(substr(line, 5)); continue
+      code[++code_count] = substr(line, 5); continue
     }
-    if (state == "code") { print ".fi"; print ".RE"; state = "" }
+    if (state == "code") { flush_code(); state = "" }
     if (line ~ /^- /) {
-      print ".IP \\(bu 2"; line_out(inline(substr(line, 3))); state = "item"; blank = 0; continue
+      flush()
+      print ".IP \\(bu 2"; gather(substr(line, 3)); state = "item"; blank = 0; continue
     }
     if (state == "item" && line ~ /^  [^ ]/ && !blank) {
-      line_out(inline(substr(line, 3))); continue
+      gather(substr(line, 3)); continue
     }
-    if (blank) { print ".PP"; state = "" }
+    if (blank) { flush(); print ".PP"; state = "" }
     sub(/^ +/, "", line)
-    line_out(inline(line)); blank = 0
+    gather(line); blank = 0
   }
-  if (state == "code") { print ".fi"; print ".RE" }
+  flush(); flush_code()
   close(readme)
   if (!found) {
     print "man_from_readme: the README has no section \"## " heading "\"" > "/dev/stderr"

@@ -8,7 +8,8 @@ shift
 fail() { echo "man_test: $*" >&2; exit 1; }
 export LC_ALL=C.UTF-8
 # Text with marks, quotes and blanks made plain, for comparing.
-plain() { sed -e 's/[`*]//g' -e 's/\[\([^]]*\)\]([^)]*)/\1/g' -e "s/[‘’]/'/g" -e 's/[‐−]/-/g' | tr -s ' \t\n' '   '; }
+# The developers' asides that the pages leave out go first.
+plain() { sed -e 's/ (`build\/[^)]*)//g' -e 's/ (\[[^]]*\]([^):]*\.md))//g' -e 's/[`*]//g' -e 's/\[\([^]]*\)\]([^)]*)/\1/g' -e "s/[‘’]/'/g" -e 's/[‐−]/-/g' | tr -s ' \t\n' '   '; }
 
 while (($# > 0)); do
   template=$1 page=$2

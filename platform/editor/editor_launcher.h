@@ -17,8 +17,10 @@ class EditorLauncher {
   virtual bool start(const std::string& path) = 0;
 };
 
-// The editors the native launcher looks for, in this order (on Windows,
-// Notepad alone): a message that none could be started names them.
+// What the native launcher looks for, in this order: on Windows, Notepad
+// alone; elsewhere the user's own editor ($VISUAL, then $EDITOR), the
+// desktops' text editors, and the desktop's opener, xdg-open. A message
+// that none could be started names them.
 const std::vector<std::string>& known_editors();
 
 // The launcher of the machine the program runs on.

@@ -29,6 +29,20 @@ inline constexpr ErrorCode kNotRegularFile = -1;
 inline constexpr ErrorCode kChangedByOther = -2;
 // The user may not write the file (FileSystem::may_write).
 inline constexpr ErrorCode kReadOnly = -3;
+// The name is a symbolic link (or a junction, a reparse point) where a
+// call was asked not to follow one (Links::NotFollowed).
+inline constexpr ErrorCode kIsLink = -4;
+// The name leads to something else than the folder a call was asked for.
+inline constexpr ErrorCode kNotFolder = -5;
+// The file lies on a file system of the kernel's own (/proc, /sys), whose
+// files are no panel or window files and whose reads may block forever.
+inline constexpr ErrorCode kSystemFile = -6;
+// Another process still held the temporary file when the wait was over
+// (FileSystem::lock).
+inline constexpr ErrorCode kHeldByOther = -7;
+// Another program holds the file open for writing, so that it may still
+// write into it at any instant (FileSystem::replace, where the system tells).
+inline constexpr ErrorCode kOpenForWriting = -8;
 
 // The text of this layer's own codes; empty for a platform's code.
 inline std::string own_error_text(ErrorCode code) {
@@ -36,6 +50,11 @@ inline std::string own_error_text(ErrorCode code) {
     case kNotRegularFile: return "not a regular file";
     case kChangedByOther: return "changed by another program during the rewrite; left as it is";
     case kReadOnly: return "read-only";
+    case kIsLink: return "is a link; not followed";
+    case kNotFolder: return "not a folder";
+    case kSystemFile: return "a file of the system (/proc, /sys); not read";
+    case kHeldByOther: return "another run holds this host";
+    case kOpenForWriting: return "open for writing in another program; left as it is";
     default: return {};
   }
 }
@@ -53,12 +72,77 @@ struct FileIdentity {
   std::uint32_t mode = 0;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  // Where a reading took it (a ReadFile's bytes passed through a
+  // ContentChecksum): the checksum of the file's first `checksummed` bytes
+  // as they were read. FileSystem::replace compares it with the file's
+  // content; a checksummed of 0 means none was taken.
+  std::uint64_t checksum = 0;
+  std::uint64_t checksummed = 0;
 
   bool same_file(const FileIdentity& other) const { return device == other.device && number == other.number; }
   // The same file, and its content unchanged as far as size and time tell.
   bool same_state(const FileIdentity& other) const {
     return same_file(other) && size == other.size && modified == other.modified;
   }
+};
+
+// A checksum of a file's bytes, taken in pieces as they are read, to tell
+// whether a file still holds what was read when its size and time cannot
+// tell (a write of the same size within the clock's step). It finds
+// accidental changes, as another program's edit is; it is no defence
+// against one that seeks a collision. The same bytes give the same value
+// however they are split into pieces.
+class ContentChecksum {
+ public:
+  void add(const char* data, std::size_t size) {
+    total_ += size;
+    if (held_ > 0) {
+      const std::size_t take = size < kBlock - held_ ? size : kBlock - held_;
+      for (std::size_t i = 0; i < take; ++i) block_[held_ + i] = static_cast<unsigned char>(data[i]);
+      held_ += take;
+      data += take;
+      size -= take;
+      if (held_ < kBlock) return;
+      mix_block(block_);
+      held_ = 0;
+    }
+    for (; size >= kBlock; data += kBlock, size -= kBlock) mix_block(reinterpret_cast<const unsigned char*>(data));
+    for (std::size_t i = 0; i < size; ++i) block_[i] = static_cast<unsigned char>(data[i]);
+    held_ = size;
+  }
+  // How many bytes were added.
+  std::uint64_t bytes() const { return total_; }
+  std::uint64_t value() const {
+    std::uint64_t h = rotate(lanes_[0], 1) + rotate(lanes_[1], 7) + rotate(lanes_[2], 12) + rotate(lanes_[3], 18);
+    h += total_;
+    for (std::size_t i = 0; i < held_; ++i) h = rotate(h ^ (block_[i] * kPrime5), 11) * kPrime1;
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime3;
+    h ^= h >> 32;
+    return h;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 32;
+  static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full,
+                                 kPrime3 = 0x165667B19E3779F9ull, kPrime5 = 0x27D4EB2F165667C5ull;
+  static std::uint64_t rotate(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+  static std::uint64_t word(const unsigned char* p) {
+    std::uint64_t w = 0;
+    for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+    return w;
+  }
+  void mix_block(const unsigned char* p) {
+    for (int lane = 0; lane < 4; ++lane) {
+      lanes_[lane] = rotate(lanes_[lane] + word(p + 8 * lane) * kPrime2, 31) * kPrime1;
+    }
+  }
+  std::uint64_t lanes_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+  unsigned char block_[kBlock] = {};
+  std::size_t held_ = 0;
+  std::uint64_t total_ = 0;
 };
 
 // The separator that joins a folder path and a name on this platform, and
@@ -114,9 +198,63 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// Whether a call that opens a name goes through a symbolic link (or a
+// junction) found at it.
+enum class Links { NotFollowed, Followed };
+
+// An open folder: the folder it was opened on, whatever is renamed, moved
+// or put at its path afterwards. Every name given to its calls is one name
+// in this folder (no separator, never "." or ".."), looked up in the folder
+// itself, never through the path it was opened by. Each call guarantees
+// what the FileSystem call of the same name does for a path, and what it
+// says here besides. Destroying it closes it; on Windows, while it is open,
+// the folder cannot be renamed or removed.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+
+  // The folder's path as it was opened, for messages and for calls that
+  // take a path.
+  virtual const std::string& path() const = 0;
+
+  // As FileSystem::list_folder.
+  virtual ErrorCode list(std::vector<FolderEntry>& entries) = 0;
+  // The folder `name` in this one. With Links::NotFollowed, a link (or a
+  // junction) there is refused with kIsLink, and anything else that is not
+  // a folder with kNotFolder, so that the folder opened is one that lies
+  // inside this one.
+  virtual ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) = 0;
+  // As FileSystem::open_read; with Links::NotFollowed a link is refused
+  // (kIsLink).
+  virtual ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) = 0;
+  virtual ErrorCode create_new(const std::string& name, const FileIdentity* like,
+                               std::unique_ptr<WriteFile>& file) = 0;
+  virtual ErrorCode may_write(const std::string& name) = 0;
+  virtual ErrorCode remove(const std::string& name) = 0;
+  // Both names in this folder.
+  virtual ErrorCode move(const std::string& from, const std::string& to) = 0;
+  // `to` is a name in the folder `into`, an open folder of the same file
+  // system (this one or another).
+  virtual ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into,
+                                 const std::string& to, FileIdentity& made) = 0;
+  // Both names in this folder.
+  virtual ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                            const FileIdentity& to_was) = 0;
+  // As FileSystem::flush_folder for this folder.
+  virtual ErrorCode flush() = 0;
+  // As FileSystem::lock for the temporary file `name` in this folder.
+  virtual ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
+                         std::unique_ptr<FileLock>& held) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // Opens the folder at `path` as the system resolves it, links included:
+  // the folder a user started in, or one named by its whole path. kNotFolder
+  // when the path leads to anything else.
+  virtual ErrorCode open_folder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
 
   // The entries of a folder in the platform's own order, except hidden ones
   // (on POSIX: names that begin with "."; on Windows: entries with the
@@ -129,7 +267,7 @@ class FileSystem {
   // Opens a regular file for reading, following a symbolic link. Anything
   // else at the name is refused without waiting on it: a folder (the
   // platform's "is a directory"), a FIFO, device or socket
-  // (kNotRegularFile).
+  // (kNotRegularFile), a file of /proc or /sys (kSystemFile).
   virtual ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) = 0;
   // Creates `path` as a new, empty file for writing that is this process's
   // alone: a leftover file or link at the name is removed first (a folder is
@@ -138,9 +276,11 @@ class FileSystem {
   // followed). Whatever another program puts at the name in between makes
   // it fail with the platform's "file exists". On Windows a plain file with
   // one name at `path` is taken as it is (the hold of lock() has it open)
-  // and emptied through the new handle. With `like`, the new file gets the
-  // mode of that file, and its owner and group where the process may set
-  // them (POSIX; what cannot be set is left as created).
+  // and emptied through the new handle. The file is made with no rights for
+  // group and others (POSIX: 0600); with `like`, it then gets the owner and
+  // group of that file where the process may set them, and its mode, all
+  // before this returns, so that it is never open to more users than the
+  // file it stands for (what cannot be set is left as made).
   virtual ErrorCode create_new(const std::string& path, const FileIdentity* like,
                                std::unique_ptr<WriteFile>& file) = 0;
 
@@ -169,9 +309,10 @@ class FileSystem {
   // step: at every instant, a crash included, `to` names either its old or
   // its new content. `from` must be the file `from_id` (checked without
   // following a link) and already on the disk (a closed WriteFile, or what
-  // link_or_copy made of one); the rename itself may reach the disk later,
-  // so a power cut right after can leave the old content. Both lie in the
-  // same folder. Refuses, leaving both files as they were: a read-only
+  // link_or_copy made of one); the new name reaches the disk once the
+  // folder is flushed (flush_folder), so a power cut before that may leave
+  // the old content (on Windows the rename is written through as far as
+  // the system allows). Both lie in the same folder. Refuses, leaving both files as they were: a read-only
   // `to`, a `to` whose file (a link's target, for a link) is no longer in
   // the state `to_was` (kChangedByOther: written, replaced or appended to
   // since it was read), and a `from` that is no longer `from_id`
@@ -180,13 +321,35 @@ class FileSystem {
   // in the meantime stands (kChangedByOther): a file it saved at `to` just
   // before or just after the exchange is left at `to`, and a link, special
   // file or file of two names it put at `from`, before the exchange or
-  // after it, never stays at `to`. Else `from` is then removed. A `to` that
-  // was a link becomes a file; the file it led to is left alone.
+  // after it, never stays at `to`. Where `to_was` carries a checksum, the
+  // old file is held open from before the exchange until its name is
+  // settled and read again right after the exchange (where the system
+  // cannot exchange names: right before the rename): it must still give
+  // that checksum over its first `checksummed` bytes, which tells a write
+  // of the same size within the clock's step; where the system grants a
+  // read lease (Linux: to the file's owner or root), no other program may
+  // have it open to write when the lease is taken, before the exchange
+  // (kOpenForWriting, nothing exchanged), nor wait to open it so when its
+  // name is settled. Else the exchange is undone (kChangedByOther). What cannot be told: a program that found the
+  // file by its name before the exchange but reaches the opening for
+  // writing only after the name is settled; without a lease, a write
+  // through a handle opened before the exchange that lands after the last
+  // look. Else `from` is then removed. A `to` that was a link becomes a
+  // file; the file it led to is left alone.
   virtual ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                             const FileIdentity& to_was) = 0;
 
+  // Returns once every change made to the names in the folder `path` (a
+  // name made, linked, renamed or removed in it) has reached the disk, so
+  // that a power cut no longer undoes it: on POSIX the folder is opened and
+  // flushed (fsync). On Windows, where replace() writes its rename through,
+  // the folder's handle is flushed where the system lets a folder be
+  // flushed; a system that refuses (access denied, not supported) is no
+  // failure there. An empty path is the current folder.
+  virtual ErrorCode flush_folder(const std::string& path) = 0;
+
   // Takes the temporary file at `path` for this process alone, waiting up to
-  // `wait` while another process holds it. The file may or may not exist
+  // `wait` while another process holds it (kHeldByOther when it still does). The file may or may not exist
   // afterwards. On POSIX the hold is a lock on the folder and nothing at
   // `path` is touched. On Windows the hold lives on the file itself: a file
   // at `path` with a second name is one that its holder is handing on (it

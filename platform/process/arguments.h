@@ -40,4 +40,10 @@ class Utf8Console {
 // ends a patch carries; elsewhere nothing changes.
 void write_standard_output_as_bytes();
 
+// From now on a write past the process's file-size limit (ulimit -f) fails
+// with the system's "File too large", which the program reports as any
+// failed write, instead of ending the program without a word (POSIX's
+// SIGXFSZ); on Windows, which has no such limit, nothing changes.
+void fail_writes_past_file_size_limit();
+
 }  // namespace sembrix::platform

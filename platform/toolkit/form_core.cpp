@@ -53,6 +53,10 @@ bool FormCore::scale_by(int numerator, int denominator) {
   return true;
 }
 
+Position FormCore::placement(Extent frame, const Bounds& work_area) const {
+  return fit_on_screen(layout_.left, layout_.top, client_width_ + frame.width, client_height_ + frame.height, work_area);
+}
+
 void FormCore::bind(const HandlerTable& handlers) {
   for (Entry& c : controls_) {
     ControlState& s = *c.state;

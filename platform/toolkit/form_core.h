@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/toolkit/scaling.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace sembrix::toolkit {
@@ -91,6 +92,11 @@ class FormCore {
   // the font sizes by numerator / denominator; false where the ratio is one
   // and nothing changes.
   bool scale_by(int numerator, int denominator);
+
+  // The window's outer top-left corner: the layout's, or as near it as lets
+  // the whole window, its client area and the frame given, stand in the
+  // work area (fit_on_screen).
+  Position placement(Extent frame, const Bounds& work_area) const;
 
   // Binds every control's events to the handlers of the table.
   void bind(const HandlerTable& handlers);

@@ -157,6 +157,7 @@ class ErrorBox final : public Application {
   std::vector<std::string> shown;
   std::string title() const override { return "Test"; }
   int screen_width() const override { return 800; }
+  int pixels_per_inch() const override { return 96; }
   void show_message(const std::string&) override {}
   bool ask(const std::string&) override { return false; }
   std::optional<std::string> choose_folder(const std::string&) override { return std::nullopt; }

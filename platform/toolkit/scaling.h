@@ -20,6 +20,20 @@ int scale_length(int value, int numerator, int denominator);
 // parent's origin; width and height are the differences of the scaled edges.
 Bounds scale_edges(const Bounds& edges, int numerator, int denominator);
 
+// The pixels per inch the layouts are designed at.
+inline constexpr int kDesignPixelsPerInch = 96;
+
+// The width the layout is scaled for, as the numerator over
+// kDesignScreenWidth: the screen's width, or where the system's pixels
+// per inch are more than 96 and their ratio to 96 asks for more (a small
+// screen at a high resolution), that: the window's texts are never smaller
+// beside the system's own than at 96 on an 800 screen. Less where the window so scaled would not stand whole in the
+// work area, its frame counted (a very wide screen): then the largest
+// width at which it does. Never below 1. (The product of the two would
+// make the window as wide as the screen at 125% and above.)
+int screen_scale(int screen_width, int pixels_per_inch, int client_width, int client_height, Extent frame,
+                 const Bounds& work_area);
+
 // The outer top-left corner of a window of the outer size given, placed at
 // (left, top) where it stands wholly in the screen's work area there; where
 // it would not, moved just as far as it takes to stand in it. A window
@@ -42,6 +56,8 @@ struct ScreenOptions {
   std::optional<int> screen_width{};
   // Stands in for the work area of the screen the window opens on.
   std::optional<Bounds> work_area{};
+  // Stands in for the system's pixels per inch (Application::pixels_per_inch).
+  std::optional<int> pixels_per_inch{};
   // Stands in for the time long work runs before its progress dialog opens
   // (kProgressDelayMs), in milliseconds.
   std::optional<int> progress_delay_ms{};

@@ -33,6 +33,26 @@ Bounds scale_edges(const Bounds& e, int numerator, int denominator) {
   return {left, top, right - left, bottom - top};
 }
 
+int screen_scale(int screen_width, int pixels_per_inch, int client_width, int client_height, Extent frame,
+                 const Bounds& work_area) {
+  if (pixels_per_inch > kDesignPixelsPerInch)
+    screen_width = std::max(screen_width, scale_length(kDesignScreenWidth, pixels_per_inch, kDesignPixelsPerInch));
+  auto fits = [&](int width) {
+    return scale_length(client_width, width, kDesignScreenWidth) + frame.width <= work_area.width &&
+           scale_length(client_height, width, kDesignScreenWidth) + frame.height <= work_area.height;
+  };
+  if (fits(screen_width) || screen_width <= 1) return std::max(screen_width, 1);
+  // The scaled sizes grow with the width: the largest width that fits, by
+  // halving the range between one that fits and one that does not.
+  int low = 1, high = screen_width;  // high does not fit
+  if (!fits(low)) return low;
+  while (high - low > 1) {
+    const int mid = low + (high - low) / 2;
+    (fits(mid) ? low : high) = mid;
+  }
+  return low;
+}
+
 Position fit_on_screen(int left, int top, int outer_width, int outer_height, const Bounds& area) {
   auto fit = [](int at, int size, int area_start, int area_size) {
     at = std::min(at, area_start + area_size - size);  // the far edge inside

@@ -75,6 +75,13 @@ struct Bounds {
   }
 };
 
+// A width and a height: what a window's frame adds to its client area.
+struct Extent {
+  int width = 0, height = 0;
+  bool operator==(const Extent& o) const { return width == o.width && height == o.height; }
+  bool operator!=(const Extent& o) const { return !(*this == o); }
+};
+
 // The error of a list read at an index the list does not have.
 class ListIndexError : public std::out_of_range {
  public:
@@ -123,6 +130,9 @@ class ListBox : public Control {
   virtual void set_item(int index, const std::string& text) = 0;
   // The entry that holds the focus; -1 when there is none.
   virtual int item_index() const = 0;
+  // No entry holds the focus any more, as before the user first moved in
+  // the list: the next Down selects the first entry.
+  virtual void clear_current() = 0;
   virtual void append(const std::string& text) = 0;
   virtual void clear() = 0;
 };
@@ -160,6 +170,13 @@ class Form : public Control {
   // Scales the client area, every control's edges against its parent, and
   // the fonts by numerator / denominator (see scaling.h).
   virtual void scale_by(int numerator, int denominator) = 0;
+  // What the frame (borders and title bar) adds to the client area, as the
+  // system draws it; before the window first shows, where the system tells
+  // it only then, the backend's estimate.
+  virtual Extent frame_size() const = 0;
+  // The work area of the screen the layout's corner stands on: the screen
+  // less its task bars and docks.
+  virtual Bounds work_area() const = 0;
   virtual Control* find(const std::string& name) = 0;
 
   // The control of that name and kind; throws std::logic_error when the
@@ -208,6 +225,10 @@ class Application {
   // The application's title: it heads the message boxes.
   virtual std::string title() const = 0;
   virtual int screen_width() const = 0;
+  // The pixels per inch the system sizes its own texts for, in the units
+  // the toolkit lays windows out in: 96 where the toolkit itself already
+  // scales those units to the screen's resolution (Qt).
+  virtual int pixels_per_inch() const = 0;
   // A modal message box with an OK button.
   virtual void show_message(const std::string& text) = 0;
   // A modal question with a Yes and a No button: true for Yes. No is the

@@ -61,6 +61,40 @@ TEST(FitOnScreen, MovesJustEnoughToStandInTheWorkArea) {
     EXPECT_EQ(fit_on_screen(166, 151, c.width, c.height, c.area), c.expected) << c.what;
 }
 
+TEST(ScreenScale, TheScreenWidthWhereTheWholeWindowFitsElseTheLargestThatDoes) {
+  struct Case {
+    const char* what;
+    int screen, ppi;
+    Extent frame;
+    Bounds area;
+    int expected;
+  };
+  const Case cases[] = {
+      {"4:3", 1024, 96, {6, 29}, {0, 0, 1024, 738}, 1024},
+      {"16:9 above a task bar", 1920, 96, {6, 29}, {0, 0, 1920, 1040}, 1920},
+      {"16:9 at 2560", 2560, 96, {6, 29}, {0, 0, 2560, 1400}, 2560},
+      {"a screen narrower than the design", 640, 96, {6, 29}, {0, 0, 640, 480}, 640},
+      // 331 * w / 800 rounds to at most 1371 (1400 less the frame) up to w = 3314.
+      {"21:9, capped by the height", 3440, 96, {6, 29}, {0, 0, 3440, 1400}, 3314},
+      {"32:9, capped by the height", 5120, 96, {6, 29}, {0, 0, 5120, 1400}, 3314},
+      // Without the frame the cap would be 3384.
+      {"no frame", 3440, 96, {0, 0}, {0, 0, 3440, 1400}, 3384},
+      {"a work area narrower than the screen", 1920, 96, {6, 29}, {0, 0, 1000, 1040}, 1283},
+      {"nothing fits", 800, 96, {6, 29}, {0, 0, 5, 5}, 1},
+      // 144 pixels per inch asks for 1.5 times the design, more than 1024 / 800.
+      {"1024 at 144 pixels per inch", 1024, 144, {6, 29}, {0, 0, 1024, 738}, 1200},
+      {"800 at 120 pixels per inch", 800, 120, {6, 29}, {0, 0, 800, 560}, 1000},
+      // The width asks for more: 2.4 times.
+      {"1920 at 144 pixels per inch", 1920, 144, {6, 29}, {0, 0, 1920, 1040}, 1920},
+      // 1.5 times would not fit a 640 x 480 screen: capped by its width.
+      {"640 at 144 pixels per inch", 640, 144, {6, 29}, {0, 0, 640, 480}, 818},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(screen_scale(c.screen, c.ppi, 620, 331, c.frame, c.area), c.expected);
+  }
+}
+
 TEST(PointsToPixels, AtNinetySixPixelsPerInch) {
   EXPECT_EQ(points_to_pixels(10), 13);
   EXPECT_EQ(points_to_pixels(8), 11);

@@ -234,7 +234,9 @@ TEST_F(Hostile, ObjectsPlantedBeforeTheRunAreNeverWrittenThrough) {
       if (what == Plant::Folder) {
         EXPECT_EQ(installed.status, 1);
         expect_clear_failures(installed, trace);
-        EXPECT_NE(installed.err.find(name + ": "), std::string::npos) << installed.err;
+        // The reason says what stands there, not the system's "File exists".
+        const std::string reason = site == Site::Temp ? name + ": " : "the staging name " + name + " is taken by a folder";
+        EXPECT_NE(installed.err.find(reason), std::string::npos) << installed.err;
         expect_panels_among({kPanel}, trace);
       } else {
         EXPECT_EQ(installed.status, 0) << installed.err;
@@ -414,9 +416,8 @@ TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
 
   const std::string absolute = (host_ / "aircraft" / "a0").string();
   const std::string refused[] = {
-      "aircraft/../../outside",  "aircraft/a0/../../../outside/panel", absolute, (outside / "panel").string(),
-      "aircraft/out-link",       "aircraft/out-link/panel",            "aircraft", "aircraft/..",
-      ".",                       "../outside",
+      "aircraft/../../outside", "aircraft/a0/../../../outside/panel", absolute, (outside / "panel").string(),
+      "aircraft",               "aircraft/..",                        ".",      "../outside",
   };
   for (const std::string& folder : refused) {
     SCOPED_TRACE(folder);
@@ -434,6 +435,9 @@ TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
       {"aircraft/nopanel", "sembrix-cli: aircraft/nopanel: no panel file\n"},
       {"aircraft/missing", "sembrix-cli: aircraft/missing: no such folder\n"},
       {"aircraft/a0/panel.cfg", "sembrix-cli: aircraft/a0/panel.cfg: not a folder\n"},
+      // A link is named where it stands on the way down, never followed.
+      {"aircraft/out-link", "sembrix-cli: aircraft/out-link is a link; not followed\n"},
+      {"aircraft/out-link/panel", "sembrix-cli: aircraft/out-link is a link; not followed\n"},
   };
   for (const auto& c : failing) {
     const CliRun r = cli({"install", c.folder});
@@ -451,6 +455,32 @@ TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "installed aircraft/a0\n");
   EXPECT_EQ(read_bytes(host_ / "aircraft" / "a0" / "panel.cfg"), installed_);
+}
+
+// The limits a user may set on the run (a file size, the memory) end it with
+// a reason and status 1, never a signal or an abort, and every panel file
+// holds its old content or its new one.
+TEST_F(Hostile, ProcessLimitsEndTheRunWithAReason) {
+  // Larger than the file-size limit, so that the temporary file passes it.
+  std::string large = kPanel;
+  for (int i = 0; i < 2000; ++i) large += "k=0123456789012345678901234567890123456789\r\n";
+  const struct {
+    const char* limit;
+    const char* reason;
+  } cases[] = {{"ulimit -f 2", "tivak.tmp: File too large"}, {"ulimit -v 6000", "out of memory; the run stopped"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const fs::path folder = host_ / "aircraft" / "large";
+    fs::create_directories(folder);
+    write_bytes(folder / "panel.cfg", large);
+    const std::string out = (work_.path() / "out").string(), err = (work_.path() / "err").string();
+    const int status = run({"/bin/sh", "-c", std::string(c.limit) + " && exec \"$0\" \"$@\"", SEMBRIX_CLI, "install", "--all"},
+                           host_, out, err);
+    EXPECT_EQ(status, 1) << read_bytes(err);
+    EXPECT_NE(read_bytes(err).find(c.reason), std::string::npos) << read_bytes(err);
+    const std::string after = read_bytes(folder / "panel.cfg");
+    EXPECT_TRUE(after == large || after.find("window01=") != std::string::npos);
+  }
 }
 
 }  // namespace

@@ -153,6 +153,8 @@ class OddTrees : public ::testing::Test {
 const std::vector<std::string> kUsable = {"fullnumbers", "latin1 \xE9t\xE9 \xFF\xFE", "longline", "longsection",
                                           "quote's \"double\"", "usual", "with blank"};
 
+const std::string kLockedUnreadable = "sembrix-cli: aircraft/locked: Permission denied\n";
+
 // A folder as sembrix-cli prints it: bytes that are not UTF-8 as octal escapes.
 std::string printed(const std::string& folder) {
   return folder == kUsable[1] ? "latin1 \\351t\\351 \\377\\376" : folder;
@@ -160,7 +162,9 @@ std::string printed(const std::string& folder) {
 
 TEST_F(OddTrees, ListShowsEveryUsablePanelFileAndNothingElse) {
   const CliRun listed = cli({"list"});
-  EXPECT_EQ(listed.status, 0) << listed.err;
+  // The folder that cannot be read is named, and the list is not complete.
+  EXPECT_EQ(listed.status, 1) << listed.err;
+  EXPECT_EQ(listed.err, kLockedUnreadable);
   std::vector<std::string> expected;
   for (const std::string& folder : kUsable) expected.push_back("  aircraft/" + printed(folder));
   std::sort(expected.begin(), expected.end());
@@ -171,7 +175,7 @@ TEST_F(OddTrees, ListShowsEveryUsablePanelFileAndNothingElse) {
 TEST_F(OddTrees, InstallAllAndRemoveAllChangeWhatTheyCanAndHarmNothing) {
   const CliRun installed = cli({"install", "--all"});
   EXPECT_EQ(installed.status, 1);
-  EXPECT_EQ(installed.err, "sembrix-cli: aircraft/fullnumbers: window number would pass 99\n");
+  EXPECT_EQ(installed.err, kLockedUnreadable + "sembrix-cli: aircraft/fullnumbers: window number would pass 99\n");
   std::vector<std::string> expected;
   for (const std::string& folder : kUsable)
     if (folder != "fullnumbers") expected.push_back("installed aircraft/" + printed(folder));
@@ -183,7 +187,8 @@ TEST_F(OddTrees, InstallAllAndRemoveAllChangeWhatTheyCanAndHarmNothing) {
   expect_untouched();
 
   const CliRun removed = cli({"remove", "--all"});
-  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(removed.status, 1) << removed.err;
+  EXPECT_EQ(removed.err, kLockedUnreadable);
   // The lines as they were, and the empty line that install wrote.
   for (const std::string& folder : kUsable) {
     if (folder == "fullnumbers") continue;

@@ -13,6 +13,12 @@ namespace sembrix::platform {
 
 namespace {
 
+// An executable regular file.
+bool can_run(const std::string& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0;
+}
+
 // An executable regular file at `folder`/`name`; its full path, or empty.
 std::string find_in(const std::string& search_path, const std::string& name) {
   std::size_t start = 0;
@@ -25,12 +31,32 @@ std::string find_in(const std::string& search_path, const std::string& name) {
     // taken for an editor.
     if (folder.empty()) continue;
     const std::string candidate = folder + "/" + name;
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
+    if (can_run(candidate)) return candidate;
   }
   return {};
 }
+
+// The words of a command as the user wrote it in $VISUAL or $EDITOR.
+std::vector<std::string> words_of(const std::string& command) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while ((at = command.find_first_not_of(" \t", at)) != std::string::npos) {
+    const std::size_t end = command.find_first_of(" \t", at);
+    words.push_back(command.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
+  return words;
+}
+
+// The desktops' text editors, in the order looked for.
+const std::vector<std::string>& desktop_editors() {
+  static const std::vector<std::string> editors = {"gedit",  "gnome-text-editor", "kate",    "kwrite",
+                                                   "mousepad", "pluma",           "xed",     "leafpad",
+                                                   "featherpad", "geany"};
+  return editors;
+}
+
+constexpr const char* kOpener = "xdg-open";
 
 // Writes errno to the pipe; safe after a fork.
 void tell_error(int fd) {
@@ -41,29 +67,46 @@ void tell_error(int fd) {
 class PosixEditorLauncher final : public EditorLauncher {
  public:
   bool start(const std::string& path) override {
-    const char* search_path = std::getenv("PATH");
-    return start_detached(editor_command(search_path ? search_path : "", path));
+    auto variable = [](const char* name) {
+      const char* value = std::getenv(name);
+      return std::string(value ? value : "");
+    };
+    return start_detached(editor_command(variable("PATH"), path, {variable("VISUAL"), variable("EDITOR")}));
   }
 };
 
 }  // namespace
 
 const std::vector<std::string>& known_editors() {
-  static const std::vector<std::string> editors = {"gedit",  "gnome-text-editor", "kate",    "kwrite",
-                                                   "mousepad", "pluma",           "xed",     "leafpad",
-                                                   "featherpad", "geany"};
+  static const std::vector<std::string> editors = [] {
+    std::vector<std::string> all = {"$VISUAL", "$EDITOR"};
+    all.insert(all.end(), desktop_editors().begin(), desktop_editors().end());
+    all.push_back(kOpener);
+    return all;
+  }();
   return editors;
 }
 
-std::vector<std::string> editor_command(const std::string& search_path, const std::string& path) {
-  for (const std::string& editor : known_editors()) {
+std::vector<std::string> editor_command(const std::string& search_path, const std::string& path,
+                                        const std::vector<std::string>& chosen) {
+  for (const std::string& choice : chosen) {
+    std::vector<std::string> command = words_of(choice);
+    if (command.empty()) continue;
+    const std::string program =
+        command[0].find('/') != std::string::npos ? (can_run(command[0]) ? command[0] : "") : find_in(search_path, command[0]);
+    if (program.empty()) continue;
+    command[0] = program;
+    if (!path.empty()) command.push_back(path);
+    return command;
+  }
+  for (const std::string& editor : desktop_editors()) {
     const std::string program = find_in(search_path, editor);
     if (program.empty()) continue;
     if (path.empty()) return {program};
     return {program, path};
   }
   if (path.empty()) return {};
-  const std::string opener = find_in(search_path, "xdg-open");
+  const std::string opener = find_in(search_path, kOpener);
   if (opener.empty()) return {};
   return {opener, path};
 }

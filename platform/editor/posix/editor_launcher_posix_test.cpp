@@ -56,6 +56,42 @@ TEST(EditorCommand, FirstKnownEditorOnTheSearchPathElseTheOpener) {
   }
 }
 
+TEST(EditorCommand, TheUsersOwnEditorFirstWithItsWords) {
+  FakeBin bin;
+  for (const char* name : {"gedit", "myedit", "other"}) bin.program(name);
+  bin.program("not-runnable", 0644);
+  struct Case {
+    const char* what;
+    std::vector<std::string> chosen;  // $VISUAL, $EDITOR
+    std::vector<std::string> expected;  // before the path
+  };
+  const Case cases[] = {
+      {"none chosen", {"", ""}, {bin.dir.at("gedit")}},
+      {"$VISUAL with its words", {"  myedit --new-window\t-x ", "other"}, {bin.dir.at("myedit"), "--new-window", "-x"}},
+      {"$EDITOR where $VISUAL is unset", {"", "other"}, {bin.dir.at("other")}},
+      {"$EDITOR where $VISUAL names nothing that runs", {"not-runnable", "other"}, {bin.dir.at("other")}},
+      {"a path", {bin.dir.at("myedit"), ""}, {bin.dir.at("myedit")}},
+      {"a path that does not run", {bin.dir.at("not-runnable"), ""}, {bin.dir.at("gedit")}},
+      {"a name not found", {"no-such-editor", "also-missing"}, {bin.dir.at("gedit")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> expected = c.expected;
+    expected.push_back("a b.cfg");
+    EXPECT_EQ(editor_command(bin.dir.path(), "a b.cfg", c.chosen), expected);
+    EXPECT_EQ(editor_command(bin.dir.path(), "", c.chosen), c.expected);
+  }
+}
+
+TEST(KnownEditors, NamesEverythingLookedForInOrder) {
+  const std::vector<std::string>& editors = known_editors();
+  ASSERT_GE(editors.size(), 4u);
+  EXPECT_EQ(editors[0], "$VISUAL");
+  EXPECT_EQ(editors[1], "$EDITOR");
+  EXPECT_EQ(editors[2], "gedit");
+  EXPECT_EQ(editors.back(), "xdg-open");
+}
+
 TEST(EditorCommand, PassesOverFilesThatCannotRun) {
   FakeBin bin;
   bin.program("gedit", 0644);  // not executable

@@ -6,9 +6,13 @@
 // temporary file is created exclusively and never through a link, and what
 // takes a panel file's place is checked to be the very file written.
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,9 +45,13 @@ class Fd {
     fd_ = -1;
     return fd;
   }
-  void reset() {
+  void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_ = fd;
+  }
+  void adopt(int fd) {
+    reset();
+    fd_ = fd;
   }
   // Closes and reports the result; EBADF when already closed.
   ErrorCode close() {
@@ -57,10 +65,19 @@ class Fd {
   int fd_;
 };
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
+// A name as the system calls take it: relative to an open folder, or to the
+// current folder (AT_FDCWD) for a path.
+struct At {
+  int dir;
+  const char* name;
+};
+
+At at_path(const std::string& path) { return {AT_FDCWD, path.c_str()}; }
+
+int open_retrying(At at, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
+    fd = ::openat(at.dir, at.name, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -109,10 +126,34 @@ ErrorCode identity_of_fd(int fd, FileIdentity& id) {
   return 0;
 }
 
-// True when `path` itself (a link not followed) is the regular file `id`.
-bool names_file(const std::string& path, const FileIdentity& id) {
+int stat_at(At at, struct stat& info, bool follow) {
+  return ::fstatat(at.dir, at.name, &info, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+int unlink_at(At at) { return ::unlinkat(at.dir, at.name, 0); }
+
+// True when the name itself (a link not followed) is the regular file `id`.
+bool names_file(At at, const FileIdentity& id) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && identity_of(info).same_file(id);
+  return stat_at(at, info, false) == 0 && S_ISREG(info.st_mode) && identity_of(info).same_file(id);
+}
+
+// True when the open file lies on a file system of the kernel's own, whose
+// "regular" files may block a read forever (/proc/kmsg) or change under it.
+bool on_system_file_system(int fd) {
+#if defined(__linux__)
+  constexpr long kProc = 0x9fa0;         // PROC_SUPER_MAGIC
+  constexpr long kSys = 0x62656572;      // SYSFS_MAGIC
+  constexpr long kDebug = 0x64626720;    // DEBUGFS_MAGIC
+  constexpr long kTrace = 0x74726163;    // TRACEFS_MAGIC
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return false;
+  const long type = static_cast<long>(info.f_type);
+  return type == kProc || type == kSys || type == kDebug || type == kTrace;
+#else
+  (void)fd;
+  return false;
+#endif
 }
 
 // Gives the file open as `fd` the owner, group and mode of `like`, as far
@@ -131,6 +172,10 @@ void take_owner_and_mode(int fd, const FileIdentity& like) {
   (void)set;
 }
 
+// A new file is made readable and writable by its owner alone; the rights of
+// the file it stands for are given to it afterwards, before its first byte.
+constexpr mode_t kNewFileMode = 0600;
+
 bool is_no_hard_link_code(ErrorCode code) {
   return code == EXDEV || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP ||
          code == EMLINK;
@@ -140,9 +185,8 @@ bool is_no_hard_link_code(ErrorCode code) {
 // a link) and syncs it. With `expected`, `from` must be that file, not
 // reached through a link; `made` is the copy. On any failure the partial
 // target is removed.
-ErrorCode copy_to_new_file(const std::string& from, const std::string& to, const FileIdentity* expected = nullptr,
-                           FileIdentity* made = nullptr) {
-  Fd source(open_retrying(from.c_str(), O_RDONLY | O_NONBLOCK | (expected != nullptr ? O_NOFOLLOW : 0)));
+ErrorCode copy_to_new_file(At from, At to, const FileIdentity* expected = nullptr, FileIdentity* made = nullptr) {
+  Fd source(open_retrying(from, O_RDONLY | O_NONBLOCK | (expected != nullptr ? O_NOFOLLOW : 0)));
   if (!source.valid()) return expected != nullptr && errno == ELOOP ? kChangedByOther : errno;
   struct stat info {};
   if (::fstat(source.get(), &info) != 0) return errno;
@@ -150,7 +194,7 @@ ErrorCode copy_to_new_file(const std::string& from, const std::string& to, const
   if (!S_ISREG(info.st_mode)) return kNotRegularFile;
   if (expected != nullptr && !identity_of(info).same_file(*expected)) return kChangedByOther;
 
-  Fd target(open_retrying(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, info.st_mode & 07777));
+  Fd target(open_retrying(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kNewFileMode));
   if (!target.valid()) return errno;
   take_owner_and_mode(target.get(), identity_of(info));
 
@@ -172,7 +216,7 @@ ErrorCode copy_to_new_file(const std::string& from, const std::string& to, const
   const ErrorCode closed = target.close();
   if (error == 0) error = closed;
   if (error != 0) {
-    ::unlink(to.c_str());
+    unlink_at(to);
     return error;
   }
   return 0;
@@ -180,11 +224,11 @@ ErrorCode copy_to_new_file(const std::string& from, const std::string& to, const
 
 // Copies across file systems, then deletes the source; if the source cannot
 // be deleted the copy goes again, so a failed move changes nothing.
-ErrorCode copy_then_delete(const std::string& from, const std::string& to) {
+ErrorCode copy_then_delete(At from, At to) {
   if (const ErrorCode copied = copy_to_new_file(from, to); copied != 0) return copied;
-  if (::unlink(from.c_str()) != 0) {
+  if (unlink_at(from) != 0) {
     const ErrorCode error = errno;
-    ::unlink(to.c_str());
+    unlink_at(to);
     return error;
   }
   return 0;
@@ -192,23 +236,10 @@ ErrorCode copy_then_delete(const std::string& from, const std::string& to) {
 
 // Renames without ever replacing an existing target. Returns ENOSYS when
 // neither the kernel nor the file system can do that in one step.
-ErrorCode rename_no_replace(const std::string& from, const std::string& to) {
+ErrorCode rename_no_replace(At from, At to) {
 #if defined(SYS_renameat2)
   constexpr unsigned kRenameNoReplace = 1u;
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameNoReplace) == 0)
-    return 0;
-  const ErrorCode error = errno;
-  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
-#endif
-  return ENOSYS;
-}
-
-// Swaps the two names in one step. ENOSYS where neither the kernel nor the
-// file system can.
-ErrorCode exchange(const std::string& from, const std::string& to) {
-#if defined(SYS_renameat2)
-  constexpr unsigned kRenameExchange = 2u;
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameExchange) == 0) return 0;
+  if (::syscall(SYS_renameat2, from.dir, from.name, to.dir, to.name, kRenameNoReplace) == 0) return 0;
   const ErrorCode error = errno;
   if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
 #else
@@ -218,6 +249,76 @@ ErrorCode exchange(const std::string& from, const std::string& to) {
   return ENOSYS;
 }
 
+// Swaps the two names in one step. ENOSYS where neither the kernel nor the
+// file system can.
+ErrorCode exchange(At from, At to) {
+#if defined(SYS_renameat2)
+  constexpr unsigned kRenameExchange = 2u;
+  if (::syscall(SYS_renameat2, from.dir, from.name, to.dir, to.name, kRenameExchange) == 0) return 0;
+  const ErrorCode error = errno;
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+#else
+  (void)from;
+  (void)to;
+#endif
+  return ENOSYS;
+}
+
+// Whether another program may still write into the file open as `fd`
+// (read-only) through a handle of its own. Where the system grants this
+// process a read lease (Linux: the file's owner, or root), none has the file
+// open for writing (nor mapped so) when the lease is given (Writers::None);
+// while the lease lasts (until `fd` is closed), a program that opens it to
+// write waits, and writer_waits() tells so. The system's notice of that goes
+// to SIGURG, which is ignored unless handled.
+enum class Writers { None, Open, Unknown };
+Writers writers_of(int fd) {
+#if defined(F_SETLEASE) && defined(F_SETSIG)
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return Writers::Unknown;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Writers::None;
+  if (errno == EAGAIN) return Writers::Open;
+#else
+  (void)fd;
+#endif
+  return Writers::Unknown;
+}
+
+// True when a program is opening the file to write under the lease that
+// writers_of() took on `fd` (it had found the file's name before): it
+// waits for the lease (which then stands to be broken), or has just been
+// given write access on its way there (the lease, asked for again, is
+// refused). Let go, it would write into the file.
+bool writer_waits(int fd) {
+#if defined(F_GETLEASE) && defined(F_SETLEASE)
+  return ::fcntl(fd, F_GETLEASE) != F_RDLCK || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// True when the file open as `fd` is still the file `was` as read: the
+// same file, size and time, and where `was` carries a checksum, the same
+// first bytes. Looked at before and after its bytes are read, so that a
+// write landing during the look is seen too.
+bool holds_as_read(int fd, const FileIdentity& was) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !identity_of(info).same_state(was)) return false;
+  if (was.checksummed == 0) return true;
+  ContentChecksum sum;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(was.checksummed, 64 * 1024)));
+  while (sum.bytes() < was.checksummed) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), was.checksummed - sum.bytes()));
+    const ssize_t got = ::read(fd, buffer.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    sum.add(buffer.data(), static_cast<std::size_t>(got));
+  }
+  if (sum.value() != was.checksum) return false;
+  return ::fstat(fd, &info) == 0 && identity_of(info).same_state(was);
+}
+
 // A regular file of one name: what a program that saves a file by renaming
 // a new one onto its name leaves there.
 bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
@@ -225,7 +326,8 @@ bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && in
 // After `from` and `to` swapped names in replace(): `to` should now be the
 // file written (`from_id`), and `from` the entry that stood at `to` when it
 // was checked (`to_entry`, a link or the file itself), its file still as
-// read (`to_was`). What another program did around the exchange stands:
+// read (`to_was`, its content too where a checksum was taken). What another
+// program did around the exchange stands:
 // - a save at `to` between the check and the exchange went to `from`: it is
 //   swapped back, so the save stands and the file written does not;
 // - a write to the file as read since the check: swapped back likewise;
@@ -234,14 +336,16 @@ bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && in
 //   another file) was put at `from` before the exchange, and anything else
 //   found at `from` was put there after it: neither ever stays at `to`.
 // 0 when the file written stays at `to`; kChangedByOther otherwise.
-ErrorCode settle_exchange(const std::string& from, const FileIdentity& from_id, const std::string& to,
-                          const FileIdentity& to_entry, const FileIdentity& to_was) {
+// `old` is the file as read, opened before the exchange where a checksum
+// was taken (else -1), under a read lease where `leased`.
+ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const FileIdentity& to_entry,
+                          const FileIdentity& to_was, int old, bool leased) {
   struct stat info {};
   if (!names_file(to, from_id)) {
-    if (::lstat(to.c_str(), &info) != 0 || !is_saved_file(info)) (void)exchange(from, to);
+    if (stat_at(to, info, false) != 0 || !is_saved_file(info)) (void)exchange(from, to);
     return kChangedByOther;
   }
-  if (::lstat(from.c_str(), &info) != 0) return 0;  // already gone: nothing left to drop
+  if (stat_at(from, info, false) != 0) return 0;  // already gone: nothing left to drop
   bool put_back = false;
   if (identity_of(info).same_file(to_entry)) {
     struct stat file = info;
@@ -250,18 +354,32 @@ ErrorCode settle_exchange(const std::string& from, const FileIdentity& from_id, 
       // A link's file is looked at through the link, which must still be the
       // one that stood at `to` afterwards.
       struct stat again {};
-      seen = ::stat(from.c_str(), &file) == 0 && ::lstat(from.c_str(), &again) == 0 &&
+      seen = stat_at(from, file, true) == 0 && stat_at(from, again, false) == 0 &&
              identity_of(again).same_file(to_entry);
     }
     put_back = seen && !identity_of(file).same_state(to_was);
+    // The content is read again where a checksum was taken while reading:
+    // a write of the same size within the clock's step leaves size and
+    // time as they were. Only where the name still leads to the file held
+    // open; where it leads elsewhere by now, what stands there came after
+    // the exchange.
+    struct stat opened {};
+    if (seen && !put_back && old >= 0 && ::fstat(old, &opened) == 0 &&
+        identity_of(opened).same_file(identity_of(file)))
+      put_back = !holds_as_read(old, to_was);
   } else {
     put_back = is_saved_file(info);
   }
+  // A program that found the old file by its name before the exchange and
+  // opens it to write meanwhile waits for the lease: the old file goes back
+  // to its name, so that what it writes lands there. The lease ends after
+  // the name is settled, when the caller closes `old`.
+  if (!put_back && leased && writer_waits(old)) put_back = true;
   if (put_back) {
     (void)exchange(from, to);
     return kChangedByOther;
   }
-  ::unlink(from.c_str());  // the old file's name; a leftover is removed by the next rewrite
+  unlink_at(from);  // the old file's name; a leftover is removed by the next rewrite
   return 0;
 }
 
@@ -338,175 +456,425 @@ class PosixFileLock final : public FileLock {
 
 
 
+EntryKind kind_of_mode(int folder_fd, const char* name, mode_t mode) {
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISLNK(mode)) {
+    // A link counts as the file it leads to, but never as a folder.
+    struct stat target {};
+    if (::fstatat(folder_fd, name, &target, 0) == 0 && S_ISREG(target.st_mode)) return EntryKind::File;
+  }
+  return EntryKind::Other;
+}
+
+// The kind of the entry `name` of the folder, from the type its listing gave
+// (DT_UNKNOWN where the file system gives none).
+EntryKind kind_of(int folder_fd, const char* name, unsigned char type) {
+  switch (type) {
+    case DT_DIR: return EntryKind::Folder;
+    case DT_REG: return EntryKind::File;
+    case DT_LNK: return kind_of_mode(folder_fd, name, S_IFLNK);
+    case DT_UNKNOWN: break;
+    default: return EntryKind::Other;
+  }
+  struct stat info {};
+  if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
+  return kind_of_mode(folder_fd, name, info.st_mode);
+}
+
+// Lists the folder open as `fd`, which the listing takes over.
+ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  DIR* opened = ::fdopendir(fd);
+  if (opened == nullptr) {
+    const ErrorCode error = errno;
+    ::close(fd);
+    return error;
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(opened, ::closedir);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(opened);
+    if (entry == nullptr) return errno;
+    if (entry->d_name[0] == '.') continue;
+    entries.push_back({entry->d_name, kind_of(fd, entry->d_name, entry->d_type)});
+  }
+}
+
+#if defined(__linux__) && defined(SYS_getdents64)
+// Lists the open folder from where its descriptor stands, as readdir() would
+// but without a DIR of its own (which costs a copy of the descriptor and
+// three more calls per folder).
+ErrorCode list_entries_linux(int fd, std::vector<FolderEntry>& entries) {
+  struct Record {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+  };
+  alignas(8) static thread_local char buffer[32 * 1024];
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    for (long at = 0; at < got;) {
+      const auto* record = reinterpret_cast<const Record*>(buffer + at);
+      at += record->length;
+      if (record->name[0] == '.') continue;
+      entries.push_back({std::string(record->name), kind_of(fd, record->name, record->type)});
+    }
+  }
+}
+#endif
+
+// Opens a folder; without following a link at the name itself when asked.
+// What is not a folder is told apart from a link by a look at the name.
+ErrorCode open_folder_fd(At at, Links links, Fd& folder) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | (links == Links::NotFollowed ? O_NOFOLLOW : 0);
+  folder.reset();
+  const int fd = open_retrying(at, flags);
+  if (fd >= 0) {
+    folder.adopt(fd);
+    return 0;
+  }
+  const ErrorCode error = errno;
+  if (error != ENOTDIR && error != ELOOP) return error;
+  struct stat info {};
+  if (links == Links::NotFollowed && stat_at(at, info, false) == 0 && S_ISLNK(info.st_mode)) return kIsLink;
+  return kNotFolder;
+}
+
+ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file);
+
+ErrorCode create_new_at(At at, const FileIdentity* like, std::unique_ptr<WriteFile>& file);
+
+ErrorCode may_write_at(At at) {
+  struct stat info {};
+  if (stat_at(at, info, true) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return kNotRegularFile;
+  if ((info.st_mode & S_IWUSR) == 0) return kReadOnly;
+  // faccessat() without flags asks for the real user, as the kernel would
+  // for a program that is not set-user: the owner of the folder or of the
+  // program makes no difference.
+  if (::faccessat(at.dir, at.name, W_OK, 0) != 0) {
+    const ErrorCode error = errno;
+    return error == EACCES || error == EPERM || error == EROFS ? kReadOnly : error;
+  }
+  return 0;
+}
+
+ErrorCode remove_at(At at) {
+  struct stat info {};
+  if (stat_at(at, info, false) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  // Checked by mode bits, not by the kernel: the owner (and root) may
+  // delete a read-only file on POSIX, but not on Windows.
+  if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
+  return unlink_at(at) == 0 ? 0 : errno;
+}
+
+ErrorCode move_at(At from, At to) {
+  ErrorCode error = rename_no_replace(from, to);
+  if (error == ENOSYS) {
+    // A hard link refuses an existing target in one step too.
+    if (::linkat(from.dir, from.name, to.dir, to.name, 0) == 0) {
+      if (unlink_at(from) == 0) return 0;
+      error = errno;
+      unlink_at(to);
+      return error;
+    }
+    error = errno;
+    if (error != EXDEV && is_no_hard_link_code(error)) {
+      struct stat existing {};
+      if (stat_at(to, existing, false) == 0) return EEXIST;
+      error = ::renameat(from.dir, from.name, to.dir, to.name) == 0 ? 0 : errno;
+    }
+  }
+  if (error == EXDEV) return copy_then_delete(from, to);
+  return error;
+}
+
+ErrorCode link_or_copy_at(At from, const FileIdentity& from_id, At to, FileIdentity& made) {
+  if (!names_file(from, from_id)) return kChangedByOther;
+  // linkat without AT_SYMLINK_FOLLOW links the name itself: a link put at
+  // `from` since the check gives a link to that link, which the check of
+  // `to` then finds.
+  if (::linkat(from.dir, from.name, to.dir, to.name, 0) == 0) {
+    if (!names_file(to, from_id)) {
+      unlink_at(to);
+      return kChangedByOther;
+    }
+    made = from_id;
+    return 0;
+  }
+  const ErrorCode error = errno;
+  // Gone since the check: taken away by another program.
+  if (error == ENOENT && !names_file(from, from_id)) return kChangedByOther;
+  if (!is_no_hard_link_code(error)) return error;
+  return copy_to_new_file(from, to, &from_id, &made);
+}
+
+ErrorCode replace_at(At from, const FileIdentity& from_id, At to, const FileIdentity& to_was) {
+  // The entry at `to` (a link, or the file itself), and the file it leads to.
+  struct stat entry {};
+  if (stat_at(to, entry, false) != 0) return errno;
+  struct stat target = entry;
+  if (S_ISLNK(entry.st_mode) && stat_at(to, target, true) != 0) return errno;
+  if (S_ISDIR(target.st_mode)) return EISDIR;
+  if ((target.st_mode & S_IWUSR) == 0) return EACCES;
+  if (!identity_of(target).same_state(to_was)) return kChangedByOther;
+  // A staging file that is gone or another one by now was taken away or
+  // planted by another program: the panel file is not what failed.
+  if (!names_file(from, from_id)) return kChangedByOther;
+  // Where its content is to be compared, the file as read is held open
+  // from here until its name is settled, under a read lease where the
+  // system grants one: a program that has it open to write now may write
+  // at any later instant (a change already), and one that opens it to
+  // write from now on waits, which settle_exchange() sees.
+  Fd old;
+  bool leased = false;
+  if (to_was.checksummed > 0) {
+    old.adopt(open_retrying(to, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    struct stat opened {};
+    if (!old.valid() || ::fstat(old.get(), &opened) != 0 || !identity_of(opened).same_file(identity_of(target)))
+      return kChangedByOther;
+    const Writers writers = writers_of(old.get());
+    if (writers == Writers::Open) return kOpenForWriting;
+    leased = writers == Writers::None;
+  }
+  // One step: `to` names the old or the new file at every instant, also
+  // across a crash, since the new file's bytes are already on the disk.
+  // An exchange keeps what stood at `to` at `from`, so that what another
+  // program did in the meantime can be told and kept.
+  const ErrorCode exchanged = exchange(from, to);
+  if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was, old.get(), leased);
+  // Both names were there a moment ago: another program took one away.
+  if (exchanged == ENOENT) return kChangedByOther;
+  if (exchanged != ENOSYS) return exchanged;
+  // No exchange: the content is looked at right before the rename.
+  if (old.valid() && (!holds_as_read(old.get(), to_was) || (leased && writer_waits(old.get()))))
+    return kChangedByOther;
+  if (::renameat(from.dir, from.name, to.dir, to.name) != 0) return errno == ENOENT ? kChangedByOther : errno;
+  return names_file(to, from_id) ? 0 : kChangedByOther;
+}
+
+// The hold is a flock on the folder that holds the temporary file: the
+// folder stays where it is while the temporary file comes and goes (each
+// rewrite makes it, links it beside a panel file and removes it), so one
+// hold can span a whole run of rewrites. `folder` is opened anew, so that
+// the lock is this hold's own.
+ErrorCode lock_folder(At folder, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) {
+  held.reset();
+  Fd fd(open_retrying(folder, O_RDONLY | O_DIRECTORY));
+  if (!fd.valid()) return errno;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + wait;
+  std::chrono::milliseconds pause(2);
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    const ErrorCode error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK && error != EAGAIN) return error;
+    const auto now = Clock::now();
+    if (now >= deadline) return kHeldByOther;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+  held = std::make_unique<PosixFileLock>(fd.release());
+  return 0;
+}
+
+class PosixFolder final : public Folder {
+ public:
+  PosixFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int fd() const { return fd_.get(); }
+  const std::string& path() const override { return path_; }
+
+  ErrorCode list(std::vector<FolderEntry>& entries) override {
+    entries.clear();
+    // Read from the folder's start, on the descriptor itself: no name is
+    // looked up again, and a scan pays no more calls per folder than the
+    // listing takes.
+    if (listed_ && ::lseek(fd_.get(), 0, SEEK_SET) < 0) return errno;
+    listed_ = true;
+#if defined(__linux__) && defined(SYS_getdents64)
+    return list_entries_linux(fd_.get(), entries);
+#else
+    const int copy = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return errno;
+    return list_fd(copy, entries);
+#endif
+  }
+  ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    if (!is_one_name(name)) return EINVAL;
+    Fd fd;
+    if (ErrorCode code = open_folder_fd(at(name), links, fd)) return code;
+    folder = std::make_unique<PosixFolder>(fd.release(), path_ + '/' + name);
+    return 0;
+  }
+  ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) override {
+    file.reset();
+    if (!is_one_name(name)) return EINVAL;
+    return open_read_at(at(name), links, file);
+  }
+  ErrorCode create_new(const std::string& name, const FileIdentity* like,
+                       std::unique_ptr<WriteFile>& file) override {
+    file.reset();
+    if (!is_one_name(name)) return EINVAL;
+    return create_new_at(at(name), like, file);
+  }
+  ErrorCode may_write(const std::string& name) override {
+    return is_one_name(name) ? may_write_at(at(name)) : EINVAL;
+  }
+  ErrorCode remove(const std::string& name) override { return is_one_name(name) ? remove_at(at(name)) : EINVAL; }
+  ErrorCode move(const std::string& from, const std::string& to) override {
+    return is_one_name(from) && is_one_name(to) ? move_at(at(from), at(to)) : EINVAL;
+  }
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into,
+                         const std::string& to, FileIdentity& made) override {
+    auto* target = dynamic_cast<PosixFolder*>(&into);
+    if (target == nullptr || !is_one_name(from) || !is_one_name(to)) return EINVAL;
+    return link_or_copy_at(at(from), from_id, target->at(to), made);
+  }
+  ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                    const FileIdentity& to_was) override {
+    if (!is_one_name(from) || !is_one_name(to)) return EINVAL;
+    return replace_at(at(from), from_id, at(to), to_was);
+  }
+  ErrorCode flush() override {
+    const ErrorCode synced = fsync_fd(fd_.get());
+    // EINVAL: a file system that cannot flush a folder (see flush_folder).
+    return synced == EINVAL ? 0 : synced;
+  }
+  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
+                 std::unique_ptr<FileLock>& held) override {
+    held.reset();
+    if (!is_one_name(name)) return EINVAL;
+    return lock_folder({fd_.get(), "."}, wait, held);
+  }
+
+ private:
+  static bool is_one_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  }
+  At at(const std::string& name) const { return {fd_.get(), name.c_str()}; }
+
+  Fd fd_;
+  std::string path_;
+  bool listed_ = false;
+};
+
+ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file) {
+  file.reset();
+  // Opened without waiting, so that a FIFO is refused rather than waited
+  // on; the file is looked at through the open descriptor, so what is
+  // checked is what is read.
+  Fd fd(open_retrying(at, O_RDONLY | O_NONBLOCK | (links == Links::NotFollowed ? O_NOFOLLOW : 0)));
+  if (!fd.valid()) {
+    const ErrorCode error = errno;
+    struct stat info {};
+    if (links == Links::NotFollowed && error == ELOOP && stat_at(at, info, false) == 0 && S_ISLNK(info.st_mode))
+      return kIsLink;
+    return error;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return kNotRegularFile;
+  if (on_system_file_system(fd.get())) return kSystemFile;
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  file = std::make_unique<PosixReadFile>(fd.release());
+  return 0;
+}
+
+ErrorCode create_new_at(At at, const FileIdentity* like, std::unique_ptr<WriteFile>& file) {
+  file.reset();
+  struct stat info {};
+  if (stat_at(at, info, false) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    // A leftover, or whatever another program put here: only the name
+    // goes, a link's target is never touched.
+    if (unlink_at(at) != 0 && errno != ENOENT) return errno;
+  }
+  Fd fd(open_retrying(at, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kNewFileMode));
+  if (!fd.valid()) return errno;
+  // Owner and mode before the first byte: no other user can have opened
+  // the file meanwhile, whatever the umask.
+  if (like != nullptr) take_owner_and_mode(fd.get(), *like);
+  file = std::make_unique<PosixWriteFile>(fd.release());
+  return 0;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
+  ErrorCode open_folder(const std::string& path, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    const std::string named = path.empty() ? std::string(".") : path;
+    Fd fd;
+    if (ErrorCode code = open_folder_fd(at_path(named), Links::Followed, fd)) return code;
+    folder = std::make_unique<PosixFolder>(fd.release(), named);
+    return 0;
+  }
+
   ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) override {
     entries.clear();
-    DIR* opened = ::opendir(path.c_str());
-    if (opened == nullptr) return errno;
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(opened, ::closedir);
-    const int folder_fd = ::dirfd(opened);
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(opened);
-      if (entry == nullptr) return errno;
-      if (entry->d_name[0] == '.') continue;
-      entries.push_back({entry->d_name, kind_of(folder_fd, entry)});
-    }
+    const int fd = open_retrying(at_path(path), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    return list_fd(fd, entries);
   }
 
   ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override {
-    file.reset();
-    // Opened without waiting, so that a FIFO is refused rather than waited
-    // on; the file is looked at through the open descriptor, so what is
-    // checked is what is read.
-    Fd fd(open_retrying(path.c_str(), O_RDONLY | O_NONBLOCK));
-    if (!fd.valid()) return errno;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (!S_ISREG(info.st_mode)) return kNotRegularFile;
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
-    file = std::make_unique<PosixReadFile>(fd.release());
-    return 0;
+    return open_read_at(at_path(path), Links::Followed, file);
   }
 
   ErrorCode create_new(const std::string& path, const FileIdentity* like,
                        std::unique_ptr<WriteFile>& file) override {
-    file.reset();
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
-      if (S_ISDIR(info.st_mode)) return EISDIR;
-      // A leftover, or whatever another program put here: only the name
-      // goes, a link's target is never touched.
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
-    }
-    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd < 0) return errno;
-    if (like != nullptr) take_owner_and_mode(fd, *like);
-    file = std::make_unique<PosixWriteFile>(fd);
-    return 0;
+    return create_new_at(at_path(path), like, file);
   }
 
-  ErrorCode may_write(const std::string& path) override {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (!S_ISREG(info.st_mode)) return kNotRegularFile;
-    if ((info.st_mode & S_IWUSR) == 0) return kReadOnly;
-    // access() asks for the real user, as the kernel would for a program
-    // that is not set-user: the owner of the folder or of the program
-    // makes no difference.
-    if (::access(path.c_str(), W_OK) != 0) {
-      const ErrorCode error = errno;
-      return error == EACCES || error == EPERM || error == EROFS ? kReadOnly : error;
-    }
-    return 0;
-  }
+  ErrorCode may_write(const std::string& path) override { return may_write_at(at_path(path)); }
 
-  ErrorCode remove(const std::string& path) override {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    // Checked by mode bits, not by the kernel: the owner (and root) may
-    // delete a read-only file on POSIX, but not on Windows.
-    if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
-  }
+  ErrorCode remove(const std::string& path) override { return remove_at(at_path(path)); }
 
   ErrorCode move(const std::string& from, const std::string& to) override {
-    ErrorCode error = rename_no_replace(from, to);
-    if (error == ENOSYS) {
-      // A hard link refuses an existing target in one step too.
-      if (::link(from.c_str(), to.c_str()) == 0) {
-        if (::unlink(from.c_str()) == 0) return 0;
-        error = errno;
-        ::unlink(to.c_str());
-        return error;
-      }
-      error = errno;
-      if (error != EXDEV && is_no_hard_link_code(error)) {
-        struct stat existing {};
-        if (::lstat(to.c_str(), &existing) == 0) return EEXIST;
-        error = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-      }
-    }
-    if (error == EXDEV) return copy_then_delete(from, to);
-    return error;
+    return move_at(at_path(from), at_path(to));
   }
 
   ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, const std::string& to,
                          FileIdentity& made) override {
-    if (!names_file(from, from_id)) return kChangedByOther;
-    // linkat without AT_SYMLINK_FOLLOW links the name itself: a link put at
-    // `from` since the check gives a link to that link, which the check of
-    // `to` then finds.
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) {
-      if (!names_file(to, from_id)) {
-        ::unlink(to.c_str());
-        return kChangedByOther;
-      }
-      made = from_id;
-      return 0;
-    }
-    const ErrorCode error = errno;
-    // Gone since the check: taken away by another program.
-    if (error == ENOENT && !names_file(from, from_id)) return kChangedByOther;
-    if (!is_no_hard_link_code(error)) return error;
-    return copy_to_new_file(from, to, &from_id, &made);
+    return link_or_copy_at(at_path(from), from_id, at_path(to), made);
   }
 
   ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                     const FileIdentity& to_was) override {
-    // The entry at `to` (a link, or the file itself), and the file it leads to.
-    struct stat entry {};
-    if (::lstat(to.c_str(), &entry) != 0) return errno;
-    struct stat target = entry;
-    if (S_ISLNK(entry.st_mode) && ::stat(to.c_str(), &target) != 0) return errno;
-    if (S_ISDIR(target.st_mode)) return EISDIR;
-    if ((target.st_mode & S_IWUSR) == 0) return EACCES;
-    if (!identity_of(target).same_state(to_was)) return kChangedByOther;
-    if (!names_file(from, from_id)) return kChangedByOther;
-    // One step: `to` names the old or the new file at every instant, also
-    // across a crash, since the new file's bytes are already on the disk.
-    // An exchange keeps what stood at `to` at `from`, so that what another
-    // program did in the meantime can be told and kept.
-    const ErrorCode exchanged = exchange(from, to);
-    if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was);
-    if (exchanged != ENOSYS) return exchanged;
-    if (::rename(from.c_str(), to.c_str()) != 0) return errno;
-    return names_file(to, from_id) ? 0 : kChangedByOther;
+    return replace_at(at_path(from), from_id, at_path(to), to_was);
+  }
+
+  ErrorCode flush_folder(const std::string& path) override {
+    Fd fd(open_retrying(at_path(path.empty() ? std::string(".") : path), O_RDONLY | O_DIRECTORY));
+    if (!fd.valid()) return errno;
+    const ErrorCode synced = fsync_fd(fd.get());
+    // EINVAL: a file system that cannot flush a folder (some network and
+    // FUSE ones); there is nothing more this program can do.
+    if (synced != 0 && synced != EINVAL) return synced;
+    return fd.close();
   }
 
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                  std::unique_ptr<FileLock>& held) override {
-    held.reset();
-    // The hold is a flock on the folder that holds the temporary file: the
-    // folder stays where it is while the temporary file comes and goes (each
-    // rewrite makes it, links it beside a panel file and removes it), so one
-    // hold can span a whole run of rewrites.
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    Fd fd(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
-    if (!fd.valid()) return errno;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + wait;
-    std::chrono::milliseconds pause(2);
-    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-      const ErrorCode error = errno;
-      if (error == EINTR) continue;
-      if (error != EWOULDBLOCK && error != EAGAIN) return error;
-      const auto now = Clock::now();
-      if (now >= deadline) return EWOULDBLOCK;
-      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-      pause = std::min(pause * 2, std::chrono::milliseconds(20));
-    }
-    held = std::make_unique<PosixFileLock>(fd.release());
-    return 0;
+    return lock_folder(at_path(folder), wait, held);
   }
 
-  // The hold is on the folder (see lock()).
+  // The hold is on the folder (see lock_folder()).
   bool hold_outlives_file() const override { return true; }
 
   std::string describe(ErrorCode code) const override {
@@ -514,35 +882,6 @@ class PosixFileSystem final : public FileSystem {
     return std::generic_category().message(code);
   }
   bool is_not_found(ErrorCode code) const override { return code == ENOENT || code == ENOTDIR; }
-
- private:
-  static EntryKind kind_of_mode(int folder_fd, const char* name, mode_t mode) {
-    if (S_ISDIR(mode)) return EntryKind::Folder;
-    if (S_ISREG(mode)) return EntryKind::File;
-    if (S_ISLNK(mode)) {
-      // A link counts as the file it leads to, but never as a folder.
-      struct stat target {};
-      if (::fstatat(folder_fd, name, &target, 0) == 0 && S_ISREG(target.st_mode))
-        return EntryKind::File;
-    }
-    return EntryKind::Other;
-  }
-
-  static EntryKind kind_of(int folder_fd, const dirent* entry) {
-#if defined(DT_UNKNOWN)
-    switch (entry->d_type) {
-      case DT_DIR: return EntryKind::Folder;
-      case DT_REG: return EntryKind::File;
-      case DT_LNK: return kind_of_mode(folder_fd, entry->d_name, S_IFLNK);
-      case DT_UNKNOWN: break;
-      default: return EntryKind::Other;
-    }
-#endif
-    struct stat info {};
-    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-      return EntryKind::Other;
-    return kind_of_mode(folder_fd, entry->d_name, info.st_mode);
-  }
 };
 
 }  // namespace

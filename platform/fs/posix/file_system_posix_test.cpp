@@ -20,6 +20,7 @@
 
 #include "platform/fs/file_system.h"
 #include "tests/support/child_process.h"
+#include "tests/support/race_rounds.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::platform {
@@ -51,6 +52,22 @@ FileIdentity identity_of(const std::string& path) {
   if (file) {
     EXPECT_EQ(file->identity(id), 0) << path;
   }
+  return id;
+}
+
+// The file at `path` as a reading of it shows it: its identity, and the
+// checksum of every byte read.
+FileIdentity read_whole(const std::string& path) {
+  std::unique_ptr<ReadFile> file;
+  FileIdentity id;
+  EXPECT_EQ(fs().open_read(path, file), 0) << path;
+  if (!file) return id;
+  EXPECT_EQ(file->identity(id), 0) << path;
+  ContentChecksum sum;
+  char buffer[4096];
+  for (std::size_t got = 0; file->read(buffer, sizeof buffer, got) == 0 && got > 0;) sum.add(buffer, got);
+  id.checksum = sum.value();
+  id.checksummed = sum.bytes();
   return id;
 }
 
@@ -149,6 +166,24 @@ TEST(PosixFileSystem, OnlyRegularFilesOpenForReading) {
   EXPECT_EQ(fs().describe(kNotRegularFile), "not a regular file");
 }
 
+#if defined(__linux__)
+// The kernel's own files pass for regular ones but may block a read forever
+// (/proc/kmsg): they are refused, also through a link.
+TEST(PosixFileSystem, FilesOfProcAndSysAreNotRead) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("/proc/self/status", dir.at("panel.cfg").c_str()), 0);
+  for (const std::string& path : {std::string("/proc/self/status"), std::string("/proc/version"), dir.at("panel.cfg"),
+                                  std::string("/sys/kernel/uevent_seqnum")}) {
+    SCOPED_TRACE(path);
+    if (::access(path.c_str(), R_OK) != 0) continue;  // not on every kernel
+    std::unique_ptr<ReadFile> in;
+    EXPECT_EQ(fs().open_read(path, in), kSystemFile);
+    EXPECT_EQ(in, nullptr);
+  }
+  EXPECT_EQ(fs().describe(kSystemFile), "a file of the system (/proc, /sys); not read");
+}
+#endif
+
 // Whatever a leftover at the name is, the new file is made in its place and
 // only there: a link's target, another name of a leftover file, are never
 // written. A folder is refused.
@@ -179,6 +214,34 @@ TEST(PosixFileSystem, CreateNewMakesAFileOfItsOwnAtTheName) {
   EXPECT_EQ(fs().create_new(dir.at("folder"), nullptr, out), EISDIR);
   EXPECT_EQ(out, nullptr);
   EXPECT_TRUE(dir.exists("folder"));
+}
+
+// Whatever the umask, the new file is open to its owner alone until it takes
+// the mode of the file it stands for, and that before its first byte: no
+// other user can open it in between.
+TEST(PosixFileSystem, CreateNewIsNeverWiderThanTheFileItStandsFor) {
+  TempDir dir;
+  dir.write("private", "x");
+  ASSERT_EQ(::chmod(dir.at("private").c_str(), 0600), 0);
+  dir.write("shared", "x");
+  ASSERT_EQ(::chmod(dir.at("shared").c_str(), 0644), 0);
+  const FileIdentity private_file = identity_of(dir.at("private"));
+  const FileIdentity shared_file = identity_of(dir.at("shared"));
+  const struct {
+    const char* what;
+    const FileIdentity* like;
+    mode_t mode;
+  } cases[] = {{"like none", nullptr, 0600}, {"like a 0600 file", &private_file, 0600},
+               {"like a 0644 file", &shared_file, 0644}};
+  const mode_t umask_before = ::umask(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<WriteFile> out;
+    ASSERT_EQ(fs().create_new(dir.at("new"), c.like, out), 0);
+    EXPECT_EQ(mode_of(dir.at("new")), c.mode);  // before a byte is written
+    ASSERT_EQ(out->close(), 0);
+  }
+  ::umask(umask_before);
 }
 
 TEST(PosixFileSystem, CreateNewGivesTheFileTheModeOfAnother) {
@@ -358,6 +421,16 @@ TEST(PosixFileSystem, ReplaceRefusesWhatChangedSinceItWasSeen) {
   };
   const Case cases[] = {
       {"target appended to", [](TempDir& dir) { dir.write("target", "old and more"); }},
+      {"target written in place within the clock's step (same size, same time)",
+       [](TempDir& dir) {
+         struct stat before = stat_of(dir.at("target"));
+         const int fd = ::open(dir.at("target").c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::pwrite(fd, "OLD", 3, 0), 3);
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::futimens(fd, times), 0);
+         ::close(fd);
+       }},
       {"target replaced by a copy",
        [](TempDir& dir) {
          dir.write("copy", "old");
@@ -380,7 +453,7 @@ TEST(PosixFileSystem, ReplaceRefusesWhatChangedSinceItWasSeen) {
     dir.write("new", "new");
     dir.write("target", "old");
     const FileIdentity fresh = identity_of(dir.at("new"));
-    const FileIdentity read = identity_of(dir.at("target"));
+    const FileIdentity read = read_whole(dir.at("target"));
     c.change(dir);
     const std::string target_before = dir.read("target");
     EXPECT_EQ(fs().replace(dir.at("new"), fresh, dir.at("target"), read), kChangedByOther);
@@ -390,28 +463,55 @@ TEST(PosixFileSystem, ReplaceRefusesWhatChangedSinceItWasSeen) {
   }
 }
 
-// Another program acting at a random instant of a replace, each of many
-// rounds, so that some rounds meet the exchange of names right before or
-// right after it: the other program does one thing per round, both sides
-// wait a random time first, and each runs on a processor of its own (left
-// to the scheduler they may share one and never meet). In memory, where the
-// renames are quick enough to interleave.
+// A target that another program holds open for writing may take a write at
+// any instant: it is not replaced, and the reason says what stands in the
+// way, not that the file changed. Only where the system grants a read lease
+// can that be told.
+TEST(PosixFileSystem, ReplaceRefusesATargetOpenForWritingInAnotherProgram) {
+  TempDir dir;
+  dir.write("new", "new");
+  dir.write("target", "old");
+  {
+    const int probe = ::open(dir.at("target").c_str(), O_RDONLY);
+    ASSERT_GE(probe, 0);
+    const bool leases = ::fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
+    ::close(probe);
+    if (!leases) GTEST_SKIP() << "no read lease on this file system";
+  }
+  const FileIdentity fresh = identity_of(dir.at("new"));
+  const FileIdentity read = read_whole(dir.at("target"));
+  // Another program: opens the file for writing, says so, and holds it
+  // until it is killed.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(dir.at("target").c_str(), O_WRONLY);
+    const char opened = fd >= 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &opened, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char opened = 'n';
+  (void)!::read(ready[0], &opened, 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  const ErrorCode code = opened == 'y' ? fs().replace(dir.at("new"), fresh, dir.at("target"), read) : 0;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(opened, 'y') << "the other program could not open the file";
+  EXPECT_EQ(code, kOpenForWriting);
+  EXPECT_EQ(dir.read("target"), "old");
+  EXPECT_EQ(dir.read("new"), "new");
+}
+
+// Another program acting at a random instant of a replace (race_rounds), in
+// memory, where the renames are quick enough to interleave.
 class ReplaceMeetsAnotherProgram : public ::testing::Test {
  protected:
-  using Clock = std::chrono::steady_clock;
-  struct Rounds {
-    std::atomic<int> go{0}, done{0};
-    std::atomic<long long> delay_ns{0};
-  };
-
   ReplaceMeetsAnotherProgram()
       : dir(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string()) {}
-
-  static void wait(long long ns) {
-    const auto until = Clock::now() + std::chrono::nanoseconds(ns);
-    while (Clock::now() < until) {
-    }
-  }
 
   bool can_exchange() {
     dir.write("a", "a");
@@ -424,70 +524,15 @@ class ReplaceMeetsAnotherProgram : public ::testing::Test {
   void race(const std::function<void()>& prepare, const std::function<void()>& act,
             const std::function<void(int round, ErrorCode code)>& check) {
     const std::string target = dir.at("target"), fresh = dir.at("new");
-    // How long a replace takes here, uncontended (the median of a few).
-    std::vector<long long> spent;
-    for (int i = 0; i < 51; ++i) {
-      prepare();
-      const FileIdentity written = identity_of(fresh), read = identity_of(target);
-      const auto start = Clock::now();
-      ASSERT_EQ(fs().replace(fresh, written, target, read), 0);
-      spent.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-    }
-    std::nth_element(spent.begin(), spent.begin() + 25, spent.end());
-    std::uniform_int_distribution<long long> delay(0, spent[25] + spent[25] / 2);
-
-    void* memory = ::mmap(nullptr, sizeof(Rounds), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(memory, MAP_FAILED);
-    Rounds& rounds = *new (memory) Rounds;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::vector<int> processors;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
-    const auto run_on = [&](std::size_t which) {
-      if (processors.size() < 2) return;
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(processors[which], &one);
-      ::sched_setaffinity(0, sizeof one, &one);
-    };
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    // The other program ends with the rounds, however they end.
-    struct Ends {
-      pid_t pid;
-      void* memory;
-      cpu_set_t allowed;
-      ~Ends() {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        ::munmap(memory, sizeof(Rounds));
-        ::sched_setaffinity(0, sizeof allowed, &allowed);
-      }
-    } ends{other, memory, allowed};
-    run_on(other == 0 ? 0 : 1);
-    if (other == 0) {
-      for (int round = 1;; ++round) {
-        while (rounds.go.load() != round) ::sched_yield();
-        wait(rounds.delay_ns.load());
-        act();
-        rounds.done.store(round);
-      }
-    }
-    std::mt19937 random(7);
-    for (int round = 1; round <= 3000; ++round) {
-      prepare();
-      const FileIdentity written = identity_of(fresh), read = identity_of(target);
-      rounds.delay_ns.store(delay(random));
-      const long long own_delay = delay(random);
-      rounds.go.store(round);
-      wait(own_delay);
-      const ErrorCode code = fs().replace(fresh, written, target, read);
-      while (rounds.done.load() != round) ::sched_yield();
-      check(round, code);
-      if (::testing::Test::HasFatalFailure()) return;
-    }
+    FileIdentity written, read_as;
+    ErrorCode code = 0;
+    sembrix::testing::race_rounds(3000, {[&] {
+                                           prepare();
+                                           written = identity_of(fresh);
+                                           read_as = identity_of(target);
+                                         },
+                                         act, [&] { code = fs().replace(fresh, written, target, read_as); },
+                                         [&](int round) { check(round, code); }});
   }
 
   TempDir dir;
@@ -544,6 +589,85 @@ TEST(PosixFileSystem, ReplaceOfALinkLeavesTheFileItLedTo) {
   EXPECT_TRUE(S_ISREG(stat_of(dir.at("target")).st_mode));
   EXPECT_EQ(dir.read("target"), "new");
   EXPECT_EQ(dir.read("real"), "old");
+}
+
+// A folder opened is entered without following a link where asked, and what
+// is not a folder is refused without waiting on it.
+TEST(PosixFileSystem, FoldersOpenWithoutFollowingALink) {
+  TempDir dir;
+  dir.make_folder("inside");
+  dir.make_folder("outside");
+  dir.write("file", "x");
+  ASSERT_EQ(::symlink(dir.at("outside").c_str(), dir.at("link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.at("nowhere").c_str(), dir.at("dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
+  std::unique_ptr<Folder> top;
+  ASSERT_EQ(fs().open_folder(dir.path(), top), 0);
+  const struct {
+    const char* name;
+    Links links;
+    ErrorCode code;
+  } cases[] = {
+      {"inside", Links::NotFollowed, 0},      {"link", Links::NotFollowed, kIsLink},
+      {"dangling", Links::NotFollowed, kIsLink}, {"pipe", Links::NotFollowed, kNotFolder},
+      {"file", Links::NotFollowed, kNotFolder}, {"missing", Links::NotFollowed, ENOENT},
+      {"link", Links::Followed, 0},           {"pipe", Links::Followed, kNotFolder},
+      {"..", Links::Followed, EINVAL},        {"inside/..", Links::Followed, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Folder> folder;
+    EXPECT_EQ(top->open_folder(c.name, c.links, folder), c.code);
+    EXPECT_EQ(folder != nullptr, c.code == 0);
+  }
+  std::unique_ptr<ReadFile> in;
+  ASSERT_EQ(::symlink(dir.at("file").c_str(), dir.at("to-file").c_str()), 0);
+  EXPECT_EQ(top->open_read("to-file", Links::NotFollowed, in), kIsLink);
+  EXPECT_EQ(top->open_read("to-file", Links::Followed, in), 0);
+  std::unique_ptr<Folder> file;
+  EXPECT_EQ(fs().open_folder(dir.at("file"), file), kNotFolder);
+}
+
+// Every call of an open folder lands in that folder, whatever is renamed or
+// linked at its path meanwhile: a folder swapped for a link to another one
+// leads no file there.
+TEST(PosixFileSystem, AnOpenFolderKeepsToItsFolderWhateverTakesItsPath) {
+  TempDir dir;
+  dir.write("host/tivak.tmp", "");
+  dir.write("host/panel/panel.cfg", "old\r\n");
+  dir.write("outside/panel.cfg", "outside\r\n");
+  std::unique_ptr<Folder> host, panel;
+  ASSERT_EQ(fs().open_folder(dir.at("host"), host), 0);
+  ASSERT_EQ(host->open_folder("panel", Links::NotFollowed, panel), 0);
+  ASSERT_EQ(::rename(dir.at("host/panel").c_str(), dir.at("host/moved").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.at("outside").c_str(), dir.at("host/panel").c_str()), 0);
+
+  std::unique_ptr<ReadFile> in;
+  ASSERT_EQ(panel->open_read("panel.cfg", Links::Followed, in), 0);
+  FileIdentity read_as;
+  ASSERT_EQ(in->identity(read_as), 0);
+  ASSERT_EQ(in->close(), 0);
+  std::unique_ptr<WriteFile> out;
+  ASSERT_EQ(host->create_new("tivak.tmp", &read_as, out), 0);
+  ASSERT_EQ(out->write("new\r\n", 5), 0);
+  FileIdentity written;
+  ASSERT_EQ(out->identity(written), 0);
+  ASSERT_EQ(out->close(), 0);
+  FileIdentity staged;
+  ASSERT_EQ(host->link_or_copy("tivak.tmp", written, *panel, ".panel.cfg.new", staged), 0);
+  ASSERT_EQ(panel->replace(".panel.cfg.new", staged, "panel.cfg", read_as), 0);
+  ASSERT_EQ(panel->move("panel.cfg", "Panel.cfg"), 0);
+  EXPECT_EQ(panel->may_write("Panel.cfg"), 0);
+  std::vector<FolderEntry> entries;
+  ASSERT_EQ(panel->list(entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "Panel.cfg");
+
+  EXPECT_EQ(dir.read("host/moved/Panel.cfg"), "new\r\n");
+  EXPECT_EQ(dir.read("outside/panel.cfg"), "outside\r\n");
+  std::vector<FolderEntry> outside;
+  ASSERT_EQ(fs().list_folder(dir.at("outside"), outside), 0);
+  EXPECT_EQ(outside.size(), 1u);
 }
 
 TEST(PosixFileSystem, LockExcludesOtherProcessesUntilReleased) {

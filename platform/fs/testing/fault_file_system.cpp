@@ -46,6 +46,81 @@ class FaultWriteFile final : public WriteFile {
   std::unique_ptr<WriteFile> inner_;
 };
 
+class FaultFolder final : public Folder {
+ public:
+  FaultFolder(FaultFileSystem& faults, std::unique_ptr<Folder> inner) : faults_(faults), inner_(std::move(inner)) {}
+
+  Folder& inner() { return *inner_; }
+  const std::string& path() const override { return inner_->path(); }
+  ErrorCode list(std::vector<FolderEntry>& entries) override {
+    entries.clear();
+    if (const ErrorCode fault = faults_.hit(FsOp::List); fault != 0) return fault;
+    return inner_->list(entries);
+  }
+  ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    if (const ErrorCode fault = faults_.hit(FsOp::OpenFolder); fault != 0) return fault;
+    std::unique_ptr<Folder> opened;
+    const ErrorCode error = inner_->open_folder(name, links, opened);
+    if (error == 0) folder = std::make_unique<FaultFolder>(faults_, std::move(opened));
+    return error;
+  }
+  ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) override {
+    file.reset();
+    if (const ErrorCode fault = faults_.hit(FsOp::Open); fault != 0) return fault;
+    std::unique_ptr<ReadFile> opened;
+    const ErrorCode error = inner_->open_read(name, links, opened);
+    if (error == 0) file = std::make_unique<FaultReadFile>(faults_, std::move(opened));
+    return error;
+  }
+  ErrorCode create_new(const std::string& name, const FileIdentity* like,
+                       std::unique_ptr<WriteFile>& file) override {
+    file.reset();
+    if (const ErrorCode fault = faults_.hit(FsOp::Create); fault != 0) return fault;
+    std::unique_ptr<WriteFile> made;
+    const ErrorCode error = inner_->create_new(name, like, made);
+    if (error == 0) file = std::make_unique<FaultWriteFile>(faults_, std::move(made));
+    return error;
+  }
+  ErrorCode may_write(const std::string& name) override {
+    if (const ErrorCode fault = faults_.hit(FsOp::MayWrite); fault != 0) return fault;
+    return inner_->may_write(name);
+  }
+  ErrorCode remove(const std::string& name) override {
+    if (const ErrorCode fault = faults_.hit(FsOp::Remove); fault != 0) return fault;
+    return inner_->remove(name);
+  }
+  ErrorCode move(const std::string& from, const std::string& to) override {
+    if (const ErrorCode fault = faults_.hit(FsOp::Move); fault != 0) return fault;
+    return inner_->move(from, to);
+  }
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into,
+                         const std::string& to, FileIdentity& made) override {
+    if (const ErrorCode fault = faults_.hit(FsOp::LinkOrCopy); fault != 0) return fault;
+    auto* target = dynamic_cast<FaultFolder*>(&into);
+    return inner_->link_or_copy(from, from_id, target != nullptr ? target->inner() : into, to, made);
+  }
+  ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                    const FileIdentity& to_was) override {
+    if (const ErrorCode fault = faults_.hit(FsOp::Replace); fault != 0) return fault;
+    return inner_->replace(from, from_id, to, to_was);
+  }
+  ErrorCode flush() override {
+    if (const ErrorCode fault = faults_.hit(FsOp::FlushFolder); fault != 0) return fault;
+    return inner_->flush();
+  }
+  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
+                 std::unique_ptr<FileLock>& held) override {
+    held.reset();
+    if (const ErrorCode fault = faults_.hit(FsOp::Lock); fault != 0) return fault;
+    return inner_->lock(name, wait, held);
+  }
+
+ private:
+  FaultFileSystem& faults_;
+  std::unique_ptr<Folder> inner_;
+};
+
 }  // namespace
 
 const char* fs_op_name(FsOp op) {
@@ -60,8 +135,10 @@ const char* fs_op_name(FsOp op) {
     case FsOp::Move: return "move";
     case FsOp::LinkOrCopy: return "link_or_copy";
     case FsOp::Replace: return "replace";
+    case FsOp::FlushFolder: return "flush_folder";
     case FsOp::Lock: return "lock";
     case FsOp::MayWrite: return "may_write";
+    case FsOp::OpenFolder: return "open_folder";
     case FsOp::Count: break;
   }
   return "?";
@@ -83,11 +160,21 @@ void FaultFileSystem::reset_counts() {
 }
 
 ErrorCode FaultFileSystem::hit(FsOp op) {
+  before(op);
   const auto index = static_cast<std::size_t>(op);
   const int call = ++counts_[index];
   const Fault& fault = faults_[index];
   if (fault.nth == 0 || (fault.nth > 0 && call - fault.base == fault.nth)) return fault.code;
   return 0;
+}
+
+ErrorCode FaultFileSystem::open_folder(const std::string& path, std::unique_ptr<Folder>& folder) {
+  folder.reset();
+  if (const ErrorCode fault = hit(FsOp::OpenFolder); fault != 0) return fault;
+  std::unique_ptr<Folder> opened;
+  const ErrorCode error = inner_.open_folder(path, opened);
+  if (error == 0) folder = std::make_unique<FaultFolder>(*this, std::move(opened));
+  return error;
 }
 
 ErrorCode FaultFileSystem::list_folder(const std::string& path, std::vector<FolderEntry>& entries) {
@@ -140,6 +227,11 @@ ErrorCode FaultFileSystem::replace(const std::string& from, const FileIdentity& 
                                    const FileIdentity& to_was) {
   if (const ErrorCode fault = hit(FsOp::Replace); fault != 0) return fault;
   return inner_.replace(from, from_id, to, to_was);
+}
+
+ErrorCode FaultFileSystem::flush_folder(const std::string& path) {
+  if (const ErrorCode fault = hit(FsOp::FlushFolder); fault != 0) return fault;
+  return inner_.flush_folder(path);
 }
 
 ErrorCode FaultFileSystem::lock(const std::string& path, std::chrono::milliseconds wait,

@@ -12,7 +12,8 @@
 namespace sembrix::platform {
 
 enum class FsOp : std::size_t {
-  List, Open, Create, Read, Write, Close, Remove, Move, LinkOrCopy, Replace, Lock, MayWrite, Count
+  List, Open, Create, Read, Write, Close, Remove, Move, LinkOrCopy, Replace, FlushFolder, Lock, MayWrite, OpenFolder,
+  Count
 };
 const char* fs_op_name(FsOp op);
 
@@ -29,6 +30,10 @@ class FaultFileSystem : public FileSystem {
   int calls(FsOp op) const { return counts_[static_cast<std::size_t>(op)]; }
   void reset_counts();
 
+  // A folder opened here counts and fails its calls as this file system
+  // does the path calls of the same kind (opening a folder in it as
+  // OpenFolder).
+  ErrorCode open_folder(const std::string& path, std::unique_ptr<Folder>& folder) override;
   ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) override;
   ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override;
   ErrorCode create_new(const std::string& path, const FileIdentity* like, std::unique_ptr<WriteFile>& file) override;
@@ -39,6 +44,7 @@ class FaultFileSystem : public FileSystem {
                          FileIdentity& made) override;
   ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                     const FileIdentity& to_was) override;
+  ErrorCode flush_folder(const std::string& path) override;
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                  std::unique_ptr<FileLock>& held) override;
   std::string describe(ErrorCode code) const override { return inner_.describe(code); }
@@ -47,6 +53,9 @@ class FaultFileSystem : public FileSystem {
 
   // Counts the call and returns the fault's code when this call must fail.
   ErrorCode hit(FsOp op);
+  // Called first by every call, of a path or of a folder opened here: a
+  // test's hook to act at the instant of a chosen kind of call.
+  virtual void before(FsOp) {}
 
  private:
   struct Fault {

@@ -200,6 +200,33 @@ ErrorCode copy_to_new_file(const std::string& from, const std::string& to, const
   return 0;
 }
 
+// True when the file at `path` (a link followed, as a reading follows it)
+// still gives the checksum that `was` carries over its first `checksummed`
+// bytes, and is still in the state `was` after they are read (true where no
+// checksum was taken).
+bool content_as_read(const std::string& path, const FileIdentity& was) {
+  if (was.checksummed == 0) return true;
+  Handle file(open_path(path, GENERIC_READ, OPEN_EXISTING));
+  if (!file.valid()) return false;
+  ContentChecksum sum;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(was.checksummed, 64 * 1024)));
+  while (sum.bytes() < was.checksummed) {
+    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), was.checksummed - sum.bytes()));
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), buffer.data(), want, &got, nullptr) || got == 0) return false;
+    sum.add(buffer.data(), got);
+  }
+  FileIdentity now;
+  return sum.value() == was.checksum && identity_of(file.get(), now) == 0 && now.same_state(was);
+}
+
+// A folder flush that the system refuses rather than fails: a folder that
+// cannot be opened for writing, or a file system that flushes no folder.
+bool is_refused_flush(ErrorCode code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
+         code == ERROR_INVALID_PARAMETER;
+}
+
 bool is_no_hard_link_code(ErrorCode code) {
   return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
          code == ERROR_NOT_SAME_DEVICE || code == ERROR_TOO_MANY_LINKS ||
@@ -319,8 +346,130 @@ bool is_busy_code(ErrorCode code) {
          code == ERROR_SHARING_VIOLATION;
 }
 
+// A folder's handle, opened for nothing but to hold it: without
+// FILE_SHARE_DELETE, so that nobody renames, moves or removes the folder
+// (or, on Windows, a folder above it) while it is held, and with
+// FILE_FLAG_OPEN_REPARSE_POINT where a link must not be followed, so that
+// its attributes are those of the name itself.
+HANDLE open_folder_handle(const std::string& path, Links links) {
+  const std::wstring wide = system_path(path);
+  if (wide.empty()) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::NotFollowed ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  return ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, flags, nullptr);
+}
+
+// 0 when the handle is a folder's, not a reparse point's (a junction, a
+// folder link).
+ErrorCode check_folder_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return last_error();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kIsLink;
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return kNotFolder;
+  return 0;
+}
+
+bool is_one_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+class Win32Folder final : public Folder {
+ public:
+  Win32Folder(FileSystem& fs, HANDLE handle, std::string path) : fs_(fs), handle_(handle), path_(std::move(path)) {}
+
+  const std::string& path() const override { return path_; }
+  ErrorCode list(std::vector<FolderEntry>& entries) override { return fs_.list_folder(path_, entries); }
+  ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    if (!is_one_name(name)) return ERROR_INVALID_NAME;
+    const std::string path = at(name);
+    Handle handle(open_folder_handle(path, links));
+    if (!handle.valid()) {
+      const ErrorCode error = last_error();
+      return error == ERROR_DIRECTORY ? kNotFolder : error;
+    }
+    if (ErrorCode code = check_folder_handle(handle.get())) {
+      if (code != kIsLink || links == Links::NotFollowed) return code;
+    }
+    folder = std::make_unique<Win32Folder>(fs_, handle.release(), path);
+    return 0;
+  }
+  ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) override {
+    file.reset();
+    if (!is_one_name(name)) return ERROR_INVALID_NAME;
+    if (links == Links::Followed) return fs_.open_read(at(name), file);
+    // The name itself is opened, and looked at through its handle: what is
+    // checked is what is read.
+    Handle handle(open_path(at(name), GENERIC_READ, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+    if (!handle.valid()) return last_error();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.get(), &info)) return last_error();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kIsLink;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return kNotRegularFile;
+    file = std::make_unique<Win32ReadFile>(handle.release());
+    return 0;
+  }
+  ErrorCode create_new(const std::string& name, const FileIdentity* like,
+                       std::unique_ptr<WriteFile>& file) override {
+    file.reset();
+    return is_one_name(name) ? fs_.create_new(at(name), like, file) : ERROR_INVALID_NAME;
+  }
+  ErrorCode may_write(const std::string& name) override {
+    return is_one_name(name) ? fs_.may_write(at(name)) : ERROR_INVALID_NAME;
+  }
+  ErrorCode remove(const std::string& name) override {
+    return is_one_name(name) ? fs_.remove(at(name)) : ERROR_INVALID_NAME;
+  }
+  ErrorCode move(const std::string& from, const std::string& to) override {
+    return is_one_name(from) && is_one_name(to) ? fs_.move(at(from), at(to)) : ERROR_INVALID_NAME;
+  }
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into,
+                         const std::string& to, FileIdentity& made) override {
+    if (!is_one_name(from) || !is_one_name(to)) return ERROR_INVALID_NAME;
+    return fs_.link_or_copy(at(from), from_id, into.path() + '\\' + to, made);
+  }
+  ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                    const FileIdentity& to_was) override {
+    if (!is_one_name(from) || !is_one_name(to)) return ERROR_INVALID_NAME;
+    return fs_.replace(at(from), from_id, at(to), to_was);
+  }
+  ErrorCode flush() override { return fs_.flush_folder(path_); }
+  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
+                 std::unique_ptr<FileLock>& held) override {
+    held.reset();
+    return is_one_name(name) ? fs_.lock(at(name), wait, held) : ERROR_INVALID_NAME;
+  }
+
+ private:
+  // The folder's path stays this folder's while its handle is held: no
+  // folder on it can be renamed or replaced meanwhile.
+  std::string at(const std::string& name) const { return path_ + '\\' + name; }
+
+  FileSystem& fs_;
+  Handle handle_;
+  std::string path_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
+  ErrorCode open_folder(const std::string& path, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    const std::string named = path.empty() ? std::string(".") : path;
+    Handle handle(open_folder_handle(named, Links::Followed));
+    if (!handle.valid()) {
+      const ErrorCode error = last_error();
+      return error == ERROR_DIRECTORY ? kNotFolder : error;
+    }
+    if (ErrorCode code = check_folder_handle(handle.get()); code != 0 && code != kIsLink) return code;
+    folder = std::make_unique<Win32Folder>(*this, handle.release(), named);
+    return 0;
+  }
+
   ErrorCode list_folder(const std::string& path, std::vector<FolderEntry>& entries) override {
     entries.clear();
     const std::wstring pattern = listing_pattern(path);
@@ -471,6 +620,9 @@ class Win32FileSystem final : public FileSystem {
     if (source_attributes == INVALID_FILE_ATTRIBUTES) return last_error();
     if (source_attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
     if (!names_file(from, from_id)) return kChangedByOther;
+    // No exchange of names here: the content is looked at right before the
+    // rename.
+    if (!content_as_read(to, to_was)) return kChangedByOther;
     // One rename within the folder: `to` names the old or the new file at
     // every instant, a crash included, since the new file's bytes were
     // flushed before. A file that another program holds open without
@@ -478,7 +630,24 @@ class Win32FileSystem final : public FileSystem {
     // violation, and both files stay as they were.
     if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return last_error();
-    return names_file(to, from_id) ? 0 : kChangedByOther;
+    // MoveFileEx promises its write-through for a move made as a copy; for a
+    // rename within one volume, flushing the file that now has the name
+    // commits its metadata, the new name with it, on NTFS. A file that
+    // another program has meanwhile opened without sharing its writing is
+    // left to the folder's flush (flush_folder).
+    Handle renamed(open_path(to, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!renamed.valid()) return names_file(to, from_id) ? 0 : kChangedByOther;
+    FileIdentity now;
+    if (identity_of(renamed.get(), now) != 0 || !now.same_file(from_id)) return kChangedByOther;
+    if (!::FlushFileBuffers(renamed.get())) return last_error();
+    return 0;
+  }
+
+  ErrorCode flush_folder(const std::string& path) override {
+    Handle folder(open_path(path.empty() ? "." : path, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+    ErrorCode code = 0;
+    if (!folder.valid() || !::FlushFileBuffers(folder.get())) code = last_error();
+    return is_refused_flush(code) ? 0 : code;
   }
 
   ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
@@ -508,7 +677,10 @@ class Win32FileSystem final : public FileSystem {
         // A deleted file that a waiting process still keeps open cannot be
         // opened until that process lets go of it.
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return error;
-        if (!pause_or_give_up()) return error;
+        // A folder at the name is denied at once and for good: no run holds it.
+        const DWORD attributes = attributes_of(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return error;
+        if (!pause_or_give_up()) return kHeldByOther;
         continue;
       }
       FileId info;
@@ -520,7 +692,7 @@ class Win32FileSystem final : public FileSystem {
         }
         const ErrorCode error = last_error();
         if (!is_busy_code(error)) return error;
-        if (!pause_or_give_up()) return ERROR_LOCK_VIOLATION;
+        if (!pause_or_give_up()) return kHeldByOther;
         // The holder gives the file up by deleting its name, once the file
         // has become a panel file too (a second name). Where deleting an
         // open file only takes effect at its last close, the name stays as

@@ -1,5 +1,7 @@
 #include "platform/process/arguments.h"
 
+#include <csignal>
+
 namespace sembrix::platform {
 
 // The bytes as given: file names on POSIX are bytes, and UTF-8 by custom.
@@ -13,5 +15,7 @@ Utf8Console::Utf8Console(ConsoleText) {}
 Utf8Console::~Utf8Console() = default;
 
 void write_standard_output_as_bytes() {}
+
+void fail_writes_past_file_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace sembrix::platform

@@ -150,4 +150,6 @@ void write_standard_output_as_bytes() {
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
+void fail_writes_past_file_size_limit() {}
+
 }  // namespace sembrix::platform

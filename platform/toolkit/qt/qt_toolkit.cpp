@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 #include <QWindow>
 #include <qdrawutil.h>
@@ -80,17 +81,30 @@ QFont make_font(const FontSpec& layout, int points) {
 
 class QtApplication;
 
-// Runs `shown` each time the watched widget is shown.
-class ShowPlacer final : public QObject {
+// Runs `changed` each time the watched window is shown, and each time it
+// moves or changes size while its frame is another than the one `frame`
+// gave the last time: a window manager tells the frame only once it has
+// framed the window, after the window first shows.
+class FramePlacer final : public QObject {
  public:
-  ShowPlacer(QObject* parent, std::function<void()> shown) : QObject(parent), shown_(std::move(shown)) {}
+  FramePlacer(QObject* parent, std::function<Extent()> frame, std::function<void()> changed)
+      : QObject(parent), frame_(std::move(frame)), changed_(std::move(changed)) {}
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show) shown_();
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show) shown_ = true;
+    if (type == QEvent::Show || (shown_ && (type == QEvent::Move || type == QEvent::Resize) && frame_() != placed_)) {
+      placed_ = frame_();
+      changed_();
+    }
     return false;
   }
+  bool shown() const { return shown_; }
 
  private:
-  std::function<void()> shown_;
+  std::function<Extent()> frame_;
+  std::function<void()> changed_;
+  Extent placed_;
+  bool shown_ = false;
 };
 
 // What this backend keeps of every control beside the core's state: its
@@ -187,6 +201,20 @@ class ListWidget final : public QListWidget {
     QListWidget::focusInEvent(event);
     if (!had_current && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
   }
+  // With the focus and no current entry, the focus mark goes round the
+  // first line, as Windows draws it: where the first Down goes.
+  void paintEvent(QPaintEvent* event) override {
+    QListWidget::paintEvent(event);
+    if (!hasFocus() || currentIndex().isValid()) return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect mark;
+    mark.initFrom(this);
+    mark.state |= QStyle::State_KeyboardFocusChange;
+    const int line = count() > 0 ? sizeHintForRow(0) : fontMetrics().height();
+    mark.rect = QRect(0, 0, viewport()->width(), std::max(line, 1));
+    mark.backgroundColor = palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &mark, &painter, this);
+  }
 };
 
 // A push button that Enter and the keypad's Enter press as Space does.
@@ -246,6 +274,10 @@ class QtListBox final : public QtControl<ListBox> {
     entry->setSelected(false);
   }
   int item_index() const override { return list_->currentRow(); }
+  void clear_current() override {
+    ProgramChange change(*this);
+    list_->selectionModel()->clearCurrentIndex();
+  }
   void append(const std::string& text) override {
     ProgramChange change(*this);
     items_.append(text);
@@ -319,6 +351,8 @@ class QtForm final : public Form {
   int client_width() const override { return core_.client_width(); }
   int client_height() const override { return core_.client_height(); }
   void scale_by(int numerator, int denominator) override;
+  Extent frame_size() const override;
+  Bounds work_area() const override;
   Control* find(const std::string& name) override { return core_.find(name); }
 
   QWidget* widget() { return widget_; }
@@ -339,6 +373,7 @@ class QtForm final : public Form {
   QtApplication& app_;
   FormCore core_;
   QWidget* widget_;
+  FramePlacer* placer_ = nullptr;
 };
 
 // --- Long work ----------------------------------------------------------------
@@ -493,6 +528,9 @@ class QtApplication final : public Application {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : kDesignScreenWidth;
   }
+  // Qt's units are device-independent: Qt scales them, the window's and
+  // the system's texts alike, to the screen's resolution.
+  int pixels_per_inch() const override { return options_.pixels_per_inch.value_or(kDesignPixelsPerInch); }
   void show_message(const std::string& text) override { box(QMessageBox::NoIcon, text); }
   bool ask(const std::string& question) override {
     QMessageBox box(QMessageBox::Question, to_q(title_), to_q(question), QMessageBox::Yes | QMessageBox::No,
@@ -576,14 +614,29 @@ QtForm::QtForm(QtApplication& app, const FormSpec& layout)
   apply_fonts();
   apply_geometry();
   set_tab_order();
-  // The frame's size is known once the window shows: placed again then.
-  widget_->installEventFilter(new ShowPlacer(widget_, [this] { place(); }));
+  // Placed again once the window shows, and once its frame is known.
+  placer_ = new FramePlacer(widget_, [this] { return frame_size(); }, [this] { place(); });
+  widget_->installEventFilter(placer_);
 }
 
+Extent QtForm::frame_size() const {
+  // The platform window knows the frame where the system tells it before
+  // the window shows (as the offscreen platform does).
+  widget_->winId();
+  const QRect outer = widget_->frameGeometry(), inner = widget_->geometry();
+  const Extent frame{outer.width() - inner.width(), outer.height() - inner.height()};
+  if (frame != Extent{} || (placer_ && placer_->shown())) return frame;
+  // A window manager frames the window only once it shows: till then the
+  // style's title bar and borders stand in for its frame.
+  const QStyle* style = widget_->style();
+  const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, widget_);
+  return {2 * border, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget_) + 2 * border};
+}
+
+Bounds QtForm::work_area() const { return app_.work_area(QPoint(core_.layout().left, core_.layout().top)); }
+
 void QtForm::place() {
-  const QPoint corner(core_.layout().left, core_.layout().top);
-  const QSize outer = widget_->frameGeometry().size();
-  const Position at = fit_on_screen(corner.x(), corner.y(), outer.width(), outer.height(), app_.work_area(corner));
+  const Position at = core_.placement(frame_size(), work_area());
   widget_->move(at.left, at.top);
 }
 

@@ -40,12 +40,52 @@ bool is_input(UINT message) {
 
 bool is_window_or_child(HWND window, HWND top) { return window && top && (window == top || IsChild(top, window)); }
 
+// What a font is: its metrics, and whether it has outlines (a TrueType
+// 'glyf' or an OpenType 'CFF ' table). A font file may hold bitmaps of a
+// few sizes alone (Wine's "MS Sans Serif" does): at any other size the
+// system stretches them, and the text comes letter-spaced.
+struct FontFacts {
+  TEXTMETRICW metrics{};
+  bool outlines = false;
+};
+FontFacts facts_of(HFONT font) {
+  FontFacts facts;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  GetTextMetricsW(dc, &facts.metrics);
+  auto table = [](char a, char b, char c, char d) {
+    return static_cast<DWORD>(static_cast<unsigned char>(a)) | static_cast<DWORD>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<DWORD>(static_cast<unsigned char>(c)) << 16 | static_cast<DWORD>(static_cast<unsigned char>(d)) << 24;
+  };
+  facts.outlines = GetFontData(dc, table('g', 'l', 'y', 'f'), 0, nullptr, 0) != GDI_ERROR ||
+                   GetFontData(dc, table('C', 'F', 'F', ' '), 0, nullptr, 0) != GDI_ERROR;
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return facts;
+}
+
+// The families tried for a layout's family, in order, until one is drawn
+// from outlines: "MS Sans Serif" is a bitmap font of a few sizes, and
+// "Microsoft Sans Serif" its outline twin of the same metrics; where that
+// is missing (Wine), the layout's own family, then the common outline sans
+// serif fonts.
+std::vector<std::wstring> outline_families(const std::string& family) {
+  std::vector<std::wstring> families;
+  if (CompareStringOrdinal(widen(family).c_str(), -1, L"MS Sans Serif", -1, TRUE) == CSTR_EQUAL)
+    families.push_back(L"Microsoft Sans Serif");
+  families.push_back(widen(family));
+  for (const wchar_t* common : {L"Arial", L"Tahoma", L"Liberation Sans", L"DejaVu Sans"}) families.push_back(common);
+  return families;
+}
+
 // A font of a layout at a size in points as the layout sees it. The height
-// is set in pixels as at 96 pixels per inch, so that the layout's
-// proportions hold; the program declares itself aware of the screen's
-// resolution, so the system draws the text at that size, sharp, without
-// stretching the window's picture. A font that must be fixed-pitch is
-// checked to be, and common fixed-pitch families stand in where it is not.
+// is set in pixels as at 96 pixels per inch, of the points as scaled (the
+// scale holds the system's pixels per inch): the program declares itself
+// aware of the screen's resolution, so the system draws the text at that
+// size, sharp, without stretching the window's picture. Every font is
+// drawn from outlines, so that it has every size. A font that must be
+// fixed-pitch is checked to be, and common fixed-pitch families stand in
+// where it is not.
 HFONT make_font(const FontSpec& face, int points) {
   const bool fixed = face.fallback == FontFallback::FixedPitch;
   auto create = [&](const std::wstring& family) {
@@ -53,25 +93,26 @@ HFONT make_font(const FontSpec& face, int points) {
     font.lfHeight = -std::max(1, points_to_pixels(points));
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
-    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfOutPrecision = OUT_TT_ONLY_PRECIS;
     font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     font.lfQuality = DEFAULT_QUALITY;
     font.lfPitchAndFamily = fixed ? (FIXED_PITCH | FF_MODERN) : (VARIABLE_PITCH | FF_SWISS);
     lstrcpynW(font.lfFaceName, family.c_str(), LF_FACESIZE);
     return CreateFontIndirectW(&font);
   };
+  // The first family that the system draws from outlines; else the
+  // system's choice for the layout's own.
+  if (!fixed) {
+    for (const std::wstring& family : outline_families(face.family)) {
+      HFONT candidate = create(family);
+      if (facts_of(candidate).outlines) return candidate;
+      DeleteObject(candidate);
+    }
+  }
   HFONT font = create(widen(face.family));
   if (!fixed) return font;
-  auto is_fixed = [](HFONT candidate) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, candidate);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    // The flag is named the other way round: set means variable pitch.
-    return (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
-  };
+  // The flag is named the other way round: set means variable pitch.
+  auto is_fixed = [](HFONT candidate) { return (facts_of(candidate).metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0; };
   for (const wchar_t* family : {L"Courier New", L"Lucida Console", L"Consolas", L"Courier", L""}) {
     if (is_fixed(font)) return font;
     DeleteObject(font);
@@ -202,6 +243,11 @@ class Win32ListBox final : public Win32Control<ListBox> {
     const LRESULT caret = SendMessageW(state_.hwnd, LB_GETCARETINDEX, 0, 0);
     return caret < 0 || caret >= count() ? -1 : static_cast<int>(caret);
   }
+  // The focus rectangle goes back to the first line, where the next Down goes.
+  void clear_current() override {
+    user_moved = false;
+    if (count() > 0) SendMessageW(state_.hwnd, LB_SETCARETINDEX, 0, FALSE);
+  }
   void append(const std::string& text) override {
     items_.append(text);
     SendMessageW(state_.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(text).c_str()));
@@ -263,6 +309,8 @@ class Win32Form final : public Form {
   int client_width() const override { return core_.client_width(); }
   int client_height() const override { return core_.client_height(); }
   void scale_by(int numerator, int denominator) override;
+  Extent frame_size() const override;
+  Bounds work_area() const override;
   Control* find(const std::string& name) override { return core_.find(name); }
 
   const FormCore& core() const { return core_; }
@@ -473,6 +521,15 @@ class Win32Application final : public Application {
     if (options_.screen_width) return *options_.screen_width;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     return width > 0 ? width : kDesignScreenWidth;
+  }
+  // The system's resolution, which the program is aware of: its captions
+  // and message boxes are drawn at it (144 at a scaling of 150%).
+  int pixels_per_inch() const override {
+    if (options_.pixels_per_inch) return *options_.pixels_per_inch;
+    HDC screen = GetDC(nullptr);
+    const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return ppi > 0 ? ppi : kDesignPixelsPerInch;
   }
   void show_message(const std::string& text) override { box(text, MB_OK); }
   // MB_DEFBUTTON2: Enter answers No, as Escape does; a Yes is chosen.
@@ -908,14 +965,19 @@ void Win32Form::apply_fonts() {
 
 // The window stands at its layout's corner, or as near it as the screen's
 // work area lets the whole window stand.
-void Win32Form::apply_geometry() {
+Extent Win32Form::frame_size() const {
   RECT frame{0, 0, core_.client_width(), core_.client_height()};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
-  const int outer_width = frame.right - frame.left, outer_height = frame.bottom - frame.top;
-  const FormSpec& layout = core_.layout();
-  const Position at =
-      fit_on_screen(layout.left, layout.top, outer_width, outer_height, app_.work_area({layout.left, layout.top}));
-  SetWindowPos(hwnd_, nullptr, at.left, at.top, outer_width, outer_height, SWP_NOZORDER | SWP_NOACTIVATE);
+  return {frame.right - frame.left - core_.client_width(), frame.bottom - frame.top - core_.client_height()};
+}
+
+Bounds Win32Form::work_area() const { return app_.work_area({core_.layout().left, core_.layout().top}); }
+
+void Win32Form::apply_geometry() {
+  const Extent frame = frame_size();
+  const Position at = core_.placement(frame, work_area());
+  SetWindowPos(hwnd_, nullptr, at.left, at.top, core_.client_width() + frame.width,
+               core_.client_height() + frame.height, SWP_NOZORDER | SWP_NOACTIVATE);
   for (auto& c : core_.controls()) {
     const Win32State& s = win32_state(c);
     if (!s.hwnd) continue;
@@ -1000,6 +1062,15 @@ LRESULT Win32Form::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         if (target) SetFocus(target);
       }
       return 0;
+    case WM_GETMINMAXINFO: {
+      // The size the layout gives, also where the system's screen is
+      // smaller than the one the window was laid out for (the tests').
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      const Extent frame = frame_size();
+      limits->ptMaxTrackSize.x = std::max<LONG>(limits->ptMaxTrackSize.x, core_.client_width() + frame.width);
+      limits->ptMaxTrackSize.y = std::max<LONG>(limits->ptMaxTrackSize.y, core_.client_height() + frame.height);
+      return 0;
+    }
     case WM_CLOSE:
       // Closing the main window ends the program at once, without a question.
       if (app_.working()) return 0;
