@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
+#include <cstdint>
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -234,6 +236,63 @@ TEST(FindPanels, WalksADeepTree) {
   }
   sembrix::testing::write_file(folder + "/panel.cfg", kUsable);
   EXPECT_EQ(scan("aircraft", "x"), Lines{native_path("  " + folder)});
+}
+
+// The scan that reads several folders at once lists exactly what the scan
+// of one folder after the other lists, in the same order: a tree of a few
+// hundred folders of random shape (a fixed seed), panel files in several
+// letter cases at every level, among subfolders named so that each
+// folder's panel file stands between them, and hidden folders.
+TEST(FindPanels, ListsTheSameWhenItReadsSeveralFoldersAtOnce) {
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  std::uint64_t seed = 24;
+  auto next = [&seed](int below) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(below));
+  };
+  const char* const kPanelNames[] = {"panel.cfg", "PANEL.CFG", "Panel.cfg"};
+  const char* const kFolderNames[] = {"a", "Panel", "pz", "Z", "o", ".hidden", "b2", "panel.cfh"};
+  std::vector<std::pair<std::string, int>> folders{{"aircraft", 0}};
+  int made = 0;
+  for (std::size_t i = 0; i < folders.size() && made < 400; ++i) {
+    const std::string folder = folders[i].first;
+    const int depth = folders[i].second;
+    const int children = depth >= 5 ? 0 : 1 + next(5);
+    for (int c = 0; c < children; ++c) {
+      const std::string child = folder + "/" + kFolderNames[next(8)] + std::to_string(c);
+      std::filesystem::create_directories(host.dir.at(child));
+      folders.push_back({child, depth + 1});
+      ++made;
+    }
+  }
+  for (const auto& folder : folders) {
+    if (next(3) == 0) continue;
+    const std::string content = next(5) == 0 ? join_lines({"[Window Titles]", "window00=Clock"}) : kUsable;
+    host.dir.write(folder.first + "/" + kPanelNames[next(3)], content);
+  }
+  platform::FaultFileSystem in_turn(fs());
+  ASSERT_GT(scan_workers(fs()), 1u);
+  ASSERT_EQ(scan_workers(in_turn), 1u);
+  Lines at_once, one_by_one;
+  find_panels(fs(), "aircraft", "Clock", [&](std::string entry) { at_once.push_back(std::move(entry)); });
+  find_panels(in_turn, "aircraft", "Clock", [&](std::string entry) { one_by_one.push_back(std::move(entry)); });
+  EXPECT_GT(one_by_one.size(), 100u);
+  EXPECT_EQ(at_once, one_by_one);
+
+  // A probe that throws ends the scan with its exception, on the caller's
+  // thread, after the entries before it.
+  Lines before_throw;
+  const auto throwing = [](FileSystem& folder, const std::string& name) -> ProbeResult {
+    if (check_panel(folder, name, "Clock").installed) throw std::runtime_error("probe failed");
+    return check_panel(folder, name, "Clock");
+  };
+  EXPECT_THROW(find_panels(fs(), "aircraft", throwing, [&](std::string entry) { before_throw.push_back(entry); }),
+               std::runtime_error);
+  const auto first_marked = std::find_if(one_by_one.begin(), one_by_one.end(),
+                                         [](const std::string& entry) { return entry[0] == '#'; });
+  ASSERT_NE(first_marked, one_by_one.end());
+  EXPECT_EQ(before_throw, Lines(one_by_one.begin(), first_marked));
 }
 
 // Each folder that cannot be opened or read is named with the reason, and
