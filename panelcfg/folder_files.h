@@ -42,6 +42,7 @@ class FolderFiles final : public platform::FileSystem {
   platform::ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
                            std::unique_ptr<platform::FileLock>& held) override;
   bool hold_outlives_file() const override { return fs_.hold_outlives_file(); }
+  unsigned calls_at_once() const override { return fs_.calls_at_once(); }
   std::string describe(platform::ErrorCode code) const override { return fs_.describe(code); }
   bool is_not_found(platform::ErrorCode code) const override { return fs_.is_not_found(code); }
 

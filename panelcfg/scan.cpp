@@ -1,6 +1,14 @@
 #include "panelcfg/scan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "panelcfg/file_names.h"
@@ -215,8 +223,19 @@ void find_panels(FileSystem& fs, const std::string& folder, std::string_view tit
       append, unreadable);
 }
 
-void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& probe,
-                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable) {
+namespace {
+
+using Append = std::function<void(std::string entry)>;
+
+std::string list_entry(const ProbeResult& found, const std::string& folder) {
+  std::string entry = found.installed ? "# " : "  ";
+  entry += folder;
+  return entry;
+}
+
+// The scan on the calling thread alone, one folder after the other.
+void scan_in_turn(FileSystem& fs, const std::string& folder, const PanelProbe& probe, const Append& append,
+                  const UnreadableFolder& unreadable) {
   // Depth first with an explicit stack, so a deep tree cannot exhaust the
   // call stack. Each level holds its folder's entries, read in one go, and
   // the folder's handle only while an entry still needs it (a folder to
@@ -285,11 +304,313 @@ void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& pr
     if (index != level.panel.position) continue;
     FolderFiles files(fs, here);
     const ProbeResult found = probe(files, level.panel.name);
-    if (!found.has_section) continue;
-    std::string line_entry = found.installed ? "# " : "  ";
-    line_entry += level.path;
-    append(std::move(line_entry));
+    if (found.has_section) append(list_entry(found, level.path));
   }
+}
+
+// The scan with its folders read by workers, several at once, and put
+// together by the calling thread in the order of scan_in_turn(), which alone
+// calls `append` and `unreadable`. Each folder is a node of the tree: a
+// worker opens it through its parent's handle, lists and sorts its entries
+// and probes its panel file; the calling thread walks the nodes depth first,
+// waiting where the next one is not read yet. Workers always read the
+// unread folder that comes first in the walk, so the reading runs just
+// ahead of it, and never more than `ahead_limit_` folders that the walk has
+// not reached yet, except the one that it waits for. A node is made only
+// when a worker takes it, and goes once the walk has passed it, so the tree
+// held is the walk's path and what is read ahead.
+class OverlappedScan {
+ public:
+  // Starts up to `workers` threads: fewer where the system refuses more (a
+  // limit on the process's memory or threads).
+  OverlappedScan(FileSystem& fs, const PanelProbe& probe, unsigned workers)
+      : fs_(fs), probe_(probe), ahead_limit_(8 * static_cast<std::size_t>(workers)) {
+    threads_.reserve(workers);
+    try {
+      for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
+  ~OverlappedScan() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  OverlappedScan(const OverlappedScan&) = delete;
+  OverlappedScan& operator=(const OverlappedScan&) = delete;
+
+  // Once only.
+  void run(const std::string& folder, const Append& append, const UnreadableFolder& unreadable) {
+    // The root is the one subfolder of a node that stands for no folder.
+    top_.path = folder;
+    top_.subfolders.push_back(0);
+    top_.entries.push_back({folder, EntryKind::Folder});
+    top_.children = std::vector<std::atomic<Node*>>(1);
+    top_.owned.resize(1);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_.insert(&top_);
+    }
+    changed_.notify_one();
+    // The walk: each level is a node read, and how far its entries are taken.
+    struct Level {
+      Node* node;
+      std::size_t next = 0, child = 0;
+    };
+    std::vector<Level> stack;
+    auto enter = [&](Node& parent, std::size_t child) {
+      Node& node = wait_for(parent, child);
+      if (node.thrown) std::rethrow_exception(node.thrown);
+      if (!node.failure.empty()) {
+        if (unreadable) unreadable(node.path, node.failure);
+        return;
+      }
+      stack.push_back({&node});
+    };
+    enter(top_, 0);
+    while (!stack.empty()) {
+      Level& level = stack.back();
+      Node& node = *level.node;
+      if (level.next == node.entries.size()) {
+        // Walked, and no worker will come to it again: it goes.
+        Node& parent = *node.parent;
+        const std::size_t child = node.place.back();
+        stack.pop_back();
+        parent.owned[child].reset();
+        continue;
+      }
+      const std::size_t index = level.next++;
+      if (node.entries[index].kind == EntryKind::Folder) {
+        enter(node, level.child++);  // invalidates `level`
+        continue;
+      }
+      if (index != node.panel.position) continue;
+      if (node.probe_thrown) std::rethrow_exception(node.probe_thrown);
+      if (node.found.has_section) append(list_entry(node.found, node.path));
+    }
+  }
+
+ private:
+  struct Node {
+    std::string path;
+    // Its place in the walk: its position among its parent's subfolders at
+    // each level, from the root down.
+    std::vector<std::uint32_t> place;
+    Node* parent = nullptr;
+    // Set by the worker that reads it, before it is published.
+    std::string failure;  // why it could not be opened or listed
+    // What reading it threw, and what its probe threw: thrown again on the
+    // calling thread where the walk reaches the folder and its panel file.
+    std::exception_ptr thrown, probe_thrown;
+    std::unique_ptr<platform::Folder> folder;  // held while a subfolder is still to be opened
+    std::vector<FolderEntry> entries;
+    std::vector<std::size_t> subfolders;  // the positions of the folders among the entries
+    PanelInFolder panel;
+    ProbeResult found;
+    // Each subfolder's node: made when a worker takes it (`owned`, with the
+    // lock held), published once read (`children`, for the walk), and
+    // dropped by the walk once walked.
+    std::vector<std::unique_ptr<Node>> owned;
+    std::vector<std::atomic<Node*>> children;
+    std::size_t next_child = 0;  // the first subfolder not yet taken by a worker
+    std::size_t unopened = 0;    // the subfolders taken but not yet opened, and those not taken
+  };
+
+  // The nodes that have subfolders not yet taken, in the order of the walk
+  // of their next one.
+  struct NextChildFirst {
+    bool operator()(const Node* a, const Node* b) const {
+      const std::size_t common = std::min(a->place.size(), b->place.size());
+      for (std::size_t i = 0; i < common; ++i) {
+        if (a->place[i] != b->place[i]) return a->place[i] < b->place[i];
+      }
+      if (a->place.size() == b->place.size()) return a->next_child < b->next_child;
+      // One is an ancestor of the other.
+      if (a->place.size() < b->place.size()) return a->next_child <= b->place[common];
+      return a->place[common] < b->next_child;
+    }
+  };
+
+  // Waits until the subfolder `child` of `parent` is read, letting the
+  // workers know that the walk needs it.
+  Node& wait_for(Node& parent, std::size_t child) {
+    Node* node = parent.children[child].load(std::memory_order_acquire);
+    if (node == nullptr) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      awaited_parent_ = &parent;
+      awaited_child_ = child;
+      // A worker may be waiting for the walk to come nearer; it may take
+      // this one.
+      const std::size_t woken = wake(1);
+      lock.unlock();
+      notify(woken);
+      lock.lock();
+      done_.wait(lock, [&] { return (node = parent.children[child].load(std::memory_order_relaxed)) != nullptr; });
+      awaited_parent_ = nullptr;
+    }
+    if (ahead_.fetch_sub(1) == ahead_limit_) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      const std::size_t woken = wake(1);
+      lock.unlock();
+      notify(woken);
+    }
+    return *node;
+  }
+
+  // Whether a worker may take a folder now; with the lock held.
+  bool can_take() const {
+    if (pending_.empty()) return false;
+    if (ahead_.load() < ahead_limit_) return true;
+    const Node* next = *pending_.begin();
+    return next == awaited_parent_ && next->next_child == awaited_child_;
+  }
+
+  // How many of the waiting workers to wake for `count` new folders, with
+  // the lock held; notify() wakes them once it is let go, so that they do
+  // not wake only to wait for it.
+  std::size_t wake(std::size_t count) const { return std::min(count, idle_); }
+  void notify(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) changed_.notify_one();
+  }
+
+  // The next folder in the walk's order, made a node; with the lock held.
+  Node* take() {
+    Node* parent = *pending_.begin();
+    pending_.erase(pending_.begin());
+    const std::size_t child = parent->next_child++;
+    auto node = std::make_unique<Node>();
+    node->parent = parent;
+    node->place = parent->place;
+    node->place.push_back(static_cast<std::uint32_t>(child));
+    Node* taken = node.get();
+    parent->owned[child] = std::move(node);
+    if (parent->next_child < parent->subfolders.size()) pending_.insert(parent);
+    ++ahead_;
+    return taken;
+  }
+
+  void work() {
+    Node* node = nullptr;
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    for (;;) {
+      std::unique_ptr<platform::Folder> parent_done;
+      bool walk_waits = false;
+      std::size_t woken = 0;
+      lock.lock();
+      if (node != nullptr) {
+        Node* parent = node->parent;
+        const std::size_t child = node->place.back();
+        if (--parent->unopened == 0) parent_done = std::move(parent->folder);
+        if (!node->subfolders.empty()) {
+          pending_.insert(node);
+          woken = wake(node->subfolders.size());
+        }
+        walk_waits = parent == awaited_parent_ && child == awaited_child_;
+        parent->children[child].store(node, std::memory_order_release);
+      }
+      node = !stop_ && can_take() ? take() : nullptr;
+      lock.unlock();
+      if (walk_waits) done_.notify_one();
+      notify(woken);
+      // The parent's handle is closed outside the lock.
+      parent_done.reset();
+      if (node == nullptr) {
+        lock.lock();
+        while (!stop_ && !can_take()) {
+          ++idle_;
+          changed_.wait(lock);
+          --idle_;
+        }
+        if (stop_) return;
+        node = take();
+        lock.unlock();
+      }
+      try {
+        read(*node);
+      } catch (...) {
+        node->thrown = std::current_exception();
+        node->subfolders.clear();
+      }
+    }
+  }
+
+  // Opens, lists and probes the node's folder. The parent's handle is not
+  // closed before this returns.
+  void read(Node& node) {
+    Node& parent = *node.parent;
+    const std::string& name = parent.entries[parent.subfolders[node.place.back()]].name;
+    node.path = &parent == &top_ ? name : join(parent.path, name);
+    std::unique_ptr<platform::Folder> opened;
+    const ErrorCode open_failed = &parent == &top_
+                                      ? fs_.open_folder(node.path, opened)
+                                      : parent.folder->open_folder(name, platform::Links::NotFollowed, opened);
+    if (open_failed != 0) {
+      node.failure = fs_.describe(open_failed);
+      return;
+    }
+    if (ErrorCode code = scanned_entries(*opened, node.entries)) {
+      node.failure = fs_.describe(code);
+      node.entries.clear();
+      return;
+    }
+    node.panel = panel_in(node.entries);
+    if (node.panel.position != SIZE_MAX) {
+      FolderFiles files(fs_, *opened);
+      try {
+        node.found = probe_(files, node.panel.name);
+      } catch (...) {
+        node.probe_thrown = std::current_exception();
+      }
+    }
+    for (std::size_t i = 0; i < node.entries.size(); ++i) {
+      if (node.entries[i].kind == EntryKind::Folder) node.subfolders.push_back(i);
+    }
+    if (node.subfolders.empty()) return;
+    node.owned.resize(node.subfolders.size());
+    node.children = std::vector<std::atomic<Node*>>(node.subfolders.size());
+    node.unopened = node.subfolders.size();
+    node.folder = std::move(opened);
+  }
+
+  FileSystem& fs_;
+  const PanelProbe& probe_;
+  const std::size_t ahead_limit_;
+  std::mutex mutex_;
+  std::condition_variable changed_;  // for the workers: a folder to take, or the end
+  std::condition_variable done_;     // for the walk: the folder it waits for read
+  std::set<Node*, NextChildFirst> pending_;
+  const Node* awaited_parent_ = nullptr;
+  std::size_t awaited_child_ = 0;
+  std::atomic<std::size_t> ahead_{0};  // folders taken by a worker that the walk has not reached
+  std::size_t idle_ = 0;               // workers waiting for a folder they may take
+  bool stop_ = false;
+  // Stands for no folder; its one subfolder is the root. The destructor
+  // stops the workers before the tree goes.
+  Node top_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+unsigned scan_workers(const FileSystem& fs) { return std::max(1u, fs.calls_at_once()); }
+
+void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& probe,
+                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable) {
+  const unsigned workers = scan_workers(fs);
+  if (workers <= 1) {
+    scan_in_turn(fs, folder, probe, append, unreadable);
+    return;
+  }
+  OverlappedScan scan(fs, probe, workers);
+  if (scan.workers() == 0) {
+    scan_in_turn(fs, folder, probe, append, unreadable);
+    return;
+  }
+  scan.run(folder, append, unreadable);
 }
 
 }  // namespace sembrix::panelcfg

@@ -94,8 +94,18 @@ using PanelProbe = std::function<ProbeResult(FileSystem& folder, const std::stri
 using UnreadableFolder = std::function<void(const std::string& folder, const std::string& reason)>;
 void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& probe,
                  const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable = {});
+// The scan reads several folders at once, each through a worker thread, where
+// `fs` takes calls from several threads (scan_workers); `probe` is then
+// called from those threads, several at once, and must allow it.
+// `append` and `unreadable` are called on the calling thread alone, in the
+// order of a scan of one folder after the other.
+//
 // The same, each file probed by check_panel() for `title`.
 void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
                  const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable = {});
+
+// How many workers a scan on `fs` starts: as many as its calls may wait at
+// once (FileSystem::calls_at_once); 1 is the calling thread alone.
+unsigned scan_workers(const FileSystem& fs);
 
 }  // namespace sembrix::panelcfg

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <stdexcept>
+#include <cstdint>
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -234,6 +237,186 @@ TEST(FindPanels, WalksADeepTree) {
   }
   sembrix::testing::write_file(folder + "/panel.cfg", kUsable);
   EXPECT_EQ(scan("aircraft", "x"), Lines{native_path("  " + folder)});
+}
+
+// The scan that reads several folders at once lists exactly what the scan
+// of one folder after the other lists, in the same order: a tree of a few
+// hundred folders of random shape (a fixed seed), panel files in several
+// letter cases at every level, among subfolders named so that each
+// folder's panel file stands between them, and hidden folders.
+TEST(FindPanels, ListsTheSameWhenItReadsSeveralFoldersAtOnce) {
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  std::uint64_t seed = 24;
+  auto next = [&seed](int below) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(below));
+  };
+  const char* const kPanelNames[] = {"panel.cfg", "PANEL.CFG", "Panel.cfg"};
+  const char* const kFolderNames[] = {"a", "Panel", "pz", "Z", "o", ".hidden", "b2", "panel.cfh"};
+  std::vector<std::pair<std::string, int>> folders{{"aircraft", 0}};
+  int made = 0;
+  for (std::size_t i = 0; i < folders.size() && made < 400; ++i) {
+    const std::string folder = folders[i].first;
+    const int depth = folders[i].second;
+    const int children = depth >= 5 ? 0 : 1 + next(5);
+    for (int c = 0; c < children; ++c) {
+      const std::string child = folder + "/" + kFolderNames[next(8)] + std::to_string(c);
+      std::filesystem::create_directories(host.dir.at(child));
+      folders.push_back({child, depth + 1});
+      ++made;
+    }
+  }
+  for (const auto& folder : folders) {
+    if (next(3) == 0) continue;
+    const std::string content = next(5) == 0 ? join_lines({"[Window Titles]", "window00=Clock"}) : kUsable;
+    host.dir.write(folder.first + "/" + kPanelNames[next(3)], content);
+  }
+  platform::FaultFileSystem in_turn(fs());
+  ASSERT_GT(scan_workers(fs()), 1u);
+  ASSERT_EQ(scan_workers(in_turn), 1u);
+  Lines at_once, one_by_one;
+  find_panels(fs(), "aircraft", "Clock", [&](std::string entry) { at_once.push_back(std::move(entry)); });
+  find_panels(in_turn, "aircraft", "Clock", [&](std::string entry) { one_by_one.push_back(std::move(entry)); });
+  EXPECT_GT(one_by_one.size(), 100u);
+  EXPECT_EQ(at_once, one_by_one);
+
+  // A probe that throws ends the scan with its exception, on the caller's
+  // thread, after the entries before it.
+  Lines before_throw;
+  const auto throwing = [](FileSystem& folder, const std::string& name) -> ProbeResult {
+    if (check_panel(folder, name, "Clock").installed) throw std::runtime_error("probe failed");
+    return check_panel(folder, name, "Clock");
+  };
+  EXPECT_THROW(find_panels(fs(), "aircraft", throwing, [&](std::string entry) { before_throw.push_back(entry); }),
+               std::runtime_error);
+  const auto first_marked = std::find_if(one_by_one.begin(), one_by_one.end(),
+                                         [](const std::string& entry) { return entry[0] == '#'; });
+  ASSERT_NE(first_marked, one_by_one.end());
+  EXPECT_EQ(before_throw, Lines(one_by_one.begin(), first_marked));
+}
+
+// A file system over the native one in which every folder whose name begins
+// with "x" cannot be opened, safe for calls from several threads; it takes
+// as many calls at once as it is told.
+class ClosedXFolders final : public FileSystem {
+ public:
+  explicit ClosedXFolders(unsigned calls) : calls_(calls) {}
+  static constexpr platform::ErrorCode kClosed = EACCES;
+
+  class Wrapped final : public platform::Folder {
+   public:
+    explicit Wrapped(std::unique_ptr<platform::Folder> inner) : inner_(std::move(inner)) {}
+    platform::Folder& inner() { return *inner_; }
+    const std::string& path() const override { return inner_->path(); }
+    platform::ErrorCode list(std::vector<platform::FolderEntry>& entries) override { return inner_->list(entries); }
+    platform::ErrorCode open_folder(const std::string& name, platform::Links links,
+                                    std::unique_ptr<platform::Folder>& folder) override {
+      folder.reset();
+      if (name[0] == 'x') return kClosed;
+      std::unique_ptr<platform::Folder> opened;
+      const platform::ErrorCode code = inner_->open_folder(name, links, opened);
+      if (code == 0) folder = std::make_unique<Wrapped>(std::move(opened));
+      return code;
+    }
+    platform::ErrorCode open_read(const std::string& name, platform::Links links,
+                                  std::unique_ptr<platform::ReadFile>& file) override {
+      return inner_->open_read(name, links, file);
+    }
+    platform::ErrorCode create_new(const std::string& name, const platform::FileIdentity* like,
+                                   std::unique_ptr<platform::WriteFile>& file) override {
+      return inner_->create_new(name, like, file);
+    }
+    platform::ErrorCode may_write(const std::string& name) override { return inner_->may_write(name); }
+    platform::ErrorCode remove(const std::string& name) override { return inner_->remove(name); }
+    platform::ErrorCode move(const std::string& from, const std::string& to) override { return inner_->move(from, to); }
+    platform::ErrorCode link_or_copy(const std::string& from, const platform::FileIdentity& from_id,
+                                     platform::Folder& into, const std::string& to,
+                                     platform::FileIdentity& made) override {
+      return inner_->link_or_copy(from, from_id, static_cast<Wrapped&>(into).inner(), to, made);
+    }
+    platform::ErrorCode replace(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
+                                const platform::FileIdentity& to_was) override {
+      return inner_->replace(from, from_id, to, to_was);
+    }
+    platform::ErrorCode flush() override { return inner_->flush(); }
+    platform::ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
+                             std::unique_ptr<platform::FileLock>& held) override {
+      return inner_->lock(name, wait, held);
+    }
+
+   private:
+    std::unique_ptr<platform::Folder> inner_;
+  };
+
+  platform::ErrorCode open_folder(const std::string& path, std::unique_ptr<platform::Folder>& folder) override {
+    folder.reset();
+    std::unique_ptr<platform::Folder> opened;
+    const platform::ErrorCode code = fs().open_folder(path, opened);
+    if (code == 0) folder = std::make_unique<Wrapped>(std::move(opened));
+    return code;
+  }
+  platform::ErrorCode list_folder(const std::string& path, std::vector<platform::FolderEntry>& entries) override {
+    return fs().list_folder(path, entries);
+  }
+  platform::ErrorCode open_read(const std::string& path, std::unique_ptr<platform::ReadFile>& file) override {
+    return fs().open_read(path, file);
+  }
+  platform::ErrorCode create_new(const std::string& path, const platform::FileIdentity* like,
+                                 std::unique_ptr<platform::WriteFile>& file) override {
+    return fs().create_new(path, like, file);
+  }
+  platform::ErrorCode may_write(const std::string& path) override { return fs().may_write(path); }
+  platform::ErrorCode remove(const std::string& path) override { return fs().remove(path); }
+  platform::ErrorCode move(const std::string& from, const std::string& to) override { return fs().move(from, to); }
+  platform::ErrorCode link_or_copy(const std::string& from, const platform::FileIdentity& from_id,
+                                   const std::string& to, platform::FileIdentity& made) override {
+    return fs().link_or_copy(from, from_id, to, made);
+  }
+  platform::ErrorCode replace(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
+                              const platform::FileIdentity& to_was) override {
+    return fs().replace(from, from_id, to, to_was);
+  }
+  platform::ErrorCode flush_folder(const std::string& path) override { return fs().flush_folder(path); }
+  platform::ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
+                           std::unique_ptr<platform::FileLock>& held) override {
+    return fs().lock(path, wait, held);
+  }
+  unsigned calls_at_once() const override { return calls_; }
+  std::string describe(platform::ErrorCode code) const override { return fs().describe(code); }
+  bool is_not_found(platform::ErrorCode code) const override { return fs().is_not_found(code); }
+
+ private:
+  unsigned calls_;
+};
+
+// The folders that cannot be opened are named in the same order, between
+// the same entries, whether the scan reads several folders at once or one
+// after the other.
+TEST(FindPanels, NamesTheFoldersItCannotReadInTheSameOrderWhenItReadsSeveralAtOnce) {
+  test::Host host;
+  const sembrix::testing::CurrentFolder in_host(host.dir.path());
+  for (const char* folder : {"aircraft/a", "aircraft/b/xb", "aircraft/b/c", "aircraft/xa/d", "aircraft/m/n/xo",
+                             "aircraft/m/n/p", "aircraft/m/xq", "aircraft/z"}) {
+    host.dir.write(std::string(folder) + "/panel.cfg", kUsable);
+  }
+  host.dir.write("aircraft/m/panel.cfg", kUsable);
+  auto scan_with = [](unsigned calls) {
+    ClosedXFolders closed(calls);
+    Lines said;
+    find_panels(
+        closed, "aircraft", "x", [&](std::string entry) { said.push_back(entry); },
+        [&](const std::string& folder, const std::string& reason) { said.push_back(folder + ": " + reason); });
+    return said;
+  };
+  const std::string closed = ": " + fs().describe(ClosedXFolders::kClosed);
+  const Lines expected = {native_path("  aircraft/a"),      native_path("  aircraft/b/c"),
+                          native_path("aircraft/b/xb") + closed, native_path("  aircraft/m/n/p"),
+                          native_path("aircraft/m/n/xo") + closed, native_path("  aircraft/m"),
+                          native_path("aircraft/m/xq") + closed, native_path("aircraft/xa") + closed,
+                          native_path("  aircraft/z")};
+  EXPECT_EQ(scan_with(1), expected);
+  for (int round = 0; round < 20; ++round) ASSERT_EQ(scan_with(8), expected) << round;
 }
 
 // Each folder that cannot be opened or read is named with the reason, and

@@ -363,6 +363,14 @@ class FileSystem {
   // many rewrites. Where it is false, a hold ends with the file's removal,
   // and each rewrite takes its own.
   virtual bool hold_outlives_file() const { return false; }
+  // How many calls may usefully wait on this file system at once, each from
+  // a thread of its own: calls on different files, and the opening of names
+  // in one open Folder (one open file, and the listing of one Folder, take
+  // one thread at a time). The native file systems say 4 for each core the
+  // process may run on, at least 4 and at most 16, since such a call mostly
+  // waits for the disk; 1, calls from one thread only, is the default, for a
+  // file system that counts or records its calls without a lock.
+  virtual unsigned calls_at_once() const { return 1; }
 
   // The platform's own text for an error code (own_error_text() for this
   // layer's codes).

@@ -6,6 +6,7 @@
 // temporary file is created exclusively and never through a link, and what
 // takes a panel file's place is checked to be the very file written.
 #include <dirent.h>
+#include <sched.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,6 +29,18 @@
 
 namespace sembrix::platform {
 namespace {
+
+// 4 calls for each core this process may run on, at least 4, at most 16.
+unsigned calls_for_cores() {
+  long cores = 0;
+#if defined(__linux__)
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (::sched_getaffinity(0, sizeof usable, &usable) == 0) cores = CPU_COUNT(&usable);
+#endif
+  if (cores <= 0) cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return static_cast<unsigned>(std::min(16L, std::max(4L, 4 * cores)));
+}
 
 // Owns one file descriptor; closes it silently unless released first.
 class Fd {
@@ -876,6 +889,7 @@ class PosixFileSystem final : public FileSystem {
 
   // The hold is on the folder (see lock_folder()).
   bool hold_outlives_file() const override { return true; }
+  unsigned calls_at_once() const override { return calls_for_cores(); }
 
   std::string describe(ErrorCode code) const override {
     if (code < 0) return own_error_text(code);

@@ -15,6 +15,16 @@
 namespace sembrix::platform {
 namespace {
 
+// 4 calls for each core this process may run on, at least 4, at most 16.
+unsigned calls_for_cores() {
+  DWORD_PTR process = 0, system = 0;
+  unsigned cores = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) {
+    for (; process != 0; process &= process - 1) ++cores;
+  }
+  return std::min(16u, std::max(4u, 4 * cores));
+}
+
 using win32::narrow;
 using win32::widen;
 
@@ -721,6 +731,7 @@ class Win32FileSystem final : public FileSystem {
     }
   }
 
+  unsigned calls_at_once() const override { return calls_for_cores(); }
   std::string describe(ErrorCode code) const override {
     if (code < 0) return own_error_text(code);
     wchar_t* text = nullptr;
