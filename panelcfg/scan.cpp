@@ -326,9 +326,11 @@ class OverlappedScan {
   OverlappedScan(FileSystem& fs, const PanelProbe& probe, unsigned workers)
       : fs_(fs), probe_(probe), ahead_limit_(8 * static_cast<std::size_t>(workers)) {
     threads_.reserve(workers);
+    // A thread refused (std::system_error) or its state not allocated
+    // (std::bad_alloc): the scan goes on with the workers started.
     try {
       for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
     }
   }
   unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
@@ -449,8 +451,11 @@ class OverlappedScan {
       lock.unlock();
       notify(woken);
       lock.lock();
-      done_.wait(lock, [&] { return (node = parent.children[child].load(std::memory_order_relaxed)) != nullptr; });
+      done_.wait(lock, [&] {
+        return (node = parent.children[child].load(std::memory_order_relaxed)) != nullptr || failed_ != nullptr;
+      });
       awaited_parent_ = nullptr;
+      if (node == nullptr) std::rethrow_exception(failed_);
     }
     if (ahead_.fetch_sub(1) == ahead_limit_) {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -493,7 +498,25 @@ class OverlappedScan {
     return taken;
   }
 
+  // A worker's own bookkeeping may fail too (memory, with a limit on it):
+  // the first such failure stops every worker, and the walk throws it where
+  // it waits, so that it ends the scan as a failure of the calling thread
+  // would, never the process.
   void work() {
+    try {
+      take_and_read();
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failed_) failed_ = std::current_exception();
+        stop_ = true;
+      }
+      changed_.notify_all();
+      done_.notify_all();
+    }
+  }
+
+  void take_and_read() {
     Node* node = nullptr;
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     for (;;) {
@@ -588,6 +611,7 @@ class OverlappedScan {
   std::atomic<std::size_t> ahead_{0};  // folders taken by a worker that the walk has not reached
   std::size_t idle_ = 0;               // workers waiting for a folder they may take
   bool stop_ = false;
+  std::exception_ptr failed_;  // what a worker's bookkeeping threw
   // Stands for no folder; its one subfolder is the root. The destructor
   // stops the workers before the tree goes.
   Node top_;
