@@ -690,7 +690,11 @@ class Win32FileSystem final : public FileSystem {
         // A folder at the name is denied at once and for good: no run holds it.
         const DWORD attributes = attributes_of(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return error;
-        if (!pause_or_give_up()) return kHeldByOther;
+        // Still refused when the wait is over: a file that another run
+        // deleted stands only until that run has closed it, so a refusal
+        // that lasts the whole wait is the system's own (an access list, as
+        // in Program Files), and its reason is told, not a run's hold.
+        if (!pause_or_give_up()) return error == ERROR_ACCESS_DENIED ? error : kHeldByOther;
         continue;
       }
       FileId info;
