@@ -288,8 +288,10 @@ class FileSystem {
   // its owner has write permission (a file that Windows would call
   // read-only is refused everywhere alike) and the system grants the
   // program's real user write access to it, whoever owns it or its folder.
-  // kReadOnly when not; the platform's code when the file cannot be looked
-  // at.
+  // kReadOnly when not (on Windows, where the refusal comes from the file's
+  // access list and not from its read-only attribute, the system's "access
+  // denied", which the front ends explain); the platform's code when the
+  // file cannot be looked at.
   virtual ErrorCode may_write(const std::string& path) = 0;
 
   // Refuses a read-only file (no write permission for its owner).

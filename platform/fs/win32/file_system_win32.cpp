@@ -567,7 +567,10 @@ class Win32FileSystem final : public FileSystem {
     Handle handle(open_path(path, FILE_WRITE_DATA, OPEN_EXISTING));
     if (handle.valid()) return 0;
     const ErrorCode error = last_error();
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return kReadOnly;
+    // The read-only attribute was looked at above: a refusal of a file
+    // without it comes from its access list (as in Program Files), and is
+    // told as the system's reason, which the front ends explain.
+    if (error == ERROR_WRITE_PROTECT) return kReadOnly;
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return 0;
     return error;
   }
