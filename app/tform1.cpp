@@ -332,8 +332,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), scope);
       // One window of the title went: the mark stays where another, the
       // panel's own, still stands in the file.
-      const bool still_installed =
-          outcome.replaced() && panelcfg::check_panel_below(fs_, folder, wintitle).installed;
+      const bool still_installed = outcome.replaced() && outcome.title_left;
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled)
         text[0] = still_installed ? '#' : ' ';
     } else {

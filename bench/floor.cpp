@@ -123,8 +123,11 @@ bool read_head(const std::string& path, char* head) {
   return ok;
 }
 
-// Depth first, one folder open at a time per level.
-void walk(const std::string& folder, char* head, std::size_t& files) {
+// Reads one folder as the scan does: every panel file's head is read (and
+// counted in `files`), and each subfolder handed to `subfolder` as it comes,
+// while the folder is still open.
+template <class Files, class Subfolder>
+void read_folder(const std::string& folder, char* head, Files& files, Subfolder subfolder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -133,12 +136,17 @@ void walk(const std::string& folder, char* head, std::size_t& files) {
     std::string path = folder + '/' + name;
     const unsigned char type = entry_type(*entry, path);
     if (type == DT_DIR) {
-      walk(path, head, files);
+      subfolder(std::move(path));
     } else if (type == DT_REG && ::strcasecmp(name, "panel.cfg") == 0) {
       if (read_head(path, head)) ++files;
     }
   }
   ::closedir(dir);
+}
+
+// Depth first, one folder open at a time per level.
+void walk(const std::string& folder, char* head, std::size_t& files) {
+  read_folder(folder, head, files, [&](std::string path) { walk(path, head, files); });
 }
 
 // The folders still to read, shared by the walk's threads. The walk is over
@@ -184,20 +192,7 @@ std::size_t parallel_walk(const std::string& root, unsigned threads) {
     std::string folder;
     std::vector<std::string> found;
     while (queue.take(folder)) {
-      if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-          const char* name = entry->d_name;
-          if (name[0] == '.') continue;
-          std::string path = folder + '/' + name;
-          const unsigned char type = entry_type(*entry, path);
-          if (type == DT_DIR) {
-            found.push_back(std::move(path));
-          } else if (type == DT_REG && ::strcasecmp(name, "panel.cfg") == 0) {
-            if (read_head(path, head)) ++files;
-          }
-        }
-        ::closedir(dir);
-      }
+      read_folder(folder, head, files, [&](std::string path) { found.push_back(std::move(path)); });
       queue.done(found);
     }
   };

@@ -323,8 +323,7 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
   }
   if (inv.dry_run) previewed.insert(folder);
   // A removal takes out one window of the title; the panel's own may stand.
-  const bool installed =
-      install || (!inv.dry_run && pc::check_panel_below(fs, folder, title, {}, false, add_on_roots).installed);
+  const bool installed = install || (!inv.dry_run && outcome.title_left);
   // Written all the same where the host may not show it, or where another
   // window has the window's ident; the report says so.
   std::vector<std::string> notices;

@@ -324,7 +324,9 @@ TEST(LongLines, AreJudgedUtf8OrNotAsAWhole) {
     EXPECT_EQ(check_panel(fs(), host.panel(), title).installed, e.found) << e.what;
     EXPECT_EQ(remove_window(fs(), host.panel(), title, {host.temp()}).status,
               e.found ? RewriteStatus::Replaced : RewriteStatus::NotInstalled) << e.what;
-    if (!e.found) EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"), before)) << e.what;
+    if (!e.found) {
+      EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"), before)) << e.what;
+    }
   }
 
   // A byte file takes a new title in UTF-8 where it holds UTF-8 text, else

@@ -398,7 +398,7 @@ RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostre
     plan.counted.clear();
     UnifiedDiff unified(plan, printing ? &diff : nullptr);
     DiffOutput out(unified, panel);
-    RewriteFiles files{in_folder, error, panel, out, name, {}, -1, -1, {}};
+    RewriteFiles files{in_folder, error, panel, out, name, {}, -1, -1, {}, false};
     const RewriteStatus status = produce(files);
     if (has_unread_text) has_unread_text = pass_unread_text(in_folder, error, name, out);
     out.finish();

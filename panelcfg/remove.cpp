@@ -16,6 +16,7 @@ namespace {
 struct Found {
   std::optional<WindowAt> match;
   std::optional<WindowAt> own;
+  std::size_t entries = 0;  // of the title
 };
 
 Found find_entry(RewriteFiles& files, TitleRule& rule, const RemoveScope& scope) {
@@ -26,6 +27,7 @@ Found find_entry(RewriteFiles& files, TitleRule& rule, const RemoveScope& scope)
   const TitleWindows windows = find_title_windows(reader, rule, true);
   reader.close();
   Found found;
+  found.entries = windows.entries;
   if (windows.installed) {
     found.match = windows.installed;
   } else if (scope.force) {
@@ -57,6 +59,7 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
       return RewriteStatus::NotInstalled;
     }
     const int removed = match->number;
+    files.title_left = found.entries > 1;
     auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
 
     enum class State { Outside, InTitles, Skipping } state = State::Outside;

@@ -293,7 +293,7 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
   temp.create(options.temp_path, panel.encoding(), &read_as);
 
   TempFileOutput out(temp, panel, options.temp_path, read_as);
-  RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1, {}};
+  RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1, {}, false};
   const RewriteStatus status = produce(files);
   // The panel file is no longer open anywhere (on Windows an open file
   // cannot be replaced).
@@ -316,6 +316,7 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
   if (outcome.replaced()) {
     outcome.window_number = files.window_number;
     outcome.first_gap = files.first_gap;
+    outcome.title_left = files.title_left;
   }
   return outcome;
 }

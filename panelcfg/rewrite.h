@@ -165,6 +165,9 @@ struct RewriteOutcome {
   // carries, whatever sections it holds (-1 when there is none).
   int window_number = -1;
   int first_gap = -1;
+  // Remove, replaced: another window entry of the title still stands in the
+  // file (the panel's own, where the one removed was installed).
+  bool title_left = false;
   // A file error: the code of the call that failed, so that a caller can
   // tell what the user may do about it (0 where no one call is to blame).
   ErrorCode code = 0;
@@ -291,6 +294,8 @@ struct RewriteFiles {
   int first_gap = -1;
   // A refusal's own text, where the status's (refusal_text) says too little.
   std::string reason;
+  // Remove: another window entry of the title stands beside the one removed.
+  bool title_left = false;
 };
 
 // Opens `reader` for a reading of the panel file ahead of the rewrite's own:

@@ -456,7 +456,7 @@ Written line_by_line(const std::string& path, const Producer& produce) {
   LineReader panel(native(), error);
   panel.open(path);
   LineByLineOutput out(panel);
-  RewriteFiles files{native(), error, panel, out, path, {}, -1, -1, {}};
+  RewriteFiles files{native(), error, panel, out, path, {}, -1, -1, {}, false};
   const RewriteStatus status = produce(files);
   EXPECT_EQ(error.take(), 0);
   return {status, out.bytes};

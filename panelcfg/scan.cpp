@@ -141,6 +141,7 @@ TitleWindows find_title_windows(LineReader& reader, TitleRule& rule, bool read_s
     }
     if (!rule.is_title_entry(key)) continue;
     const int number = *entry_number(key);
+    ++found.entries;
     if (!found.first) found.first = WindowAt{index - 1, number};
     if (!entry_of[number]) {
       entry_of[number] = index - 1;
