@@ -105,8 +105,22 @@ class QtDriver final : public WindowDriver {
   bool fixed_pitch(toolkit::Control& control) override { return QFontInfo(widget_of(control)->font()).fixedPitch(); }
   bool has_focus(toolkit::Control& control) override { return widget_of(control)->hasFocus(); }
   bool shown(toolkit::Form& form) override { return widget_of(form)->isVisible(); }
+  void press_progress_cancel() override {
+    if (QPushButton* cancel = progress_cancel()) QTest::mouseClick(cancel, Qt::LeftButton);
+  }
+  std::optional<bool> progress_cancel_enabled() override {
+    QPushButton* cancel = progress_cancel();
+    if (!cancel) return std::nullopt;
+    return cancel->isEnabled();
+  }
 
  private:
+  static QPushButton* progress_cancel() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == "ProgressDialog" && window->isVisible())
+        return window->findChild<QPushButton*>("cancel");
+    return nullptr;
+  }
   static QPoint row_point(QListWidget* list, int row) {
     if (QListWidgetItem* item = row >= 0 ? list->item(row) : nullptr) return list->visualItemRect(item).center();
     const QRect area = list->viewport()->rect();

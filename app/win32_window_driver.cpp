@@ -209,8 +209,26 @@ class Win32Driver final : public WindowDriver {
   }
   bool has_focus(toolkit::Control& control) override { return GetFocus() == window_of(control); }
   bool shown(toolkit::Form& form) override { return IsWindowVisible(window_of(form)) != FALSE; }
+  void press_progress_cancel() override {
+    HWND cancel = progress_cancel();
+    if (!cancel) return;
+    RECT r{};
+    GetClientRect(cancel, &r);
+    const LPARAM centre = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    post(cancel, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    post(cancel, WM_LBUTTONUP, 0, centre);
+  }
+  std::optional<bool> progress_cancel_enabled() override {
+    HWND cancel = progress_cancel();
+    if (!cancel) return std::nullopt;
+    return IsWindowEnabled(cancel) != FALSE;
+  }
 
  private:
+  static HWND progress_cancel() {
+    HWND dialog = FindWindowW(L"SembrixProgress", nullptr);
+    return dialog ? FindWindowExW(dialog, nullptr, L"Button", L"Cancel") : nullptr;
+  }
   static HFONT font_of(toolkit::Control& control) {
     return reinterpret_cast<HFONT>(SendMessageW(window_of(control), WM_GETFONT, 0, 0));
   }

@@ -66,6 +66,12 @@ class WindowDriver {
   // Whether the form stands on the screen: shown, and not closed.
   virtual bool shown(toolkit::Form& form) = 0;
 
+  // The progress dialog of the long work under way: a mouse click on its
+  // Cancel, and whether Cancel takes a click (none while no dialog with a
+  // Cancel is open).
+  virtual void press_progress_cancel() = 0;
+  virtual std::optional<bool> progress_cancel_enabled() = 0;
+
   // Message boxes are recorded and confirmed as they come up; a question
   // is answered Yes while `answer_yes` is set, else No. A file-open
   // dialog gets the next answer: a file name to confirm, or none to cancel;

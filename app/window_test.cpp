@@ -1175,5 +1175,28 @@ TEST_F(StartFolderTest, InAHostTheWindowAsksNothingAndKeepsItsCaption) {
   EXPECT_EQ(list().count(), 3);
 }
 
+// --- Long work's progress dialog ------------------------------------------------
+
+// The first press of Cancel cancels the work; Cancel then shows disabled,
+// since a second press would do nothing, while the work ends its step.
+TEST_F(SharedWindowTest, CancelPressedOnceCancelsTheWorkAndTakesNoSecondPress) {
+  toolkit::ScreenOptions screen = toolkit::four_by_three_screen(800);
+  screen.progress_delay_ms = 0;  // the dialog opens at the first report
+  open_on(screen);
+  auto work = app->begin_work({10, true});
+  work->report("3 of 10 panels", 3);
+  ASSERT_EQ(driver->progress_cancel_enabled(), std::optional<bool>(true));
+  EXPECT_FALSE(work->cancelled());
+  driver->press_progress_cancel();
+  EXPECT_TRUE(work->cancelled());
+  EXPECT_EQ(driver->progress_cancel_enabled(), std::optional<bool>(false));
+  driver->press_progress_cancel();
+  work->report("4 of 10 panels", 4);
+  EXPECT_TRUE(work->cancelled());
+  EXPECT_EQ(driver->progress_cancel_enabled(), std::optional<bool>(false));
+  work.reset();
+  EXPECT_EQ(driver->progress_cancel_enabled(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace sembrix::app
