@@ -14,7 +14,7 @@
 
 #include "app/sembrix_icon.h"
 #include "app/tform1.h"
-#include "app/window_driver.h"
+#include "app/testing/window_driver.h"
 #include "platform/editor/testing/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/toolkit/win32/win32_toolkit.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/tform1.h"
-#include "app/window_driver.h"
+#include "app/testing/window_driver.h"
 #include "app/window_test_host.h"
 #include "panelcfg/file_names.h"
 #include "panelcfg/names.h"

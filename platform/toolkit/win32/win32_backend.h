@@ -5,7 +5,7 @@
 // and turn each system message into one call of the core.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <chrono>
 #include <memory>

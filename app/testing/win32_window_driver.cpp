@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/window_driver.h"
+#include "app/testing/window_driver.h"
 #include "platform/toolkit/win32/win32_toolkit.h"
 
 namespace sembrix::app::testing {

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/window_driver.h"
+#include "app/testing/window_driver.h"
 #include "platform/toolkit/qt/qt_toolkit.h"
 
 namespace sembrix::app::testing {
