@@ -63,12 +63,13 @@ class QtDriver final : public WindowDriver {
       case Key::Backspace: k = Qt::Key_Backspace; break;
       case Key::Tab: k = Qt::Key_Tab; break;
       case Key::Enter: k = Qt::Key_Return; break;
+      case Key::KeypadEnter: k = Qt::Key_Enter; break;
       case Key::Space: k = Qt::Key_Space; break;
       case Key::A: k = Qt::Key_A; break;
     }
     QWidget* widget = widget_of(control);
     widget->setFocus();
-    QTest::keyClick(widget, k, qt_modifiers(modifiers));
+    QTest::keyClick(widget, k, qt_modifiers(modifiers) | (key == Key::KeypadEnter ? Qt::KeypadModifier : Qt::NoModifier));
   }
   void type(toolkit::EditBox& box, const std::string& text) override {
     QTest::keyClicks(widget_of(box), QString::fromStdString(text));
@@ -85,6 +86,7 @@ class QtDriver final : public WindowDriver {
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
     return {};
   }
+  std::string tooltip(toolkit::Control& control) override { return widget_of(control)->toolTip().toStdString(); }
   Size client_size(toolkit::Form& form) override {
     const QSize size = widget_of(form)->size();
     return {size.width(), size.height()};
