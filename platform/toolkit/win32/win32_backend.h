@@ -20,22 +20,8 @@
 
 namespace sembrix::win32 {
 
-using toolkit::ApplicationCore;
-using toolkit::Bounds;
-using toolkit::ChangeOrigin;
-using toolkit::ControlBase;
-using toolkit::ControlSpec;
-using toolkit::ControlState;
-using toolkit::CoreForm;
-using toolkit::Extent;
-using toolkit::FontSpec;
-using toolkit::FormCore;
-using toolkit::FormSpec;
-using toolkit::Handler;
-using toolkit::HandlerRunner;
-using toolkit::ListCursor;
-using toolkit::Position;
-using toolkit::WorkProgress;
+// The parts speak the core's language throughout.
+using namespace sembrix::toolkit;
 
 inline constexpr wchar_t kFormClass[] = L"SembrixForm";
 inline constexpr wchar_t kProgressClass[] = L"SembrixProgress";
