@@ -143,6 +143,19 @@ int ControlBase<Interface, State>::font_points() const {
   return state_.own_points ? *state_.own_points : core_.points();
 }
 
+// One more in a count for as long as the object lives: the program's
+// changes under way, long work under way.
+class CountedScope {
+ public:
+  explicit CountedScope(int& count) : count_(count) { ++count_; }
+  ~CountedScope() { --count_; }
+  CountedScope(const CountedScope&) = delete;
+  CountedScope& operator=(const CountedScope&) = delete;
+
+ private:
+  int& count_;
+};
+
 // The size of a label that shows a text of the extent `text`, from its size
 // `now`: a label that widens to fit its text keeps its left edge and takes
 // the text's width (at least 1), and the text's height where the layout
@@ -171,15 +184,9 @@ ButtonKeyAction button_key(ButtonKey key, bool repeat, bool enabled);
 // control's event runs for the user's changes alone.
 class ChangeOrigin {
  public:
-  class ProgramChange {
+  class ProgramChange : CountedScope {
    public:
-    explicit ProgramChange(ChangeOrigin& origin) : origin_(origin) { ++origin_.program_; }
-    ~ProgramChange() { --origin_.program_; }
-    ProgramChange(const ProgramChange&) = delete;
-    ProgramChange& operator=(const ProgramChange&) = delete;
-
-   private:
-    ChangeOrigin& origin_;
+    explicit ProgramChange(ChangeOrigin& origin) : CountedScope(origin.program_) {}
   };
   bool users() const { return program_ == 0; }
 
@@ -265,15 +272,9 @@ class HandlerRunner {
   void forget(const void* owner);
 
   // Long work under way for as long as the object lives.
-  class Working {
+  class Working : CountedScope {
    public:
-    explicit Working(HandlerRunner& runner) : runner_(runner) { ++runner_.working_; }
-    ~Working() { --runner_.working_; }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-
-   private:
-    HandlerRunner& runner_;
+    explicit Working(HandlerRunner& runner) : CountedScope(runner.working_) {}
   };
 
  private:
