@@ -8,6 +8,7 @@
 #include "panelcfg/preview.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan.h"
+#include "panelcfg/text_encodings.h"
 
 namespace sembrix::panelcfg {
 namespace {

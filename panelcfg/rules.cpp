@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "panelcfg/utf16.h"
+#include "panelcfg/text_encodings.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "panelcfg/text_encodings.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

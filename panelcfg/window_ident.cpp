@@ -7,7 +7,7 @@
 #include "panelcfg/panel_file.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/text_file.h"
-#include "panelcfg/utf16.h"
+#include "panelcfg/text_encodings.h"
 
 namespace sembrix::panelcfg {
 namespace {
