@@ -160,6 +160,19 @@ inline constexpr char kPathSeparator = '/';
 #endif
 inline constexpr const char* kPathSeparators = "/\\";
 inline bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+// A path that begins with a drive, "C:" with or without its root: how a
+// Windows path names where it starts. A POSIX folder path has none.
+inline bool begins_with_drive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+// A full path on this platform, not one that leads from the current
+// folder: it begins with a separator or, on Windows, with a drive.
+inline bool is_full_path(const std::string& path) {
+  if (!path.empty() && is_path_separator(path[0])) return true;
+#if defined(_WIN32)
+  return begins_with_drive(path);
+#else
+  return false;
+#endif
+}
 // The path with each "/" and "\\" turned into this platform's separator.
 inline std::string with_native_separators(std::string path) {
   for (char& c : path)
