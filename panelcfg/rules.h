@@ -1,6 +1,7 @@
 // How panel configuration lines are recognised: the line key, the window
 // titles header, window entries and window section headers, and window
-// numbers in their two-digit form.
+// numbers in their two-digit form; and the window lines the engine writes,
+// each beside the reader that reads it back.
 #pragma once
 
 #include <optional>
