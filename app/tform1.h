@@ -59,9 +59,13 @@ class TForm1 {
   // The host's own scan roots, then its add-on roots, read afresh from its
   // settings (kept in host_).
   std::vector<std::string> ScanRoots();
-  // True when the file has a usable window titles section; `installed`
-  // tells whether it holds an entry of the title in force.
-  bool CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed);
+  // Empties the list and its entries.
+  void ClearList();
+  // The panel files that Modify changes for the selected entries, each once
+  // (panelcfg::panel_changes).
+  std::vector<panelcfg::PanelChange> SelectedChanges() const;
+  // Gives every entry whose panel file is `panel_folder`'s the mark.
+  void ShowMark(const std::string& panel_folder, bool installed);
   panelcfg::RewriteOutcome InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
   // The scope says which window of the title goes (RemoveScope).
   panelcfg::RewriteOutcome RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
@@ -96,6 +100,9 @@ class TForm1 {
   std::string wintitle;
   // The window definition file; empty means none.
   std::string winfile;
+  // The list's entries, one for each of its lines, in their order: the
+  // lines are their text (panelcfg::list_entry_text).
+  std::vector<panelcfg::ListEntry> entries_;
   panelcfg::HostFolders host_;  // the host and its add-on roots, as the last scan read them
   std::string host_winfile_;  // the window file found in the host, read without following a link
   // The title as the window definition file holds it, and the text the

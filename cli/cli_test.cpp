@@ -857,6 +857,25 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
   EXPECT_GT(r.err.size(), std::string("sembrix-cli: window file missing.cfg: (see sembrix-cli --help)\n").size());
 }
 
+// "installed FOLDER (N1; N2)" lines of a real run, as a dry run tells their
+// notices: "notice FOLDER: N1", "notice FOLDER: N2".
+std::string notices_as_a_dry_run_tells_them(const std::string& real_out) {
+  std::string told;
+  std::istringstream lines(real_out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t space = line.find(' '), open = line.find(" (");
+    if (open == std::string::npos || line.back() != ')') continue;
+    const std::string folder = line.substr(space + 1, open - space - 1);
+    const std::string notices = line.substr(open + 2, line.size() - open - 3);
+    for (std::size_t at = 0; at <= notices.size();) {
+      const std::size_t end = std::min(notices.find("; ", at), notices.size());
+      told += "notice " + folder + ": " + notices.substr(at, end - at) + "\n";
+      at = end + 2;
+    }
+  }
+  return told;
+}
+
 // A dry run writes nothing, and its output is a patch: applied by patch to a
 // copy of each panel file (the project's own, and the real ones when
 // SEMBRIX_CORPUS_DIR names them; with CR LF and with LF ends), it gives exactly the
@@ -940,7 +959,6 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
       dry_args.insert(dry_args.begin() + 1, "--dry-run");
       const CliResult dry = run(dry_args);
       EXPECT_EQ(dry.code, 0) << dry.err;
-      EXPECT_EQ(dry.err, "");
       EXPECT_EQ(dry.out.rfind("# ", 0) == 0, pt::is_utf16_file(original)) << dry.out.substr(0, 80);
       EXPECT_EQ(read(file), original);
       EXPECT_FALSE(host_.exists("tivak.tmp"));
@@ -956,6 +974,8 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
       const CliResult real = run(args);
       EXPECT_EQ(real.code, 0) << real.err;
       EXPECT_EQ(copy.read(file), pt::text_of_file(read(folder + "/panel.cfg")));
+      // The dry run tells on standard error what the real run notices.
+      EXPECT_EQ(dry.err, notices_as_a_dry_run_tells_them(real.out));
       ASSERT_EQ(std::remove((folder + "/panel.cfg").c_str()), 0);
     }
   }

@@ -26,15 +26,29 @@ void Report::entry(const std::string& folder, const char* installed, const char*
   entries_.push_back(json + "}");
 }
 
-void Report::listed(const std::string& folder, bool installed) {
-  if (format_ == Format::Json) return entry(folder, installed ? "true" : "false", nullptr, "");
-  out_ << (installed ? "# " : "  ") << shown_name(folder) << '\n';
+void Report::listed(const panelcfg::ListEntry& listed) {
+  if (format_ != Format::Json) {
+    out_ << shown_name(panelcfg::list_entry_text(listed)) << '\n';
+    return;
+  }
+  entry(listed.folder, listed.installed ? "true" : "false", nullptr, "");
+  if (!listed.alias) return;
+  // {"folder":...,"installed":...,"alias":{"target":...,"reason":...}}
+  std::string& json = entries_.back();
+  json.pop_back();
+  json += ",\"alias\":{\"target\":" +
+          (listed.alias_target.empty() ? std::string("null") : json_string(shown_name(listed.alias_target))) +
+          ",\"reason\":" + (listed.alias_reason.empty() ? std::string("null") : json_string(shown_name(listed.alias_reason))) +
+          "}}";
 }
 
 void Report::changed(const std::string& folder, bool install, bool installed, const std::vector<std::string>& notices) {
   if (format_ == Format::Json)
     return entry(folder, installed ? "true" : "false", install ? "installed" : "removed", "", notices);
-  if (dry_run_) return;
+  if (dry_run_) {
+    for (const std::string& notice : notices) err_ << "notice " << shown_name(folder) << ": " << shown_name(notice) << '\n';
+    return;
+  }
   out_ << (install ? "installed " : "removed ") << shown_name(folder);
   for (std::size_t i = 0; i < notices.size(); ++i) out_ << (i ? "; " : " (") << shown_name(notices[i]);
   if (!notices.empty()) out_ << ')';
