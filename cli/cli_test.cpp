@@ -130,6 +130,83 @@ class CliTest : public ::testing::Test {
   CurrentFolder here_{host_.path()};
 };
 
+// Aircraft that use another's panel: listed with it and its mark; it is
+// changed once, however many of them are named or listed, and never the
+// aliasing files; one whose panel cannot be used is never written.
+TEST_F(CliTest, AliasPanelsChangeThePanelTheyUseOnce) {
+  const std::string alias_to_bravo = "[fltsim]\r\nalias=bravo\r\n";
+  host_.write("aircraft/cub/panel.cfg", alias_to_bravo);
+  host_.write("aircraft/j3/panel.cfg", "[FLTSIM]\r\nAlias = BRAVO\r\n");
+  host_.write("aircraft/chain/panel.cfg", "[fltsim]\r\nalias=cub\r\n");
+  host_.write("aircraft/lost/panel.cfg", "[fltsim]\r\nalias=gone\\panel\r\n");
+  const std::string bravo = native_path("aircraft/bravo");
+  const std::string shared = " (shared with " + native_path("aircraft/cub") + ", " + native_path("aircraft/j3") + ")";
+  // The alias as written, printed: a backslash is doubled where it
+  // separates no folders.
+  const bool windows = platform::kPathSeparator == '\\';
+  const std::string gone = windows ? "gone\\panel" : "gone\\\\panel";
+  const std::string gone_json = windows ? "gone\\\\panel" : "gone\\\\\\\\panel";
+  const std::string chain_reason = native_path("aircraft/cub") + " is an alias in turn, which the host does not follow";
+
+  const CliResult listed = run({"list"});
+  EXPECT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(lines(listed.out), (std::vector<std::string>{
+                                   "# " + native_path("aircraft/alpha"),
+                                   "  " + native_path("aircraft/bravo/old"),
+                                   "  " + bravo,
+                                   "  " + native_path("aircraft/chain") + " -> (" + chain_reason + ")",
+                                   "  " + native_path("aircraft/cub") + " -> " + bravo,
+                                   "  " + native_path("aircraft/j3") + " -> " + bravo,
+                                   "  " + native_path("aircraft/lost") + " -> (no panel file at " + gone + ")",
+                               }));
+  // A folder as a JSON string holds it (a backslash escaped).
+  auto in_json = [](const char* folder) {
+    std::string escaped;
+    for (const char c : native_path(folder)) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+  };
+  const std::string json = run({"list", "--json"}).out;
+  EXPECT_NE(json.find("{\"folder\":\"" + in_json("aircraft/cub") + "\",\"installed\":false,\"alias\":{\"target\":\"" +
+                      in_json("aircraft/bravo") + "\",\"reason\":null}}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"folder\":\"" + in_json("aircraft/lost") + "\",\"installed\":false,\"alias\":{\"target\":null,"
+                      "\"reason\":\"no panel file at " + gone_json + "\"}}"),
+            std::string::npos)
+      << json;
+
+  // Named: the aliases and their target give one change.
+  const CliResult named = run({"install", "aircraft/cub", "aircraft/j3/", "aircraft/bravo"});
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_EQ(named.out, "installed " + bravo + shared + "\n");
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kInstalled);
+  EXPECT_EQ(read("aircraft/cub/panel.cfg"), alias_to_bravo);
+  EXPECT_EQ(lines(run({"list"}).out)[4], "# " + native_path("aircraft/cub") + " -> " + bravo);
+
+  // --all: the panel once; an alias whose panel cannot be used passed by.
+  const CliResult removed = run({"remove", "--all"});
+  EXPECT_EQ(removed.code, 0) << removed.err;
+  EXPECT_EQ(removed.out, "removed " + native_path("aircraft/alpha") + "\nremoved " + bravo + shared + "\n");
+  const CliResult installed = run({"install", "--all"});
+  EXPECT_EQ(installed.code, 0) << installed.err;
+  EXPECT_EQ(lines(installed.out), (std::vector<std::string>{
+                                      "installed " + native_path("aircraft/alpha"),
+                                      "installed " + native_path("aircraft/bravo/old"),
+                                      "installed " + bravo + shared,
+                                      "skipped " + native_path("aircraft/chain") + ": " + chain_reason,
+                                      "skipped " + native_path("aircraft/lost") + ": no panel file at " + gone,
+                                  }));
+
+  // Named, one that cannot be used fails and nothing is written.
+  const CliResult lost = run({"remove", "aircraft/lost", "aircraft/chain"});
+  EXPECT_EQ(lost.code, 1);
+  EXPECT_EQ(lost.out, "");
+  EXPECT_EQ(lost.err, "sembrix-cli: " + native_path("aircraft/lost") + ": no panel file at " + gone + "\nsembrix-cli: " +
+                          native_path("aircraft/chain") + ": " + chain_reason + "\n");
+  EXPECT_EQ(read("aircraft/lost/panel.cfg"), "[fltsim]\r\nalias=gone\\panel\r\n");
+  EXPECT_EQ(read("aircraft/chain/panel.cfg"), "[fltsim]\r\nalias=cub\r\n");
+}
+
 TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
   struct Case {
     const char* what;
