@@ -447,6 +447,58 @@ TEST_F(SharedWindowTest, ListsTheAddOnAircraftAfterTheHostsOwnAndNamesASharedIde
   EXPECT_NE(sembrix::testing::read_file(cub + "/panel.cfg").find("window02=Fuel Planner"), std::string::npos);
 }
 
+// Aircraft that use another's panel are listed with it and its mark; Modify
+// changes that panel once for all the entries that use it, marks them all,
+// and names them. One whose panel cannot be used is never written.
+TEST_F(SharedWindowTest, ModifyChangesAPanelThatAliasesShareOnce) {
+  const std::string alias_to_without = "[fltsim]\r\nalias=without\r\n";
+  host.write("aircraft/cub/panel.cfg", alias_to_without);
+  host.write("aircraft/j3/panel.cfg", alias_to_without);
+  host.write("aircraft/lost/panel.cfg", "[fltsim]\r\nalias=gone\\panel\r\n");
+  open();
+  const std::string uses_without = " -> " + folder("without");
+  ASSERT_EQ(list().count(), 6);
+  EXPECT_EQ(driver->shown_item(list(), 0), "  " + folder("cub") + uses_without);
+  EXPECT_EQ(driver->shown_item(list(), 1), "  " + folder("j3") + uses_without);
+  EXPECT_EQ(driver->shown_item(list(), 2), "  " + folder("lost") + " -> (no panel file at gone\\panel)");
+  EXPECT_EQ(entry("without"), "  " + folder("without"));
+
+  driver->click_row(list(), 0);
+  driver->click_row(list(), 1, kControl);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(driver->shown_item(list(), 0), "# " + folder("cub") + uses_without);
+  EXPECT_EQ(driver->shown_item(list(), 1), "# " + folder("j3") + uses_without);
+  EXPECT_EQ(entry("without"), "# " + folder("without"));
+  EXPECT_EQ(selected_rows(), 0);
+  const std::string panel = host.read("aircraft/without/panel.cfg");
+  EXPECT_EQ(panel.find("=Fuel Planner"), panel.rfind("=Fuel Planner"));
+  EXPECT_NE(panel.find("window01=Fuel Planner"), std::string::npos) << panel;
+  EXPECT_EQ(host.read("aircraft/cub/panel.cfg"), alias_to_without);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file is used by other aircraft too; it was changed once for them all:\n\n" + folder("without") +
+                " (shared with " + folder("cub") + ", " + folder("j3") + ")");
+
+  // Removed through one alias and the panel's own entry: once, all unmarked.
+  driver->boxes.clear();
+  driver->click_row(list(), 1);
+  driver->click_row(list(), row("without"), kControl);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(driver->shown_item(list(), 0), "  " + folder("cub") + uses_without);
+  EXPECT_EQ(entry("without"), "  " + folder("without"));
+  EXPECT_EQ(host.read("aircraft/without/panel.cfg"), std::string(kPanelWithout) + "\r\n");
+
+  driver->boxes.clear();
+  driver->click_row(list(), 2);
+  driver->press(*form->modifybtn);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  // A backslash is doubled in a message where it separates no folders.
+  const std::string gone = platform::kPathSeparator == '\\' ? "gone\\panel" : "gone\\\\panel";
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file could not be changed:\n\n" + folder("lost") + ": no panel file at " + gone);
+  EXPECT_EQ(host.read("aircraft/lost/panel.cfg"), "[fltsim]\r\nalias=gone\\panel\r\n");
+}
+
 TEST_F(SharedWindowTest, SaysWhatOfTheHostsSettingsCouldNotBeRead) {
   if (sembrix::testing::kWindows) GTEST_SKIP() << "the window reads the system's own known folders";
   sembrix::testing::Machine m;
