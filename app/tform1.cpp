@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/form_layout.h"
-#include "platform/known_folders/known_folders.h"
 #include "platform/process/current_folder.h"
 #include "platform/toolkit/scaling.h"
 
@@ -97,8 +96,14 @@ std::string no_editor_message() {
 }  // namespace
 
 TForm1::TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
-               std::optional<std::string> host_folder, platform::Elevation& elevation)
-    : host_folder_(std::move(host_folder)), app_(app), fs_(fs), editor_(editor), elevation_(elevation) {
+               std::optional<std::string> host_folder, platform::Elevation& elevation,
+               KnownFoldersOf known_folders)
+    : host_folder_(std::move(host_folder)),
+      app_(app),
+      fs_(fs),
+      editor_(editor),
+      elevation_(elevation),
+      known_folders_(std::move(known_folders)) {
   form_ = app_.create_form(main_form_layout(), handlers(), [this](toolkit::Form& form) { bind_controls(form); });
 }
 
@@ -150,7 +155,7 @@ void TForm1::FormCreate(toolkit::Control&) {
 }
 
 std::vector<std::string> TForm1::ScanRoots() {
-  host_ = panelcfg::read_host_folders(fs_, platform::known_folders("."));
+  host_ = panelcfg::read_host_folders(fs_, known_folders_("."));
   return panelcfg::all_scan_roots(fs_, host_);
 }
 

@@ -2,6 +2,7 @@
 // file in force, and the handlers of the user's commands.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "panelcfg/panelcfg.h"
 #include "platform/editor/editor_launcher.h"
 #include "platform/fs/file_system.h"
+#include "platform/known_folders/known_folders.h"
 #include "platform/process/elevation.h"
 #include "platform/toolkit/toolkit.h"
 
@@ -21,10 +23,14 @@ class TForm1 {
   // returns. `host_folder`, where given, is the host's main folder that the
   // program works in (the command line's argument).
   // `elevation` starts the program again as administrator where the files
-  // are refused for lack of rights.
+  // are refused for lack of rights. `known_folders` gives the Windows
+  // folders the host reads its settings from (the system's own; tests give
+  // folders of their making).
+  using KnownFoldersOf = std::function<platform::KnownFolders(const std::string& host_folder)>;
   TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
          std::optional<std::string> host_folder = std::nullopt,
-         platform::Elevation& elevation = platform::native_elevation());
+         platform::Elevation& elevation = platform::native_elevation(),
+         KnownFoldersOf known_folders = platform::known_folders);
 
   toolkit::Form& form() { return *window_; }
 
@@ -118,6 +124,7 @@ class TForm1 {
   platform::FileSystem& fs_;
   platform::EditorLauncher& editor_;
   platform::Elevation& elevation_;
+  KnownFoldersOf known_folders_;
   // Whether the user was offered to start the program again as
   // administrator: once a run.
   bool offered_restart_ = false;

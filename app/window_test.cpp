@@ -21,6 +21,7 @@
 #include "platform/editor/testing/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/testing/fault_file_system.h"
+#include "platform/process/elevation.h"
 #include "platform/process/testing/recording_elevation.h"
 #include "platform/toolkit/scaling.h"
 #include "tests/support/current_folder.h"
@@ -58,7 +59,8 @@ class SharedWindowTest : public ::testing::Test {
     form.reset();
     app = driver->application(screen);
     form = std::make_unique<TForm1>(*app, fs != nullptr ? *fs : platform::native_file_system(), editor,
-                                    std::move(host_folder));
+                                    std::move(host_folder), platform::native_elevation(),
+                                    known_folders ? known_folders : TForm1::KnownFoldersOf(platform::known_folders));
     driver->show(form->form());
   }
 
@@ -89,6 +91,8 @@ class SharedWindowTest : public ::testing::Test {
   platform::RecordingEditorLauncher editor;
   std::unique_ptr<toolkit::Application> app;
   std::unique_ptr<TForm1> form;
+  // The Windows folders the window's host reads; the system's where empty.
+  TForm1::KnownFoldersOf known_folders;
 };
 
 TEST_F(SharedWindowTest, StartUpTakesTheTitleFromTheWindowFile) {
@@ -418,14 +422,13 @@ TEST_F(SharedWindowTest, FindsTheHostsFilesWhateverTheirCase) {
 
 // Where a panel takes the window under a number the host may not show (after
 // a gap, or past 63), the window says so once, after Modify, for all of them.
-// A host whose settings name add-on folders outside its main folder. The
-// window reads the system's own folders, so on Windows the host's settings
-// would lie elsewhere; on Linux the host lies in a Wine prefix of the test's
-// making.
+// A host whose settings name add-on folders outside its main folder: on
+// Linux in a Wine prefix of the test's making, on Windows in folders the
+// test gives the window in place of the system's.
 TEST_F(SharedWindowTest, ListsTheAddOnAircraftAfterTheHostsOwnAndNamesASharedIdent) {
-  if (sembrix::testing::kWindows) GTEST_SKIP() << "the window reads the system's own known folders";
   sembrix::testing::Machine m;
   const std::string host_folder = "C:/FSX";
+  known_folders = [&m, host_folder](const std::string&) { return m.known(host_folder); };
   m.write(host_folder + "/fsx.exe", "");
   m.write(host_folder + "/tivak.cfg", "//Fuel Planner\r\nident=10010\r\n");
   m.write(host_folder + "/SimObjects/Airplanes/own/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\n");
@@ -500,9 +503,9 @@ TEST_F(SharedWindowTest, ModifyChangesAPanelThatAliasesShareOnce) {
 }
 
 TEST_F(SharedWindowTest, SaysWhatOfTheHostsSettingsCouldNotBeRead) {
-  if (sembrix::testing::kWindows) GTEST_SKIP() << "the window reads the system's own known folders";
   sembrix::testing::Machine m;
   const std::string host_folder = "C:/Prepar3D v5";
+  known_folders = [&m, host_folder](const std::string&) { return m.known(host_folder); };
   m.write(host_folder + "/Prepar3D.exe", "");
   m.write(host_folder + "/aircraft/own/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\n");
   m.write("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Broken/add-on.xml", "\xFF\xFE<");
