@@ -51,8 +51,9 @@ class Report {
   int finish(int status);
 
  private:
+  // `more`: members that follow, each after its ",".
   void entry(const std::string& folder, const char* installed, const char* result, const std::string& reason,
-             const std::vector<std::string>& notices = {});
+             const std::vector<std::string>& notices = {}, const std::string& more = {});
 
   std::ostream& out_;
   std::ostream& err_;
