@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -33,7 +35,8 @@ constexpr const char* kUsageStart =
     "then below the add-on folders that FSX's or Prepar3D's settings name.\n"
     "\n"
     "  list     one line per usable panel file: \"# \" where the window is installed,\n"
-    "           two blanks where not, then the folder\n"
+    "           two blanks where not, then the folder; an alias panel adds \" -> \"\n"
+    "           and the folder of the panel it uses, which install and remove change\n"
     "  install  adds the window to each FOLDER's panel file\n"
     "  remove   takes the window out of each FOLDER's panel file\n"
     "\n"
@@ -220,20 +223,19 @@ int usage_error(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-// The scan's entries; each folder it could not read is told to `report`
-// with the reason ("sembrix-cli: FOLDER: REASON"), and makes `unreadable`
-// true.
-std::vector<std::string> list_entries(platform::FileSystem& fs, const std::vector<std::string>& roots,
-                                      const std::string& title, Report& report, bool& unreadable) {
-  std::vector<std::string> entries;
-  for (const std::string& root : roots) {
-    pc::find_panels(
-        fs, root, title, [&entries](std::string entry) { entries.push_back(std::move(entry)); },
-        [&](const std::string& folder, const std::string& reason) {
-          report.error(folder + ": " + reason);
-          unreadable = true;
-        });
-  }
+// The list's entries; each folder the scan could not read is told to
+// `report` with the reason ("sembrix-cli: FOLDER: REASON"), and makes
+// `unreadable` true.
+std::vector<pc::ListEntry> list_entries(platform::FileSystem& fs, const std::vector<std::string>& roots,
+                                        const pc::HostFolders& host, const std::string& title, Report& report,
+                                        bool& unreadable) {
+  std::vector<pc::ListEntry> entries;
+  pc::list_panels(
+      fs, roots, host.add_on_roots, title, [&entries](pc::ListEntry entry) { entries.push_back(std::move(entry)); },
+      [&](const std::string& folder, const std::string& reason) {
+        report.error(folder + ": " + reason);
+        unreadable = true;
+      });
   return entries;
 }
 
@@ -242,12 +244,14 @@ void say_no_scan_root(Report& report) {
                "\" folder here; run it from the host's main folder");
 }
 
-// The folder checked against the scan root it names.
+// The folder checked against the scan root it names, and that root.
 pc::NamedFolder check_named_folder(platform::FileSystem& fs, const std::vector<std::string>& roots,
-                                   const std::string& folder) {
+                                   const std::string& folder, std::string& root_of_folder) {
   for (const std::string& root : roots) {
     pc::NamedFolder checked = pc::check_named_folder(fs, root, folder);
-    if (checked.below_root) return checked;
+    if (!checked.below_root) continue;
+    root_of_folder = root;
+    return checked;
   }
   return {};
 }
@@ -260,12 +264,6 @@ std::string roots_text(const std::vector<std::string>& roots) {
   return text;
 }
 
-bool entry_installed(const std::string& entry) { return !entry.empty() && entry[0] == '#'; }
-
-std::string entry_folder(const std::string& entry) {
-  return entry.size() > 2 ? entry.substr(2) : std::string();
-}
-
 enum class FolderResult { Changed, Skipped, Failed };
 
 // Installs or removes the window in one folder's panel file where that
@@ -274,12 +272,14 @@ enum class FolderResult { Changed, Skipped, Failed };
 // `folder`, the folder as found on disk. A dry run prints the change as a
 // diff on `out` instead (the report sends its skips to standard error, so
 // that `out` is a patch). A folder that a dry run has already shown changed
-// is skipped, as the real run skips it the second time.
+// is skipped, as the real run skips it the second time. `shared_with` names
+// the alias panels that use this panel file too.
 FolderResult change_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
                            const std::string& folder, bool needs_change, std::ostream& out, Report& report,
                            platform::FileSystem& fs, const platform::Elevation& elevation,
                            pc::RewriteRun& rewrites, std::set<std::string>& previewed,
-                           const std::vector<std::string>& add_on_roots, const std::string& ident) {
+                           const std::vector<std::string>& add_on_roots, const std::string& ident,
+                           const std::vector<std::string>& shared_with) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
   if (!needs_change) {
@@ -302,8 +302,8 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
 
   pc::RewriteOutcome outcome;
   if (inv.dry_run) {
-    outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out)
-                      : pc::preview_remove(fs, path, title, out, scope);
+    outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out, add_on_roots)
+                      : pc::preview_remove(fs, path, title, out, scope, add_on_roots);
   } else {
     outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title, scope);
   }
@@ -328,10 +328,11 @@ FolderResult change_folder(const Invocation& inv, const std::string& title, cons
   // window has the window's ident; the report says so.
   std::vector<std::string> notices;
   if (std::string hidden = pc::hidden_window_notice(outcome); !hidden.empty()) notices.push_back(std::move(hidden));
-  if (install && !inv.dry_run) {
+  if (install) {
     for (std::string& notice : pc::ident_notices(fs, path, ident, outcome.window_number))
       notices.push_back(std::move(notice));
   }
+  if (!shared_with.empty()) notices.push_back(pc::shared_panel_notice(shared_with));
   report.changed(folder, install, installed, notices);
   return FolderResult::Changed;
 }
@@ -398,8 +399,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                    "; no window is marked installed");
     }
     bool unreadable = false;
-    for (const std::string& entry : list_entries(fs, roots, title, report, unreadable))
-      report.listed(entry_folder(entry), entry_installed(entry));
+    for (const pc::ListEntry& entry : list_entries(fs, roots, host, title, report, unreadable)) report.listed(entry);
     return report.finish(unreadable ? kExitFailed : kExitDone);
   }
 
@@ -424,55 +424,87 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   pc::RewriteRun rewrites(fs, options);
   if (!inv.dry_run) rewrites.hold();
 
-  std::vector<std::string> folders = inv.folders;
+  std::vector<pc::ListEntry> entries;
   bool unreadable = false;
   if (inv.all) {
     const bool want_installed = inv.command == Command::Remove;
-    for (const std::string& entry : list_entries(fs, roots, title, report, unreadable)) {
-      if (entry_installed(entry) == want_installed) folders.push_back(entry_folder(entry));
+    for (pc::ListEntry& entry : list_entries(fs, roots, host, title, report, unreadable)) {
+      if (entry.installed == want_installed) entries.push_back(std::move(entry));
     }
   }
 
   // --all with nothing to search has done nothing that was asked, and a
   // folder it could not read may hold a panel it should have changed.
   bool any_failed = (inv.all && roots.empty()) || unreadable;
+  // The folders named, in their order: an entry to change (its place in
+  // `entries`), or a refusal, told in its place.
+  struct Named {
+    std::size_t entry = SIZE_MAX;
+    std::function<void()> refuse;
+  };
+  std::vector<Named> named;
+  for (const std::string& folder : inv.folders) {
+    // Only a folder that the list could show is changed: below a scan
+    // root, reached through no link. It is found whatever its letter
+    // case, as on Windows, and named in the answer as it is on disk.
+    std::string root;
+    const pc::NamedFolder checked = check_named_folder(fs, roots, folder, root);
+    Named item;
+    if (!checked.below_root) {
+      item.refuse = [&report, &roots, folder] { report.refused(folder, "is not below " + roots_text(roots)); };
+    } else if (checked.link) {
+      // A link or no folder on the way down is named where it stands.
+      item.refuse = [&report, checked] { report.refused(checked.failed_at, "is a link; not followed"); };
+    } else if (!checked.failed_at.empty()) {
+      item.refuse = [&report, checked] { report.failed(checked.failed_at, checked.reason); };
+    } else if (!checked.usable()) {
+      item.refuse = [&report, checked, folder] { report.failed(folder, checked.reason); };
+    } else {
+      item.entry = entries.size();
+      entries.push_back(pc::folder_entry(fs, roots, host.add_on_roots, root, checked.folder, title));
+    }
+    named.push_back(std::move(item));
+  }
+
   std::set<std::string> previewed;
   // A window whose section begins with the window file's title line came
   // from that file too, whatever --title says.
   const pc::RemoveScope scope{from_file.title, inv.force};
-  for (const std::string& folder : folders) {
-    std::string where = folder;
-    if (!inv.all) {
-      // Only a folder that the list could show is changed: below a scan
-      // root, reached through no link. It is found whatever its letter
-      // case, as on Windows, and named in the answer as it is on disk.
-      const pc::NamedFolder checked = check_named_folder(fs, roots, folder);
-      if (!checked.below_root) {
-        report.refused(folder, "is not below " + roots_text(roots));
+  std::vector<std::size_t> chosen(entries.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i;
+  // Each panel file once, also where several aliases use it, in the place
+  // of the first entry that names it.
+  const std::vector<pc::PanelChange> changes = pc::panel_changes(entries, chosen);
+  std::vector<const pc::PanelChange*> change_at(entries.size(), nullptr);
+  for (const pc::PanelChange& change : changes) change_at[change.chosen.front()] = &change;
+  auto change_entry = [&](std::size_t at) {
+    const pc::PanelChange* change = change_at[at];
+    if (change == nullptr) return;  // done with an earlier entry
+    if (!change->refused.empty()) {
+      // An alias whose panel cannot be used: never written. --all passes it
+      // by with the reason; a folder named is a failure.
+      if (inv.all) {
+        report.skipped(entries[at].folder, false, change->refused);
+      } else {
+        report.failed(entries[at].folder, change->refused);
         any_failed = true;
-        continue;
       }
-      // A link or no folder on the way down is named where it stands.
-      if (checked.link) {
-        report.refused(checked.failed_at, "is a link; not followed");
-        any_failed = true;
-        continue;
-      }
-      if (!checked.failed_at.empty()) {
-        report.failed(checked.failed_at, checked.reason);
-        any_failed = true;
-        continue;
-      }
-      if (!checked.usable()) {
-        report.failed(folder, checked.reason);
-        any_failed = true;
-        continue;
-      }
-      where = checked.folder;
+      return;
     }
-    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, elevation, rewrites, previewed,
-                      host.add_on_roots, ident) == FolderResult::Failed)
+    if (change_folder(inv, title, scope, change->panel_folder, inv.all, out, report, fs, elevation, rewrites,
+                      previewed, host.add_on_roots, ident, change->shared_with) == FolderResult::Failed)
       any_failed = true;
+  };
+  if (inv.all) {
+    for (std::size_t at = 0; at < entries.size(); ++at) change_entry(at);
+  }
+  for (const Named& item : named) {
+    if (item.refuse) {
+      item.refuse();
+      any_failed = true;
+    } else {
+      change_entry(item.entry);
+    }
   }
   return report.finish(any_failed ? kExitFailed : kExitDone);
 }
