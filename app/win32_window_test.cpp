@@ -15,31 +15,21 @@
 #include "app/sembrix_icon.h"
 #include "app/tform1.h"
 #include "app/testing/window_driver.h"
-#include "platform/editor/testing/recording_editor_launcher.h"
+#include "app/window_test_host.h"
 #include "platform/fs/file_system.h"
 #include "platform/toolkit/win32/win32_toolkit.h"
-#include "tests/support/current_folder.h"
-#include "tests/support/temp_dir.h"
 
 namespace sembrix::app {
 namespace {
 
-using sembrix::testing::CurrentFolder;
-using sembrix::testing::TempDir;
 using namespace sembrix::app::testing;
 using win32::window_of;
 
-const char* const kPanelWithout = "[Window Titles]\r\nWindow00=Main Panel\r\n\r\n[Window00]\r\nfile=main.bmp\r\n";
-
-class Win32WindowTest : public ::testing::Test {
+class Win32WindowTest : public DrivenWindowTest {
  protected:
   void SetUp() override {
-    host.write("tivak.cfg", "//Fuel Planner\r\nident=FUEL\r\n");
+    host.write("tivak.cfg", kWindowFile);
     for (const char* name : {"a", "b", "c"}) host.write(std::string("aircraft/") + name + "/panel.cfg", kPanelWithout);
-  }
-  void TearDown() override {
-    form.reset();
-    app.reset();
   }
   void open(std::optional<int> progress_delay_ms = {}, int screen_width = 800) {
     form.reset();
@@ -51,13 +41,6 @@ class Win32WindowTest : public ::testing::Test {
   }
   HWND hwnd(toolkit::Control* control) { return window_of(*control); }
   HWND main() { return window_of(form->form()); }
-
-  std::unique_ptr<WindowDriver> driver = make_window_driver();
-  TempDir host;
-  CurrentFolder cwd{host.path()};
-  platform::RecordingEditorLauncher editor;
-  std::unique_ptr<toolkit::Application> app;
-  std::unique_ptr<TForm1> form;
 };
 
 // Every text is drawn from an outline font, which has every size: at a
@@ -148,20 +131,6 @@ TEST_F(Win32WindowTest, TheListSelectsExtendedAndKeepsTheOrderOfItsEntries) {
   const LONG full = GetWindowLongW(hwnd(form->ListBox1), GWL_STYLE);
   EXPECT_TRUE(full & WS_VSCROLL);
   EXPECT_FALSE(full & WS_HSCROLL);
-}
-
-TEST_F(Win32WindowTest, ASystemClickOnADisabledButtonRunsNothing) {
-  open();
-  ASSERT_FALSE(form->modifybtn->enabled());
-  driver->click_row(*form->ListBox1, 0);
-  form->modifybtn->set_enabled(false);
-  SendMessageW(hwnd(form->modifybtn), BM_CLICK, 0, 0);
-  EXPECT_EQ(driver->shown_item(*form->ListBox1, 0).substr(0, 2), "  ");
-  EXPECT_EQ(host.read("aircraft/a/panel.cfg"), kPanelWithout);
-  // Enabled, the same click works.
-  form->modifybtn->set_enabled(true);
-  SendMessageW(hwnd(form->modifybtn), BM_CLICK, 0, 0);
-  EXPECT_EQ(driver->shown_item(*form->ListBox1, 0).substr(0, 2), "# ");
 }
 
 TEST_F(Win32WindowTest, TheApplicationTitleComesFromTheProgramsName) {

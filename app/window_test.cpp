@@ -40,14 +40,10 @@ using namespace sembrix::app::testing;
 // The folder of an aircraft as the list names it.
 std::string folder(const std::string& name) { return std::string(panelcfg::kAircraftRoot) + platform::kPathSeparator + name; }
 
-class SharedWindowTest : public ::testing::Test {
+class SharedWindowTest : public DrivenWindowTest {
  protected:
   void SetUp() override {
     write_host(host);
-  }
-  void TearDown() override {
-    form.reset();
-    app.reset();
   }
 
   void open(int screen_width = 800, std::optional<std::string> host_folder = std::nullopt,
@@ -85,12 +81,6 @@ class SharedWindowTest : public ::testing::Test {
     return n;
   }
 
-  std::unique_ptr<WindowDriver> driver = make_window_driver();
-  TempDir host;
-  CurrentFolder cwd{host.path()};
-  platform::RecordingEditorLauncher editor;
-  std::unique_ptr<toolkit::Application> app;
-  std::unique_ptr<TForm1> form;
   // The Windows folders the window's host reads; the system's where empty.
   TForm1::KnownFoldersOf known_folders;
 };
@@ -1260,6 +1250,34 @@ TEST_F(SharedWindowTest, TheKeypadsEnterPressesTheFocusedButton) {
   open();
   driver->key(*form->createbtn, Key::KeypadEnter);
   EXPECT_EQ(editor.started, std::vector<std::string>{""});
+}
+
+// The system can be asked to click any button: a disabled one's click runs
+// nothing.
+TEST_F(SharedWindowTest, ASystemClickOnADisabledButtonRunsNothing) {
+  open();
+  ASSERT_FALSE(form->modifybtn->enabled());
+  click("plain");
+  form->modifybtn->set_enabled(false);
+  driver->system_click(*form->modifybtn);
+  EXPECT_EQ(entry("plain"), "  " + folder("plain"));
+  EXPECT_EQ(host.read("aircraft/plain/panel.cfg"), kPanelWithout);
+  // Enabled, the same click works.
+  form->modifybtn->set_enabled(true);
+  driver->system_click(*form->modifybtn);
+  EXPECT_EQ(entry("plain"), "# " + folder("plain"));
+}
+
+// The close box does nothing while long work runs; after it, it closes the
+// window.
+TEST_F(SharedWindowTest, TheCloseBoxDoesNothingDuringLongWork) {
+  open();
+  auto work = app->begin_work({10, true});
+  driver->close_box(form->form());
+  EXPECT_TRUE(driver->shown(form->form()));
+  work.reset();
+  driver->close_box(form->form());
+  EXPECT_FALSE(driver->shown(form->form()));
 }
 
 // The tab key goes through the controls in their tab order, into the group

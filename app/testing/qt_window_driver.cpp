@@ -1,6 +1,7 @@
 // The window's tests on the Qt backend: real mouse and key events on the
 // widgets, modal boxes answered by a timer as they come up.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
@@ -55,6 +56,13 @@ class QtDriver final : public WindowDriver {
     QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, row_point(widget, row));
   }
   void press(toolkit::Button& button) override { QTest::mouseClick(widget_of(button), Qt::LeftButton); }
+  void system_click(toolkit::Button& button) override {
+    emit qobject_cast<QPushButton*>(widget_of(button))->clicked(false);
+  }
+  void close_box(toolkit::Form& form) override {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(widget_of(form)->windowHandle(), &close);
+  }
   void key(toolkit::Control& control, Key key, int modifiers) override {
     Qt::Key k = Qt::Key_Down;
     switch (key) {

@@ -128,6 +128,12 @@ class Win32Driver final : public WindowDriver {
     post(window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
     post(window, WM_LBUTTONUP, 0, centre);
   }
+  void system_click(toolkit::Button& button) override {
+    SendMessageW(window_of(button), BM_CLICK, 0, 0);
+    settle();
+  }
+  void close_box(toolkit::Form& form) override { post(window_of(form), WM_SYSCOMMAND, SC_CLOSE, 0); }
+
   void key(toolkit::Control& control, Key key, int modifiers) override {
     HWND window = window_of(control);
     if (IsWindowEnabled(window)) SetFocus(window);

@@ -48,6 +48,11 @@ class WindowDriver {
   virtual void click_row(toolkit::ListBox& list, int row, int modifiers = kNoModifier) = 0;
   virtual void double_click_row(toolkit::ListBox& list, int row) = 0;
   virtual void press(toolkit::Button& button) = 0;  // a mouse click
+  // A click the system tells of, whatever the button's state (the system
+  // can be asked to click any button).
+  virtual void system_click(toolkit::Button& button) = 0;
+  // The form's close box.
+  virtual void close_box(toolkit::Form& form) = 0;
   virtual void key(toolkit::Control& control, Key key, int modifiers = kNoModifier) = 0;
   virtual void type(toolkit::EditBox& box, const std::string& text) = 0;
 

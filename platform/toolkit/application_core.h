@@ -105,6 +105,14 @@ class CoreForm : public Form {
   void run_create(const HandlerTable& handlers) {
     if (const Handler* h = core_.create_handler(handlers)) app_.dispatch(*h, *this);
   }
+  // The system tells of a click on a button: its Click runs where the
+  // button is enabled, since the system can be asked to click any button.
+  void button_clicked(Control& button, const Handler& on_click) {
+    if (button.enabled()) app_.dispatch(on_click, button);
+  }
+  // The close box (or the system's close) was pressed: true where the
+  // window is to close; during long work it does nothing.
+  bool close_box_closes() const { return !app_.working(); }
   FormCore& core() { return core_; }
   const FormCore& core() const { return core_; }
 

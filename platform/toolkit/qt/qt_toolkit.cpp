@@ -335,6 +335,23 @@ class QtOpenDialog final : public QtControl<OpenDialog> {
   std::string file_name_;  // the full path chosen the last time
 };
 
+// The form's window: its close box asks the core (CoreForm::close_box_closes).
+class FormWidget final : public QWidget {
+ public:
+  explicit FormWidget(std::function<bool()> closes)
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowCloseButtonHint),
+        closes_(std::move(closes)) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (!closes_()) event->ignore();
+  }
+
+ private:
+  std::function<bool()> closes_;
+};
+
 class QtForm final : public CoreForm {
  public:
   QtForm(ApplicationCore& app, const FormSpec& layout);
@@ -432,20 +449,15 @@ class ProgressDialog final : public QDialog {
   QPushButton* cancel_ = nullptr;
 };
 
-// Drops the user's input to one window, and its closing, while long work
-// runs: what the user gives it then is not acted on later either.
+// Drops the user's input to one window while long work runs: what the user
+// gives it then is not acted on later either.
 class InputDiscarder final : public QObject {
  public:
   explicit InputDiscarder(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
   ~InputDiscarder() override { qApp->removeEventFilter(this); }
 
   bool eventFilter(QObject* target, QEvent* event) override {
-    if (!window_ || !belongs(target)) return false;
-    if (event->type() == QEvent::Close) {
-      event->ignore();
-      return true;
-    }
-    return is_input(event->type());
+    return window_ && belongs(target) && is_input(event->type());
   }
 
  private:
@@ -581,8 +593,7 @@ class QtApplication final : public ApplicationCore {
 };
 
 QtForm::QtForm(ApplicationCore& app, const FormSpec& layout)
-    : CoreForm(app, layout), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)) {
+    : CoreForm(app, layout), widget_(new FormWidget([this] { return close_box_closes(); })) {
   widget_->setObjectName(to_q(layout.name));
   widget_->setWindowTitle(to_q(layout.caption));
   QPalette palette = widget_->palette();
@@ -733,26 +744,19 @@ void QtForm::connect_events() {
   for (auto& c : core_.controls()) {
     Control& sender = *c.control;
     const QtState& s = qt_state(c);
-    if (s.on_click) {
-      Handler handler = s.on_click;
-      if (auto* button = qobject_cast<QPushButton*>(s.widget)) {
-        QObject::connect(button, &QPushButton::clicked, button, [this, handler, &sender] { app_.dispatch(handler, sender); });
-      } else if (auto* list = dynamic_cast<ListWidget*>(s.widget)) {
+    auto run = [this, &sender](const Handler& handler) { return [this, handler, &sender] { app_.dispatch(handler, sender); }; };
+    if (auto* button = qobject_cast<QPushButton*>(s.widget); button && s.on_click) {
+      QObject::connect(button, &QPushButton::clicked, button,
+                       [this, handler = s.on_click, &sender] { button_clicked(sender, handler); });
+    } else if (auto* list = dynamic_cast<ListWidget*>(s.widget)) {
+      if (s.on_click)
         QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
-                         [this, handler, list, &sender] {
+                         [this, handler = s.on_click, list, &sender] {
                            if (list->origin.users()) app_.dispatch(handler, sender);
                          });
-      }
-    }
-    if (s.on_double_click) {
-      Handler handler = s.on_double_click;
-      if (auto* list = dynamic_cast<ListWidget*>(s.widget))
-        list->on_double_click = [this, handler, &sender] { app_.dispatch(handler, sender); };
-    }
-    if (s.on_change) {
-      Handler handler = s.on_change;
-      if (auto* edit = qobject_cast<QLineEdit*>(s.widget))
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [this, handler, &sender] { app_.dispatch(handler, sender); });
+      if (s.on_double_click) list->on_double_click = run(s.on_double_click);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(s.widget); edit && s.on_change) {
+      QObject::connect(edit, &QLineEdit::textChanged, edit, run(s.on_change));
     }
   }
 }

@@ -196,17 +196,16 @@ Win32Button* Win32Form::button_of(HWND window) {
   return nullptr;
 }
 
-// A notification from one of the form's controls. A disabled button's
-// click is not the user's (the system can be asked to click any button),
-// so it runs nothing; a list's change of the selection runs its Click
-// where it is the user's (ChangeOrigin).
+// A notification from one of the form's controls: a button's click goes
+// to the core (CoreForm::button_clicked); a list's change of the selection
+// runs its Click where it is the user's (ChangeOrigin).
 void Win32Form::command(HWND window, int code) {
   for (auto& c : core_.controls()) {
     const Win32State& s = win32_state(c);
     if (s.hwnd != window) continue;
     switch (s.layout.kind) {
       case ControlKind::Button:
-        if (code == BN_CLICKED && IsWindowEnabled(window)) app_.dispatch(s.on_click, *c.control);
+        if (code == BN_CLICKED) button_clicked(*c.control, s.on_click);
         break;
       case ControlKind::EditBox:
         if (code == EN_CHANGE) app_.dispatch(s.on_change, *c.control);
@@ -267,7 +266,7 @@ LRESULT Win32Form::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_CLOSE:
       // Closing the main window ends the program at once, without a question.
-      if (app_.working()) return 0;
+      if (!close_box_closes()) return 0;
       ShowWindow(hwnd_, SW_HIDE);
       if (win32_app_.main_hwnd() == hwnd_) PostQuitMessage(0);
       return 0;
