@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/toolkit/application_core.h"
-#include "platform/toolkit/control_text.h"
 #include "platform/toolkit/form_core.h"
 #include "platform/toolkit/win32/win32_toolkit.h"
 
@@ -32,7 +31,6 @@ inline constexpr wchar_t kProgressClass[] = L"SembrixProgress";
 bool is_input(UINT message);
 bool is_window_or_child(HWND window, HWND top);
 std::wstring window_text(HWND window);
-SIZE text_extent(HWND window, HFONT font, const std::wstring& text);
 // A font of a layout at a size in points as the layout sees it, drawn from
 // outlines (win32_controls.cpp).
 HFONT make_font(const FontSpec& face, int points);
@@ -51,103 +49,47 @@ struct Win32State : ControlState {
 
 inline Win32State& win32_state(FormCore::Entry& entry) { return static_cast<Win32State&>(*entry.state); }
 
-class Win32Form;
+// The origin of a control's layout parent (the form, or a group box) in
+// the form's client area.
+inline POINT parent_origin(const FormCore& core, const std::string& parent) {
+  if (parent.empty()) return {0, 0};
+  const Bounds& edges = core.parent_state(parent).edges;
+  return {edges.left, edges.top};
+}
 
 template <class Interface>
 class Win32Control : public ControlBase<Interface, Win32State> {
  public:
-  Win32Control(Win32Form& form, Win32State state);
-  Bounds bounds() const override;
+  using ControlBase<Interface, Win32State>::ControlBase;
+  Bounds bounds() const override {
+    if (!hwnd()) return {};
+    RECT r{};
+    GetWindowRect(hwnd(), &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(hwnd()), reinterpret_cast<POINT*>(&r), 2);
+    const POINT origin = parent_origin(this->core_, this->state_.layout.parent);
+    return {r.left - origin.x, r.top - origin.y, r.right - r.left, r.bottom - r.top};
+  }
   bool enabled() const override { return hwnd() && IsWindowEnabled(hwnd()); }
   void set_enabled(bool enabled) override {
     if (hwnd()) EnableWindow(hwnd(), enabled ? TRUE : FALSE);
   }
-  // The id the control's notifications come with.
-  int id() const { return this->state_.id; }
 
  protected:
   HWND hwnd() const { return this->state_.hwnd; }
-  Win32Form& form_;
 };
 
-class Win32Label final : public Win32Control<toolkit::Label> {
- public:
-  using Win32Control::Win32Control;
-  std::string text() const override { return text_; }
-  void set_text(const std::string& text) override {
-    text_ = text;
-    fit();
-  }
-  // Shows what the core says of the text, in the size it says
-  // (FormCore::label_text, label_size), and repaints the label whole.
-  void fit();
-  HWND tooltip = nullptr;
-
- private:
-  std::string text_;
-};
-
-class Win32EditBox final : public Win32Control<toolkit::EditBox> {
- public:
-  using Win32Control::Win32Control;
-  std::string text() const override {
-    return set_.text(window_text(state_.hwnd), [](const std::wstring& shown) { return narrow(shown); });
-  }
-  // The system raises the change notification for every text set; a text
-  // the box shows already is not a change.
-  void set_text(const std::string& text) override;
-
- private:
-  toolkit::SetText<std::wstring> set_;
-};
-
-class Win32ListBox final : public Win32Control<toolkit::ListBox> {
- public:
-  using Win32Control::Win32Control;
-  int count() const override { return items_.count(); }
-  int selected_count() const override;
-  bool selected(int index) const override;
-  std::string item(int index) const override { return items_.at(index); }
-  void set_item(int index, const std::string& text) override;
-  int item_index() const override;
-  void clear_current() override;
-  void append(const std::string& text) override;
-  void clear() override;
-
-  // Puts the list's own window procedure in front of the system's.
-  void subclass();
-  ListCursor cursor;
-  ChangeOrigin origin;
-
- private:
-  friend LRESULT CALLBACK list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  toolkit::ListEntries items_;
-  WNDPROC system_proc_ = nullptr;
-};
-
-class Win32Button final : public Win32Control<toolkit::Button> {
- public:
-  using Win32Control::Win32Control;
-  std::string caption() const override { return narrow(window_text(state_.hwnd)); }
-  void set_caption(const std::string& caption) override { SetWindowTextW(state_.hwnd, widen(caption).c_str()); }
-};
-
-class Win32GroupBox final : public Win32Control<toolkit::GroupBox> {
- public:
-  using Win32Control::Win32Control;
-  std::string caption() const override { return narrow(window_text(state_.hwnd)); }
-};
-
-// The system's file-open dialog (win32_dialogs.cpp).
-class Win32OpenDialog final : public Win32Control<toolkit::OpenDialog> {
- public:
-  using Win32Control::Win32Control;
-  bool execute() override;
-  std::string file_name() const override { return narrow(file_name_); }
-
- private:
-  std::wstring file_name_;  // the full path chosen the last time
-};
+// The control of the layout's kind (the file-open dialog: make_open_dialog,
+// win32_dialogs.cpp), its window not made yet.
+std::unique_ptr<toolkit::Control> make_control(const FormCore& form, Win32State state);
+std::unique_ptr<toolkit::Control> make_open_dialog(const FormCore& form, Win32State state);
+// Makes the control's window, a child of the form's, in the style of its kind.
+void create_window(HWND form, FormCore::Entry& entry);
+// A label shows its text as the core fits it to its font and place (any
+// other control: nothing).
+void refit(toolkit::Control& control);
+// A list's change of its selection that the system tells of is the user's
+// (ChangeOrigin).
+bool users_change(toolkit::Control& list);
 
 // --- The form (win32_form.cpp) ------------------------------------------------------
 
@@ -171,11 +113,7 @@ class Win32Form final : public CoreForm {
 
   HWND hwnd() const { return hwnd_; }
   HFONT form_font() const { return font_; }
-  // The origin of a control's layout parent in the form's client area.
-  POINT parent_origin(const std::string& parent) const;
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-  // The push button of this form behind a window, if it is one.
-  Win32Button* button_of(HWND window);
 
  private:
   void restyle() override {
@@ -185,7 +123,6 @@ class Win32Form final : public CoreForm {
   // The close box's close: the window hides, and the main form's ends the
   // message loop.
   void close_window() override { SendMessageW(hwnd_, WM_CLOSE, 0, 0); }
-  void add_control(const ControlSpec& layout);
   void create_windows();
   void apply_fonts();
   void apply_geometry();
@@ -198,10 +135,6 @@ class Win32Form final : public CoreForm {
 };
 
 LRESULT CALLBACK form_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
-template <class Interface>
-Win32Control<Interface>::Win32Control(Win32Form& form, Win32State state)
-    : ControlBase<Interface, Win32State>(form.core(), std::move(state)), form_(form) {}
 
 // --- Long work (win32_work.cpp) -----------------------------------------------------
 

@@ -5,12 +5,17 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "platform/toolkit/control_text.h"
 #include "platform/toolkit/scaling.h"
 
 namespace sembrix::win32 {
 
+using toolkit::ControlKind;
 using toolkit::FontFallback;
 
 bool is_input(UINT message) {
@@ -104,6 +109,16 @@ HFONT make_font(const FontSpec& face, int points) {
   return font;
 }
 
+std::wstring window_text(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return text;
+}
+
+namespace {
+
 SIZE text_extent(HWND window, HFONT font, const std::wstring& text) {
   SIZE size{0, 0};
   HDC dc = GetDC(window);
@@ -114,35 +129,109 @@ SIZE text_extent(HWND window, HFONT font, const std::wstring& text) {
   return size;
 }
 
-std::wstring window_text(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int got = GetWindowTextW(window, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(std::max(got, 0)));
-  return text;
-}
+class Win32Label final : public Win32Control<toolkit::Label> {
+ public:
+  using Win32Control::Win32Control;
+  std::string text() const override { return text_; }
+  void set_text(const std::string& text) override {
+    text_ = text;
+    fit();
+  }
+  // Shows what the core says of the text, in the size it says
+  // (FormCore::label_text, label_size), and repaints the label whole.
+  void fit();
+  HWND tooltip = nullptr;
 
-template <class Interface>
-Bounds Win32Control<Interface>::bounds() const {
-  if (!hwnd()) return {};
-  RECT r{};
-  GetWindowRect(hwnd(), &r);
-  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd()), reinterpret_cast<POINT*>(&r), 2);
-  const POINT origin = form_.parent_origin(this->state_.layout.parent);
-  return {r.left - origin.x, r.top - origin.y, r.right - r.left, r.bottom - r.top};
-}
+ private:
+  std::string text_;
+};
 
-template class Win32Control<toolkit::Label>;
-template class Win32Control<toolkit::EditBox>;
-template class Win32Control<toolkit::ListBox>;
-template class Win32Control<toolkit::Button>;
-template class Win32Control<toolkit::GroupBox>;
-template class Win32Control<toolkit::OpenDialog>;
+class Win32EditBox final : public Win32Control<toolkit::EditBox> {
+ public:
+  using Win32Control::Win32Control;
+  std::string text() const override {
+    return set_.text(window_text(state_.hwnd), [](const std::wstring& shown) { return narrow(shown); });
+  }
+  // The system raises the change notification for every text set; a text
+  // the box shows already is not a change.
+  void set_text(const std::string& text) override {
+    const std::wstring wide = widen(text);
+    const bool same = window_text(state_.hwnd) == wide;
+    set_.set(text, wide);
+    if (!same) SetWindowTextW(state_.hwnd, wide.c_str());
+  }
+
+ private:
+  toolkit::SetText<std::wstring> set_;
+};
+
+class Win32ListBox final : public Win32Control<toolkit::ListBox> {
+ public:
+  using Win32Control::Win32Control;
+  int count() const override { return items_.count(); }
+  int selected_count() const override {
+    const LRESULT n = SendMessageW(state_.hwnd, LB_GETSELCOUNT, 0, 0);
+    return n < 0 ? 0 : static_cast<int>(n);
+  }
+  bool selected(int index) const override {
+    items_.check(index);
+    return SendMessageW(state_.hwnd, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+  }
+  std::string item(int index) const override { return items_.at(index); }
+  void set_item(int index, const std::string& text) override;
+  int item_index() const override {
+    return cursor.current(static_cast<int>(SendMessageW(state_.hwnd, LB_GETCARETINDEX, 0, 0)), count());
+  }
+  // The focus rectangle goes back to the first line, where the next Down goes.
+  void clear_current() override {
+    const ChangeOrigin::ProgramChange change(origin);
+    cursor.reset();
+    if (count() > 0) SendMessageW(state_.hwnd, LB_SETCARETINDEX, 0, FALSE);
+  }
+  void append(const std::string& text) override {
+    const ChangeOrigin::ProgramChange change(origin);
+    items_.append(text);
+    SendMessageW(state_.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(text).c_str()));
+  }
+  void clear() override {
+    const ChangeOrigin::ProgramChange change(origin);
+    items_.clear();
+    cursor.reset();
+    SendMessageW(state_.hwnd, LB_RESETCONTENT, 0, 0);
+  }
+
+  // Puts the list's own window procedure in front of the system's.
+  void subclass() {
+    SetWindowLongPtrW(state_.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    system_proc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(state_.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
+  }
+  ListCursor cursor;
+  ChangeOrigin origin;
+
+ private:
+  static LRESULT CALLBACK list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  toolkit::ListEntries items_;
+  WNDPROC system_proc_ = nullptr;
+};
+
+class Win32Button final : public Win32Control<toolkit::Button> {
+ public:
+  using Win32Control::Win32Control;
+  std::string caption() const override { return narrow(window_text(state_.hwnd)); }
+  void set_caption(const std::string& caption) override { SetWindowTextW(state_.hwnd, widen(caption).c_str()); }
+};
+
+class Win32GroupBox final : public Win32Control<toolkit::GroupBox> {
+ public:
+  using Win32Control::Win32Control;
+  std::string caption() const override { return narrow(window_text(state_.hwnd)); }
+};
 
 void Win32Label::fit() {
   HWND label = state_.hwnd;
   HWND parent = GetParent(label);
-  HFONT font = state_.own_font ? state_.own_font : form_.form_font();
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
   RECT before{};
   GetWindowRect(label, &before);
   MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&before), 2);
@@ -176,23 +265,6 @@ void Win32Label::fit() {
   }
 }
 
-void Win32EditBox::set_text(const std::string& text) {
-  const std::wstring wide = widen(text);
-  const bool same = window_text(state_.hwnd) == wide;
-  set_.set(text, wide);
-  if (!same) SetWindowTextW(state_.hwnd, wide.c_str());
-}
-
-int Win32ListBox::selected_count() const {
-  const LRESULT n = SendMessageW(state_.hwnd, LB_GETSELCOUNT, 0, 0);
-  return n < 0 ? 0 : static_cast<int>(n);
-}
-
-bool Win32ListBox::selected(int index) const {
-  items_.check(index);
-  return SendMessageW(state_.hwnd, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
-}
-
 // The entry is taken out and put back in its place, which leaves it
 // unselected; the focus rectangle and the scroll position stay.
 void Win32ListBox::set_item(int index, const std::string& text) {
@@ -210,32 +282,6 @@ void Win32ListBox::set_item(int index, const std::string& text) {
   InvalidateRect(list, nullptr, TRUE);
 }
 
-int Win32ListBox::item_index() const {
-  return cursor.current(static_cast<int>(SendMessageW(state_.hwnd, LB_GETCARETINDEX, 0, 0)), count());
-}
-
-// The focus rectangle goes back to the first line, where the next Down goes.
-void Win32ListBox::clear_current() {
-  const ChangeOrigin::ProgramChange change(origin);
-  cursor.reset();
-  if (count() > 0) SendMessageW(state_.hwnd, LB_SETCARETINDEX, 0, FALSE);
-}
-
-void Win32ListBox::append(const std::string& text) {
-  const ChangeOrigin::ProgramChange change(origin);
-  items_.append(text);
-  SendMessageW(state_.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(text).c_str()));
-}
-
-void Win32ListBox::clear() {
-  const ChangeOrigin::ProgramChange change(origin);
-  items_.clear();
-  cursor.reset();
-  SendMessageW(state_.hwnd, LB_RESETCONTENT, 0, 0);
-}
-
-namespace {
-
 // The user changed the list's selection, as a click would have.
 void notify_selection_change(HWND list) {
   SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
@@ -243,13 +289,11 @@ void notify_selection_change(HWND list) {
 
 bool moves_in_list(WPARAM key) { return key == VK_DOWN || key == VK_UP || key == VK_HOME || key == VK_PRIOR; }
 
-}  // namespace
-
 // The list's own window procedure in front of the system's: the user's
 // clicks and keys go to the list's cursor (ListCursor), which says when a
 // move selects the first entry; Ctrl+A selects every entry (the system's
 // list has no key for it).
-LRESULT CALLBACK list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK Win32ListBox::list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* list = reinterpret_cast<Win32ListBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!list) return DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
@@ -286,10 +330,87 @@ LRESULT CALLBACK list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
   return CallWindowProcW(list->system_proc_, window, message, wparam, lparam);
 }
 
-void Win32ListBox::subclass() {
-  SetWindowLongPtrW(state_.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  system_proc_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(state_.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
+}  // namespace
+
+std::unique_ptr<toolkit::Control> make_control(const FormCore& form, Win32State state) {
+  switch (state.layout.kind) {
+    case ControlKind::Label: return std::make_unique<Win32Label>(form, std::move(state));
+    case ControlKind::EditBox: return std::make_unique<Win32EditBox>(form, std::move(state));
+    case ControlKind::ListBox: return std::make_unique<Win32ListBox>(form, std::move(state));
+    case ControlKind::Button: return std::make_unique<Win32Button>(form, std::move(state));
+    case ControlKind::GroupBox: return std::make_unique<Win32GroupBox>(form, std::move(state));
+    case ControlKind::OpenDialog: return make_open_dialog(form, std::move(state));
+  }
+  return nullptr;
+}
+
+void refit(toolkit::Control& control) {
+  if (auto* label = dynamic_cast<Win32Label*>(&control)) label->fit();
+}
+
+bool users_change(toolkit::Control& list) { return static_cast<Win32ListBox&>(list).origin.users(); }
+
+void create_window(HWND form, FormCore::Entry& entry) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  Win32State& s = win32_state(entry);
+  const ControlSpec& layout = s.layout;
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (toolkit::takes_focus(layout) ? WS_TABSTOP : 0) |
+                (layout.enabled ? 0 : WS_DISABLED);
+  DWORD ex_style = 0;
+  const wchar_t* cls = L"STATIC";
+  std::wstring text = widen(layout.text);
+  switch (layout.kind) {
+    case ControlKind::Label:
+      style |= SS_LEFT | SS_NOPREFIX;
+      if (layout.path_ellipsis) style |= SS_NOTIFY;  // the tooltip needs its mouse messages
+      break;
+    case ControlKind::EditBox:
+      cls = L"EDIT";
+      style |= ES_LEFT | ES_AUTOHSCROLL;
+      ex_style |= WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::ListBox:
+      cls = L"LISTBOX";
+      style |= LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+      ex_style |= WS_EX_CLIENTEDGE;
+      text.clear();
+      break;
+    case ControlKind::Button:
+      cls = L"BUTTON";
+      style |= BS_PUSHBUTTON;
+      break;
+    case ControlKind::GroupBox:
+      cls = L"BUTTON";
+      style |= BS_GROUPBOX;
+      break;
+    case ControlKind::OpenDialog:
+      break;
+  }
+  s.hwnd = CreateWindowExW(ex_style, cls, text.c_str(), style, 0, 0, 1, 1, form,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(s.id)), instance, nullptr);
+  if (!s.hwnd) throw std::runtime_error("The control " + layout.name + " could not be created");
+  if (auto* list = dynamic_cast<Win32ListBox*>(entry.control.get())) list->subclass();
+  if (auto* edit = dynamic_cast<Win32EditBox*>(entry.control.get())) {
+    SendMessageW(s.hwnd, EM_SETLIMITTEXT, 0, 0);  // no limit
+    if (!layout.text.empty()) edit->set_text(layout.text);
+  }
+  if (auto* label = dynamic_cast<Win32Label*>(entry.control.get())) {
+    label->set_text(layout.text);
+    if (layout.path_ellipsis) {
+      label->tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr,
+                                       instance, nullptr);
+      TOOLINFOW tool{};
+      tool.cbSize = sizeof tool;
+      tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+      tool.hwnd = form;
+      tool.uId = reinterpret_cast<UINT_PTR>(s.hwnd);
+      wchar_t empty[] = L"";
+      tool.lpszText = empty;
+      SendMessageW(label->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+  }
+
 }
 
 }  // namespace sembrix::win32

@@ -8,10 +8,23 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
-
 namespace sembrix::win32 {
+
+namespace {
+
+// The system's file-open dialog.
+class Win32OpenDialog final : public Win32Control<toolkit::OpenDialog> {
+ public:
+  using Win32Control::Win32Control;
+  bool execute() override;
+  std::string file_name() const override { return narrow(file_name_); }
+
+ private:
+  std::wstring file_name_;  // the full path chosen the last time
+};
 
 bool Win32OpenDialog::execute() {
   std::vector<wchar_t> buffer(32768, L'\0');
@@ -35,8 +48,6 @@ bool Win32OpenDialog::execute() {
   file_name_ = got ? full : chosen;
   return true;
 }
-
-namespace {
 
 // COM on this thread for as long as the object lives, where it was not on
 // already in another model.
@@ -64,6 +75,10 @@ int CALLBACK folder_dialog_proc(HWND dialog, UINT message, LPARAM, LPARAM data) 
 }
 
 }  // namespace
+
+std::unique_ptr<toolkit::Control> make_open_dialog(const FormCore& form, Win32State state) {
+  return std::make_unique<Win32OpenDialog>(form, std::move(state));
+}
 
 // The shell's folder dialog: it works under Wine as on Windows, and it
 // leaves the current folder alone.

@@ -2,12 +2,9 @@
 // its window procedure, and the delivery of the user's input to it.
 #include "platform/toolkit/win32/win32_backend.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
-
 
 namespace sembrix::win32 {
 
@@ -22,6 +19,13 @@ constexpr int kFirstControlId = 100;
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
+// The push button of the form behind a window, if it is one.
+FormCore::Entry* button_of(FormCore& core, HWND window) {
+  for (auto& c : core.controls())
+    if (win32_state(c).hwnd == window && c.state->layout.kind == ControlKind::Button) return &c;
+  return nullptr;
+}
+
 }  // namespace
 
 Win32Form::Win32Form(Win32Application& app, const FormSpec& layout) : CoreForm(app, layout), win32_app_(app) {
@@ -35,7 +39,11 @@ Win32Form::Win32Form(Win32Application& app, const FormSpec& layout) : CoreForm(a
   if (HMENU menu = GetSystemMenu(hwnd_, FALSE)) {
     for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(menu, command, MF_BYCOMMAND);
   }
-  for (const ControlSpec& control : layout.controls) add_control(control);
+  for (const ControlSpec& control : layout.controls) {
+    Win32State state(control);
+    state.id = kFirstControlId + static_cast<int>(core_.controls().size());
+    core_.add(make_control(core_, std::move(state)));
+  }
   create_windows();
   apply_fonts();
   apply_geometry();
@@ -49,21 +57,6 @@ Win32Form::~Win32Form() {
   for (auto& c : core_.controls())
     if (win32_state(c).own_font) DeleteObject(win32_state(c).own_font);
   if (font_) DeleteObject(font_);
-}
-
-void Win32Form::add_control(const ControlSpec& layout) {
-  Win32State state(layout);
-  state.id = kFirstControlId + static_cast<int>(core_.controls().size());
-  std::unique_ptr<toolkit::Control> control;
-  switch (layout.kind) {
-    case ControlKind::Label: control = std::make_unique<Win32Label>(*this, state); break;
-    case ControlKind::EditBox: control = std::make_unique<Win32EditBox>(*this, state); break;
-    case ControlKind::ListBox: control = std::make_unique<Win32ListBox>(*this, state); break;
-    case ControlKind::Button: control = std::make_unique<Win32Button>(*this, state); break;
-    case ControlKind::GroupBox: control = std::make_unique<Win32GroupBox>(*this, state); break;
-    case ControlKind::OpenDialog: control = std::make_unique<Win32OpenDialog>(*this, state); break;
-  }
-  core_.add(std::move(control));
 }
 
 // All controls are children of the form itself, a group box's controls
@@ -83,73 +76,7 @@ void Win32Form::create_windows() {
   for (auto& c : core_.controls())
     if (c.state->layout.kind == ControlKind::GroupBox) order.push_back(&c);
 
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  for (Entry* e : order) {
-    Win32State& s = win32_state(*e);
-    const ControlSpec& layout = s.layout;
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (toolkit::takes_focus(layout) ? WS_TABSTOP : 0) |
-                  (layout.enabled ? 0 : WS_DISABLED);
-    DWORD ex_style = 0;
-    const wchar_t* cls = L"STATIC";
-    std::wstring text = widen(layout.text);
-    switch (layout.kind) {
-      case ControlKind::Label:
-        style |= SS_LEFT | SS_NOPREFIX;
-        if (layout.path_ellipsis) style |= SS_NOTIFY;  // the tooltip needs its mouse messages
-        break;
-      case ControlKind::EditBox:
-        cls = L"EDIT";
-        style |= ES_LEFT | ES_AUTOHSCROLL;
-        ex_style |= WS_EX_CLIENTEDGE;
-        break;
-      case ControlKind::ListBox:
-        cls = L"LISTBOX";
-        style |= LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
-        ex_style |= WS_EX_CLIENTEDGE;
-        text.clear();
-        break;
-      case ControlKind::Button:
-        cls = L"BUTTON";
-        style |= BS_PUSHBUTTON;
-        break;
-      case ControlKind::GroupBox:
-        cls = L"BUTTON";
-        style |= BS_GROUPBOX;
-        break;
-      case ControlKind::OpenDialog:
-        break;
-    }
-    s.hwnd = CreateWindowExW(ex_style, cls, text.c_str(), style, 0, 0, 1, 1, hwnd_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(s.id)), instance, nullptr);
-    if (!s.hwnd) throw std::runtime_error("The control " + layout.name + " could not be created");
-    if (auto* list = dynamic_cast<Win32ListBox*>(e->control.get())) list->subclass();
-    if (auto* edit = dynamic_cast<Win32EditBox*>(e->control.get())) {
-      SendMessageW(s.hwnd, EM_SETLIMITTEXT, 0, 0);  // no limit
-      if (!layout.text.empty()) edit->set_text(layout.text);
-    }
-    if (auto* label = dynamic_cast<Win32Label*>(e->control.get())) {
-      label->set_text(layout.text);
-      if (layout.path_ellipsis) {
-        label->tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                                         instance, nullptr);
-        TOOLINFOW tool{};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = hwnd_;
-        tool.uId = reinterpret_cast<UINT_PTR>(s.hwnd);
-        wchar_t empty[] = L"";
-        tool.lpszText = empty;
-        SendMessageW(label->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-      }
-    }
-  }
-}
-
-POINT Win32Form::parent_origin(const std::string& parent) const {
-  if (parent.empty()) return {0, 0};
-  const Bounds& edges = core_.parent_state(parent).edges;
-  return {edges.left, edges.top};
+  for (Entry* e : order) create_window(hwnd_, *e);
 }
 
 void Win32Form::apply_fonts() {
@@ -182,18 +109,11 @@ void Win32Form::apply_geometry() {
   for (auto& c : core_.controls()) {
     const Win32State& s = win32_state(c);
     if (!s.hwnd) continue;
-    const POINT origin = parent_origin(s.layout.parent);
+    const POINT origin = parent_origin(core_, s.layout.parent);
     SetWindowPos(s.hwnd, nullptr, origin.x + s.edges.left, origin.y + s.edges.top, s.edges.width, s.edges.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  for (auto& c : core_.controls())
-    if (auto* label = dynamic_cast<Win32Label*>(c.control.get())) label->fit();
-}
-
-Win32Button* Win32Form::button_of(HWND window) {
-  for (auto& c : core_.controls())
-    if (win32_state(c).hwnd == window) return dynamic_cast<Win32Button*>(c.control.get());
-  return nullptr;
+  for (auto& c : core_.controls()) refit(*c.control);
 }
 
 // A notification from one of the form's controls: a button's click goes
@@ -210,12 +130,10 @@ void Win32Form::command(HWND window, int code) {
       case ControlKind::EditBox:
         if (code == EN_CHANGE) app_.dispatch(s.on_change, *c.control);
         break;
-      case ControlKind::ListBox: {
-        auto& list = static_cast<Win32ListBox&>(*c.control);
-        if (code == LBN_SELCHANGE && list.origin.users()) app_.dispatch(s.on_click, list);
-        else if (code == LBN_DBLCLK) app_.dispatch(s.on_double_click, list);
+      case ControlKind::ListBox:
+        if (code == LBN_SELCHANGE && users_change(*c.control)) app_.dispatch(s.on_click, *c.control);
+        else if (code == LBN_DBLCLK) app_.dispatch(s.on_double_click, *c.control);
         break;
-      }
       default:
         break;
     }
@@ -307,15 +225,15 @@ void deliver(const MSG& message) {
   }
   if (form) {
     if (msg.message == WM_KEYDOWN) {
-      if (Win32Button* button = form->button_of(msg.hwnd)) {
+      if (FormCore::Entry* button = button_of(form->core(), msg.hwnd)) {
         // The keypad's Enter comes as VK_RETURN too, with the extended bit.
         const toolkit::ButtonKey key = msg.wParam != VK_RETURN      ? toolkit::ButtonKey::Other
                                        : (msg.lParam & (1L << 24)) ? toolkit::ButtonKey::KeypadEnter
                                                                     : toolkit::ButtonKey::Enter;
         const bool repeat = (msg.lParam & (1L << 30)) != 0;
-        switch (toolkit::button_key(key, repeat, button->enabled())) {
+        switch (toolkit::button_key(key, repeat, button->control->enabled())) {
           case toolkit::ButtonKeyAction::Press:
-            SendMessageW(form->hwnd(), WM_COMMAND, MAKEWPARAM(button->id(), BN_CLICKED),
+            SendMessageW(form->hwnd(), WM_COMMAND, MAKEWPARAM(win32_state(*button).id, BN_CLICKED),
                          reinterpret_cast<LPARAM>(msg.hwnd));
             return;
           case toolkit::ButtonKeyAction::Ignore:
