@@ -132,11 +132,13 @@ class QtControl : public ControlBase<Interface, QtState> {
 
  protected:
   QWidget* widget() const { return this->state_.widget; }
+  template <class Widget>
+  Widget* as() const { return static_cast<Widget*>(widget()); }
 };
 
 class QtLabel final : public QtControl<Label> {
  public:
-  QtLabel(const FormCore& form, QtState state, QLabel* label) : QtControl(form, std::move(state)), label_(label) {}
+  using QtControl::QtControl;
   std::string text() const override { return text_; }
   void set_text(const std::string& text) override {
     text_ = text;
@@ -145,33 +147,32 @@ class QtLabel final : public QtControl<Label> {
   // Shows what the core says of the text, in the size it says
   // (FormCore::label_text, label_size).
   void fit() {
-    const QFontMetrics metrics = label_->fontMetrics();
+    QLabel* label = as<QLabel>();
+    const QFontMetrics metrics = label->fontMetrics();
     const FormCore::LabelText shown = core_.label_text(state_, text_, [&](const std::string& text) {
       return metrics.horizontalAdvance(to_q(text));
     });
-    label_->setText(to_q(shown.shown));
-    label_->setToolTip(to_q(shown.tooltip));
-    const QSize text = label_->sizeHint();
-    const Extent size = label_size(state_, !text_.empty(), {label_->width(), label_->height()}, {text.width(), text.height()});
-    label_->resize(size.width, size.height);
+    label->setText(to_q(shown.shown));
+    label->setToolTip(to_q(shown.tooltip));
+    const QSize text = label->sizeHint();
+    const Extent size = label_size(state_, !text_.empty(), {label->width(), label->height()}, {text.width(), text.height()});
+    label->resize(size.width, size.height);
   }
 
  private:
-  QLabel* label_;
   std::string text_;
 };
 
 class QtEditBox final : public QtControl<EditBox> {
  public:
-  QtEditBox(const FormCore& form, QtState state, QLineEdit* edit) : QtControl(form, std::move(state)), edit_(edit) {}
-  std::string text() const override { return set_.text(edit_->text(), from_q); }
+  using QtControl::QtControl;
+  std::string text() const override { return set_.text(as<QLineEdit>()->text(), from_q); }
   void set_text(const std::string& text) override {
     set_.set(text, to_q(text));
-    edit_->setText(set_.shown());
+    as<QLineEdit>()->setText(set_.shown());
   }
 
  private:
-  QLineEdit* edit_;
   SetText<QString> set_;
 };
 
@@ -266,68 +267,61 @@ class GroupBoxWidget final : public QGroupBox {
 
 class QtListBox final : public QtControl<ListBox> {
  public:
-  QtListBox(const FormCore& form, QtState state, ListWidget* list) : QtControl(form, std::move(state)), list_(list) {}
+  using QtControl::QtControl;
 
   int count() const override { return items_.count(); }
-  int selected_count() const override { return static_cast<int>(list_->selectionModel()->selectedRows().size()); }
+  int selected_count() const override { return static_cast<int>(list()->selectionModel()->selectedRows().size()); }
   bool selected(int index) const override {
     items_.check(index);
-    return list_->item(index)->isSelected();
+    return list()->item(index)->isSelected();
   }
   std::string item(int index) const override { return items_.at(index); }
   void set_item(int index, const std::string& text) override {
-    items_.check(index);
-    const ChangeOrigin::ProgramChange change(list_->origin);
+    const ChangeOrigin::ProgramChange change(list()->origin);
     items_.set(index, text);
-    QListWidgetItem* entry = list_->item(index);
+    QListWidgetItem* entry = list()->item(index);
     entry->setText(to_q(text));
     entry->setSelected(false);
   }
-  int item_index() const override { return list_->cursor.current(list_->currentRow(), count()); }
+  int item_index() const override { return list()->cursor.current(list()->currentRow(), count()); }
   void clear_current() override {
-    const ChangeOrigin::ProgramChange change(list_->origin);
-    list_->cursor.reset();
-    list_->selectionModel()->clearCurrentIndex();
+    const ChangeOrigin::ProgramChange change(list()->origin);
+    list()->cursor.reset();
+    list()->selectionModel()->clearCurrentIndex();
   }
   void append(const std::string& text) override {
-    const ChangeOrigin::ProgramChange change(list_->origin);
+    const ChangeOrigin::ProgramChange change(list()->origin);
     items_.append(text);
-    list_->addItem(to_q(text));
+    list()->addItem(to_q(text));
   }
   void clear() override {
-    const ChangeOrigin::ProgramChange change(list_->origin);
-    list_->cursor.reset();
+    const ChangeOrigin::ProgramChange change(list()->origin);
+    list()->cursor.reset();
     items_.clear();
-    list_->clear();
+    list()->clear();
   }
 
  private:
-  ListWidget* list_;
+  ListWidget* list() const { return as<ListWidget>(); }
   ListEntries items_;
 };
 
 class QtButton final : public QtControl<Button> {
  public:
-  QtButton(const FormCore& form, QtState state, QPushButton* button) : QtControl(form, std::move(state)), button_(button) {}
-  std::string caption() const override { return from_q(button_->text()); }
-  void set_caption(const std::string& caption) override { button_->setText(to_q(caption)); }
-
- private:
-  QPushButton* button_;
+  using QtControl::QtControl;
+  std::string caption() const override { return from_q(as<QPushButton>()->text()); }
+  void set_caption(const std::string& caption) override { as<QPushButton>()->setText(to_q(caption)); }
 };
 
 class QtGroupBox final : public QtControl<GroupBox> {
  public:
-  QtGroupBox(const FormCore& form, QtState state, QGroupBox* box) : QtControl(form, std::move(state)), box_(box) {}
-  std::string caption() const override { return from_q(box_->title()); }
-
- private:
-  QGroupBox* box_;
+  using QtControl::QtControl;
+  std::string caption() const override { return from_q(as<QGroupBox>()->title()); }
 };
 
 class QtOpenDialog final : public QtControl<OpenDialog> {
  public:
-  QtOpenDialog(const FormCore& form, QtState state) : QtControl(form, std::move(state)) {}
+  using QtControl::QtControl;
   bool execute() override;
   std::string file_name() const override { return file_name_; }
 
@@ -657,7 +651,7 @@ void QtForm::add_control(const ControlSpec& layout) {
         label->setPalette(palette);
       }
       state.widget = label;
-      auto made = std::make_unique<QtLabel>(core_, state, label);
+      auto made = std::make_unique<QtLabel>(core_, state);
       made->set_text(layout.text);
       control = std::move(made);
       break;
@@ -666,7 +660,7 @@ void QtForm::add_control(const ControlSpec& layout) {
       auto* edit = new QLineEdit(parent);
       edit->setMaxLength(std::numeric_limits<int>::max());
       state.widget = edit;
-      auto made = std::make_unique<QtEditBox>(core_, state, edit);
+      auto made = std::make_unique<QtEditBox>(core_, state);
       if (!layout.text.empty()) made->set_text(layout.text);
       control = std::move(made);
       break;
@@ -681,7 +675,7 @@ void QtForm::add_control(const ControlSpec& layout) {
       list->setUniformItemSizes(true);
       list->setSortingEnabled(false);
       state.widget = list;
-      control = std::make_unique<QtListBox>(core_, state, list);
+      control = std::make_unique<QtListBox>(core_, state);
       break;
     }
     case ControlKind::Button: {
@@ -689,13 +683,13 @@ void QtForm::add_control(const ControlSpec& layout) {
       button->setAutoDefault(false);
       button->setDefault(false);
       state.widget = button;
-      control = std::make_unique<QtButton>(core_, state, button);
+      control = std::make_unique<QtButton>(core_, state);
       break;
     }
     case ControlKind::GroupBox: {
       auto* box = new GroupBoxWidget(to_q(layout.text), parent);
       state.widget = box;
-      control = std::make_unique<QtGroupBox>(core_, state, box);
+      control = std::make_unique<QtGroupBox>(core_, state);
       break;
     }
     case ControlKind::OpenDialog:
