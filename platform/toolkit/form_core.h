@@ -56,6 +56,27 @@ class ControlBase : public Interface, public StateHolder {
   State state_;
 };
 
+// What a label answers apart from its widget: its text as the program gave
+// it. `Base` is the backend's control over the Label interface; it shows
+// the text as the core fits it (fit).
+template <class Base>
+class LabelBase : public Base {
+ public:
+  using Base::Base;
+  std::string text() const override { return text_; }
+  void set_text(const std::string& text) override {
+    text_ = text;
+    fit();
+  }
+  // Shows what the core says of the text, in the size it says
+  // (FormCore::label_text, label_size): after a new text, and after the
+  // form's fonts or geometry changed.
+  virtual void fit() = 0;
+
+ protected:
+  std::string text_;
+};
+
 // The handler bound to the first event of that kind; nullptr where none is
 // bound. Throws std::logic_error for a name the table does not have.
 const Handler* handler_for(const HandlerTable& handlers, const std::vector<EventBinding>& events, EventKind kind);

@@ -136,17 +136,10 @@ class QtControl : public ControlBase<Interface, QtState> {
   Widget* as() const { return static_cast<Widget*>(widget()); }
 };
 
-class QtLabel final : public QtControl<Label> {
+class QtLabel final : public LabelBase<QtControl<Label>> {
  public:
-  using QtControl::QtControl;
-  std::string text() const override { return text_; }
-  void set_text(const std::string& text) override {
-    text_ = text;
-    fit();
-  }
-  // Shows what the core says of the text, in the size it says
-  // (FormCore::label_text, label_size).
-  void fit() {
+  using LabelBase::LabelBase;
+  void fit() override {
     QLabel* label = as<QLabel>();
     const QFontMetrics metrics = label->fontMetrics();
     const FormCore::LabelText shown = core_.label_text(state_, text_, [&](const std::string& text) {
@@ -158,9 +151,6 @@ class QtLabel final : public QtControl<Label> {
     const Extent size = label_size(state_, !text_.empty(), {label->width(), label->height()}, {text.width(), text.height()});
     label->resize(size.width, size.height);
   }
-
- private:
-  std::string text_;
 };
 
 class QtEditBox final : public QtControl<EditBox> {
@@ -636,6 +626,13 @@ QWidget* QtForm::parent_widget(const std::string& parent) {
   return found;
 }
 
+// The control of the backend's class `C` over the widget made for it.
+template <class C>
+std::unique_ptr<C> control_over(const FormCore& core, QtState& state, QWidget* widget) {
+  state.widget = widget;
+  return std::make_unique<C>(core, state);
+}
+
 void QtForm::add_control(const ControlSpec& layout) {
   QtState state(layout);
   std::unique_ptr<Control> control;
@@ -650,8 +647,7 @@ void QtForm::add_control(const ControlSpec& layout) {
         palette.setColor(QPalette::Window, palette.color(QPalette::Button));
         label->setPalette(palette);
       }
-      state.widget = label;
-      auto made = std::make_unique<QtLabel>(core_, state);
+      auto made = control_over<QtLabel>(core_, state, label);
       made->set_text(layout.text);
       control = std::move(made);
       break;
@@ -659,8 +655,7 @@ void QtForm::add_control(const ControlSpec& layout) {
     case ControlKind::EditBox: {
       auto* edit = new QLineEdit(parent);
       edit->setMaxLength(std::numeric_limits<int>::max());
-      state.widget = edit;
-      auto made = std::make_unique<QtEditBox>(core_, state);
+      auto made = control_over<QtEditBox>(core_, state, edit);
       if (!layout.text.empty()) made->set_text(layout.text);
       control = std::move(made);
       break;
@@ -674,24 +669,19 @@ void QtForm::add_control(const ControlSpec& layout) {
       list->setWordWrap(false);
       list->setUniformItemSizes(true);
       list->setSortingEnabled(false);
-      state.widget = list;
-      control = std::make_unique<QtListBox>(core_, state);
+      control = control_over<QtListBox>(core_, state, list);
       break;
     }
     case ControlKind::Button: {
       auto* button = new PushButton(to_q(layout.text), parent);
       button->setAutoDefault(false);
       button->setDefault(false);
-      state.widget = button;
-      control = std::make_unique<QtButton>(core_, state);
+      control = control_over<QtButton>(core_, state, button);
       break;
     }
-    case ControlKind::GroupBox: {
-      auto* box = new GroupBoxWidget(to_q(layout.text), parent);
-      state.widget = box;
-      control = std::make_unique<QtGroupBox>(core_, state);
+    case ControlKind::GroupBox:
+      control = control_over<QtGroupBox>(core_, state, new GroupBoxWidget(to_q(layout.text), parent));
       break;
-    }
     case ControlKind::OpenDialog:
       control = std::make_unique<QtOpenDialog>(core_, state);
       break;

@@ -61,6 +61,11 @@ template <class Interface>
 class Win32Control : public ControlBase<Interface, Win32State> {
  public:
   using ControlBase<Interface, Win32State>::ControlBase;
+  bool enabled() const override { return hwnd() && IsWindowEnabled(hwnd()); }
+  void set_enabled(bool enabled) override {
+    if (hwnd()) EnableWindow(hwnd(), enabled ? TRUE : FALSE);
+  }
+  // Against the layout parent, as the layout gives it.
   Bounds bounds() const override {
     if (!hwnd()) return {};
     RECT r{};
@@ -68,10 +73,6 @@ class Win32Control : public ControlBase<Interface, Win32State> {
     MapWindowPoints(HWND_DESKTOP, GetParent(hwnd()), reinterpret_cast<POINT*>(&r), 2);
     const POINT origin = parent_origin(this->core_, this->state_.layout.parent);
     return {r.left - origin.x, r.top - origin.y, r.right - r.left, r.bottom - r.top};
-  }
-  bool enabled() const override { return hwnd() && IsWindowEnabled(hwnd()); }
-  void set_enabled(bool enabled) override {
-    if (hwnd()) EnableWindow(hwnd(), enabled ? TRUE : FALSE);
   }
 
  protected:

@@ -129,21 +129,12 @@ SIZE text_extent(HWND window, HFONT font, const std::wstring& text) {
   return size;
 }
 
-class Win32Label final : public Win32Control<toolkit::Label> {
+// The label is repainted whole where its text or size changes.
+class Win32Label final : public LabelBase<Win32Control<toolkit::Label>> {
  public:
-  using Win32Control::Win32Control;
-  std::string text() const override { return text_; }
-  void set_text(const std::string& text) override {
-    text_ = text;
-    fit();
-  }
-  // Shows what the core says of the text, in the size it says
-  // (FormCore::label_text, label_size), and repaints the label whole.
-  void fit();
+  using LabelBase::LabelBase;
+  void fit() override;
   HWND tooltip = nullptr;
-
- private:
-  std::string text_;
 };
 
 class Win32EditBox final : public Win32Control<toolkit::EditBox> {
