@@ -272,7 +272,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   auto left_alone = [&](int row) {
     return !scope.force && std::find(own_rows.begin(), own_rows.end(), row) != own_rows.end();
   };
-  // Cancel stops the loop after the file in hand: the entries not reached
+  // Cancel stops the work after the files in hand: the entries not reached
   // keep their marks and their selection.
   auto work = app_.begin_work({total, true});
   // One run for the whole click: the temporary file is held from the first
@@ -316,35 +316,45 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       app_.show_message("Sembrix could not be started as administrator.");
     }
   };
-  const int count = ListBox1->count();
-  for (int i = 0; i < count && !work->cancelled(); ++i) {
+  // The rows to work on, in order; their rewrites go in one list, rewritten
+  // several at once, each outcome told here in the order of the rows. An
+  // install without a window file stops the work at its row.
+  std::vector<int> rows;
+  panelcfg::RewriteList list{{}, wintitle, winfile, scope};
+  std::vector<int> listed_rows;  // the row of each file of the list
+  bool no_window_file = false;
+  for (int i = 0; i < ListBox1->count(); ++i) {
     if (!ListBox1->selected(i)) continue;
-    std::string text = ListBox1->item(i);
-    std::string folder;
-    panelcfg::RewriteOutcome outcome;
-    if (left_alone(i)) {
+    if (!left_alone(i)) {
+      const bool install = is_unmarked(ListBox1->item(i));
+      if (install && winfile.empty()) {
+        no_window_file = true;
+        break;
+      }
+      list.files.push_back({panelcfg::panel_path(entry_folder(ListBox1->item(i))), install});
+      listed_rows.push_back(i);
+    }
+    rows.push_back(i);
+  }
+  // The rows left alone count as done where the work passes them.
+  std::size_t passed = 0;
+  auto pass_rows_before = [&](std::size_t end) {
+    for (; passed < end; ++passed) {
+      if (!left_alone(rows[passed])) continue;
       ++done;
       work->report(modify_progress(done, total), done);
-      continue;
     }
+  };
+  auto tell = [&](int i, const panelcfg::RewriteOutcome& outcome) {
+    std::string text = ListBox1->item(i);
+    const std::string folder = entry_folder(text);
     if (!is_unmarked(text)) {
-      folder = entry_folder(text);
-      outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), scope);
       // One window of the title went: the mark stays where another, the
       // panel's own, still stands in the file.
       const bool still_installed = outcome.replaced() && outcome.title_left;
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled)
         text[0] = still_installed ? '#' : ' ';
     } else {
-      if (winfile.empty()) {
-        rewrites.reset();
-        work.reset();
-        app_.show_message(kNoWindowFileMessage);
-        report_failures();
-        return;
-      }
-      folder = entry_folder(text);
-      outcome = InstallWindow(*rewrites, panelcfg::panel_path(folder));
       // A window of the title of the panel's own stands there too: not
       // installed, and said so, but the mark shows it.
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
@@ -374,6 +384,23 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     ListBox1->set_item(i, text);
     ++done;
     work->report(modify_progress(done, total), done);
+  };
+  const std::size_t told = rewrites->rewrite_all(
+      list,
+      [&](std::size_t index, const panelcfg::RewriteOutcome& outcome) {
+        const int row = listed_rows[index];
+        pass_rows_before(static_cast<std::size_t>(std::find(rows.begin() + passed, rows.end(), row) - rows.begin()));
+        tell(row, outcome);
+        ++passed;
+      },
+      [&] { return work->cancelled(); });
+  if (told == list.files.size() && !work->cancelled()) {
+    pass_rows_before(rows.size());
+    if (no_window_file) {
+      rewrites.reset();
+      work.reset();
+      app_.show_message(kNoWindowFileMessage);
+    }
   }
   report_failures();
 }
@@ -436,15 +463,6 @@ bool TForm1::CheckPanel(platform::FileSystem& folder, const std::string& name, b
   const panelcfg::ProbeResult probe = panelcfg::check_panel(folder, name, wintitle);
   installed = probe.installed;
   return probe.has_section;
-}
-
-panelcfg::RewriteOutcome TForm1::InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path) {
-  return rewrites.install(path, wintitle, winfile);
-}
-
-panelcfg::RewriteOutcome TForm1::RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
-                                              const panelcfg::RemoveScope& scope) {
-  return rewrites.remove(path, wintitle, scope);
 }
 
 std::string TForm1::WindowFileTitle() {

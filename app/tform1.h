@@ -62,10 +62,6 @@ class TForm1 {
   // True when the file has a usable window titles section; `installed`
   // tells whether it holds an entry of the title in force.
   bool CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed);
-  panelcfg::RewriteOutcome InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
-  // The scope says which window of the title goes (RemoveScope).
-  panelcfg::RewriteOutcome RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
-                                        const panelcfg::RemoveScope& scope);
   // The window definition file's title, where it can be read.
   std::string WindowFileTitle();
   // Starts the text editor on the path (empty: an empty document); says so

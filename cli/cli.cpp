@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -268,45 +269,70 @@ std::string entry_folder(const std::string& entry) {
 
 enum class FolderResult { Changed, Skipped, Failed };
 
-// Installs or removes the window in one folder's panel file where that
-// changes something, probing the file first unless the scan just did (and
-// found that it does); tells `report` what happened, naming the folder as
-// `folder`, the folder as found on disk. A dry run prints the change as a
-// diff on `out` instead (the report sends its skips to standard error, so
-// that `out` is a patch). A folder that a dry run has already shown changed
-// is skipped, as the real run skips it the second time.
-FolderResult change_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
-                           const std::string& folder, bool needs_change, std::ostream& out, Report& report,
-                           platform::FileSystem& fs, const platform::Elevation& elevation,
-                           pc::RewriteRun& rewrites, std::set<std::string>& previewed,
-                           const std::vector<std::string>& add_on_roots, const std::string& ident) {
-  const bool install = inv.command == Command::Install;
-  const std::string path = pc::panel_path(folder);
-  if (!needs_change) {
-    // Install tells a window of the title of the panel's own from its own.
-    pc::ProbeResult probe = pc::check_panel_below(fs, folder, title, scope.window_file_title, install, add_on_roots);
-    if (!probe.has_section) {
-      report.failed(folder, kNoSection);
-      return FolderResult::Failed;
+// What is told of the folders of a run in the order of their list, where
+// the outcome of a folder's rewrite is known only once the rewrites of the
+// list (RewriteRun::rewrite_all) tell it: what is found of a folder before
+// it waits for the rewrites before it in the list.
+class InListOrder {
+ public:
+  // Tells it now, or once the rewrites queued so far are told.
+  void tell(std::function<void()> what) {
+    if (after_.empty()) {
+      what();
+    } else {
+      after_.back().push_back(std::move(what));
     }
-    if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
-    if (install && probe.installed) {
-      report.skipped(folder, true, probe.own ? "has a window '" + pc::text_of(title) + "' of its own" : "already installed");
-      return FolderResult::Skipped;
-    }
-    if (!install && !probe.installed) {
-      report.skipped(folder, false, "not installed");
-      return FolderResult::Skipped;
-    }
+  }
+  // A rewrite is queued: what is told from now on comes after its outcome.
+  void queue_rewrite() { after_.emplace_back(); }
+  // What comes after the rewrite `index` of the list, once its outcome is told.
+  void told(std::size_t index) {
+    for (const std::function<void()>& what : after_[index]) what();
   }
 
-  pc::RewriteOutcome outcome;
-  if (inv.dry_run) {
-    outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out)
-                      : pc::preview_remove(fs, path, title, out, scope);
-  } else {
-    outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title, scope);
+ private:
+  std::vector<std::vector<std::function<void()>>> after_;
+};
+
+// Probes one folder's panel file before it is changed, unless the scan just
+// did (and found that it needs a change): tells what settles the folder
+// without a rewrite (no section, already as wanted) and returns it; nothing
+// where the rewrite is to decide. A folder that a dry run has already shown
+// changed is skipped, as the real run skips it the second time.
+std::optional<FolderResult> probe_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
+                                         const std::string& folder, bool needs_change, Report& report,
+                                         platform::FileSystem& fs, const std::set<std::string>& previewed,
+                                         const std::vector<std::string>& add_on_roots, InListOrder& in_order) {
+  const bool install = inv.command == Command::Install;
+  if (needs_change) return std::nullopt;
+  // Install tells a window of the title of the panel's own from its own.
+  pc::ProbeResult probe = pc::check_panel_below(fs, folder, title, scope.window_file_title, install, add_on_roots);
+  if (!probe.has_section) {
+    in_order.tell([&report, folder] { report.failed(folder, kNoSection); });
+    return FolderResult::Failed;
   }
+  if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
+  if (install && probe.installed) {
+    const std::string reason = probe.own ? "has a window '" + pc::text_of(title) + "' of its own" : "already installed";
+    in_order.tell([&report, folder, reason] { report.skipped(folder, true, reason); });
+    return FolderResult::Skipped;
+  }
+  if (!install && !probe.installed) {
+    in_order.tell([&report, folder] { report.skipped(folder, false, "not installed"); });
+    return FolderResult::Skipped;
+  }
+  return std::nullopt;
+}
+
+// Tells `report` the outcome of installing or removing the window in one
+// folder's panel file, naming the folder as `folder`, the folder as found
+// on disk. A dry run has printed the change as a diff instead (the report
+// sends its skips to standard error, so that `out` is a patch).
+FolderResult tell_outcome(const Invocation& inv, const std::string& folder, const pc::RewriteOutcome& outcome,
+                          Report& report, platform::FileSystem& fs, const platform::Elevation& elevation,
+                          std::set<std::string>& previewed, const std::string& ident) {
+  const bool install = inv.command == Command::Install;
+  const std::string path = pc::panel_path(folder);
   // The rewrite decides again from what it read: another program may have
   // changed the file since the scan or the probe.
   if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled ||
@@ -440,6 +466,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // A window whose section begins with the window file's title line came
   // from that file too, whatever --title says.
   const pc::RemoveScope scope{from_file.title, inv.force};
+  // The rewrites go in one list, rewritten several at once; what is told
+  // of each folder is told in the order of the folders. A dry run previews
+  // one folder after the other.
+  pc::RewriteList list{{}, title, inv.window_file, scope};
+  std::vector<std::string> listed;  // the folder of each file of the list
+  InListOrder in_order;
   for (const std::string& folder : folders) {
     std::string where = folder;
     if (!inv.all) {
@@ -447,33 +479,47 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       // root, reached through no link. It is found whatever its letter
       // case, as on Windows, and named in the answer as it is on disk.
       const pc::NamedFolder checked = check_named_folder(fs, roots, folder);
+      std::function<void()> refusal;
       if (!checked.below_root) {
-        report.refused(folder, "is not below " + roots_text(roots));
-        any_failed = true;
-        continue;
+        refusal = [&report, folder, what = "is not below " + roots_text(roots)] { report.refused(folder, what); };
+      } else if (checked.link) {
+        // A link or no folder on the way down is named where it stands.
+        refusal = [&report, checked] { report.refused(checked.failed_at, "is a link; not followed"); };
+      } else if (!checked.failed_at.empty()) {
+        refusal = [&report, checked] { report.failed(checked.failed_at, checked.reason); };
+      } else if (!checked.usable()) {
+        refusal = [&report, folder, checked] { report.failed(folder, checked.reason); };
       }
-      // A link or no folder on the way down is named where it stands.
-      if (checked.link) {
-        report.refused(checked.failed_at, "is a link; not followed");
-        any_failed = true;
-        continue;
-      }
-      if (!checked.failed_at.empty()) {
-        report.failed(checked.failed_at, checked.reason);
-        any_failed = true;
-        continue;
-      }
-      if (!checked.usable()) {
-        report.failed(folder, checked.reason);
+      if (refusal) {
+        in_order.tell(std::move(refusal));
         any_failed = true;
         continue;
       }
       where = checked.folder;
     }
-    if (change_folder(inv, title, scope, where, inv.all, out, report, fs, elevation, rewrites, previewed,
-                      host.add_on_roots, ident) == FolderResult::Failed)
-      any_failed = true;
+    if (const std::optional<FolderResult> settled =
+            probe_folder(inv, title, scope, where, inv.all, report, fs, previewed, host.add_on_roots, in_order)) {
+      if (*settled == FolderResult::Failed) any_failed = true;
+      continue;
+    }
+    const bool install = inv.command == Command::Install;
+    const std::string path = pc::panel_path(where);
+    if (inv.dry_run) {
+      const pc::RewriteOutcome outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out)
+                                                 : pc::preview_remove(fs, path, title, out, scope);
+      if (tell_outcome(inv, where, outcome, report, fs, elevation, previewed, ident) == FolderResult::Failed)
+        any_failed = true;
+      continue;
+    }
+    list.files.push_back({path, install});
+    listed.push_back(where);
+    in_order.queue_rewrite();
   }
+  rewrites.rewrite_all(list, [&](std::size_t index, const pc::RewriteOutcome& outcome) {
+    if (tell_outcome(inv, listed[index], outcome, report, fs, elevation, previewed, ident) == FolderResult::Failed)
+      any_failed = true;
+    in_order.told(index);
+  });
   return report.finish(any_failed ? kExitFailed : kExitDone);
 }
 
