@@ -610,7 +610,9 @@ TEST(RewriteRun, AListIsToldInItsOrderAndCancelLeavesExactlyItsFirstFilesDone) {
       for (std::size_t i = 0; i < done; ++i) in_order[i] = i;
       EXPECT_EQ(told, in_order);
       EXPECT_GE(done, std::min(cancel_after, kFiles));
-      if (cancel_after < kFiles) EXPECT_LT(done, kFiles);
+      if (cancel_after < kFiles) {
+        EXPECT_LT(done, kFiles);
+      }
       for (std::size_t i = 0; i < kFiles; ++i) {
         const bool installed = host.dir.read("aircraft/a" + std::to_string(i) + "/panel.cfg") != plain;
         EXPECT_EQ(installed, i < done) << "file " << i;
