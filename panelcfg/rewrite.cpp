@@ -430,6 +430,8 @@ class OverlappedRewrites {
       done.thrown = thrown;
       done.done = true;
       done_.notify_one();
+      // Once the run stops, a rewrite that waits for this one may go on.
+      if (stopping_) turns_.notify_all();
     }
   }
 
