@@ -10,9 +10,7 @@
 
 #include "panelcfg/file_names.h"
 #include "panelcfg/folder_files.h"
-#include "panelcfg/install.h"
 #include "panelcfg/panel_file.h"
-#include "panelcfg/remove.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan_root.h"
 #include "panelcfg/window_file.h"
@@ -204,16 +202,8 @@ std::string host_folder_of(const RewriteOptions& options) {
   return folder.empty() ? std::string(".") : folder;
 }
 
-// Asked by a rewrite of a run once its panel folder and panel file are
-// open: true when another rewrite of the run had either in hand, so that
-// this one waited for it and must open the panel file again.
-// It calls `let_go` before it waits, so that the rewrite holds no file open
-// that the one it waits for must replace (on Windows an open file cannot be).
-using Claim = std::function<bool(platform::Folder& folder, const platform::FileIdentity& file,
-                                 const std::function<void()>& let_go)>;
+}  // namespace
 
-// One file's rewrite, steps 1 to 7 of rewrite.h (put_in_place() takes 5 to
-// 7), in the host folder `host`.
 RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, const std::string& path,
                                 const RewriteOptions& options, const Producer& produce, const Claim* claim) {
   // The panel folder is opened once, below the host, and every step after
@@ -303,6 +293,8 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
   }
 }
 
+namespace {
+
 // A key for the identity of a folder or a file in hand: where the folder
 // cannot tell its identity, its path.
 std::string identity_key(const platform::FileIdentity& id) {
@@ -318,7 +310,7 @@ std::string identity_key(const platform::FileIdentity& id) {
 // outcome is not told never waits: no wait can close a circle.
 class OverlappedRewrites {
  public:
-  using Rewrite = std::function<RewriteOutcome(std::size_t index, const Claim* claim)>;
+  using Rewrite = RewriteOne;
 
   // Starts up to `workers` threads: fewer where the system refuses more.
   OverlappedRewrites(unsigned workers, std::size_t count, const Rewrite& rewrite)
@@ -346,7 +338,7 @@ class OverlappedRewrites {
 
   unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
 
-  std::size_t run(const RewriteRun::OutcomeTold& told, const RewriteRun::CancelAsked& cancelled) {
+  std::size_t run(const OutcomeTold& told, const CancelAsked& cancelled) {
     std::unique_lock<std::mutex> lock(mutex_);
     bool stopped = false;
     for (;;) {
@@ -499,11 +491,11 @@ class OverlappedRewrites {
 
 }  // namespace
 
-// --- RewriteRun ---------------------------------------------------------------
+// --- The run's hold and its list ---------------------------------------------
 
-RewriteRun::RewriteRun(FileSystem& fs, RewriteOptions options) : fs_(fs), options_(std::move(options)) {}
+RunHold::RunHold(FileSystem& fs, const RewriteOptions& options) : fs_(fs), options_(options) {}
 
-RewriteRun::~RewriteRun() {
+RunHold::~RunHold() {
   // No rewrite writes to tivak.tmp; the hold may have made it (where the
   // hold lives on the file), or an older run left it. It goes while the run
   // still holds it, so that a waiting run finds it gone.
@@ -515,16 +507,16 @@ RewriteRun::~RewriteRun() {
   }
 }
 
-std::string RewriteRun::hold() {
+std::string RunHold::take() {
   if (!opened_) {
     opened_ = true;
     if (ErrorCode code = fs_.open_folder(host_folder_of(options_), host_)) {
-      hold_code_ = code;
+      code_ = code;
       host_failure_ = file_failure(fs_, host_folder_of(options_), code);
     }
   }
   if (!host_failure_.empty()) {
-    hold_failure_ = host_failure_;
+    failure_ = host_failure_;
     return host_failure_;
   }
   if (!tried_) {
@@ -532,70 +524,24 @@ std::string RewriteRun::hold() {
     std::string folder, name;
     split_path(options_.temp_path, folder, name);
     if (ErrorCode code = host_->lock(name, options_.lock_wait, hold_)) {
-      hold_code_ = code;
-      hold_failure_ = hold_failure(fs_, options_, code);
+      code_ = code;
+      failure_ = hold_failure(fs_, options_, code);
     }
   }
-  return hold_failure_;
+  return failure_;
 }
 
-RewriteOutcome RewriteRun::hold_failed() const {
-  RewriteOutcome outcome{RewriteStatus::FileError, hold_failure_};
-  outcome.code = hold_code_;
+RewriteOutcome RunHold::failed() const {
+  RewriteOutcome outcome{RewriteStatus::FileError, failure_};
+  outcome.code = code_;
   return outcome;
 }
 
-std::optional<RewriteOutcome> RewriteRun::before_install(std::string_view title, const std::string& window_file) {
-  if (!title_fits_one_line(title)) {
-    return RewriteOutcome{RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
-  }
-  if (!hold().empty()) return hold_failed();
-  if (!body_ || body_->file != window_file) {
-    const platform::Links links =
-        window_file == options_.host_window_file ? platform::Links::NotFollowed : platform::Links::Followed;
-    body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file, links));
-  }
-  // Refused before any file is touched: the window's section would end at
-  // that line, and a removal would leave the rest behind.
-  if (body_->section_header_line > 0) return window_file_header(*body_);
-  return std::nullopt;
-}
-
-RewriteOutcome RewriteRun::install(const std::string& path, std::string_view title,
-                                   const std::string& window_file) {
-  if (std::optional<RewriteOutcome> refused = before_install(title, window_file)) return *refused;
-  return rewrite_panel_in(fs_, *host_, path, options_, install_producer(title, *body_), nullptr);
-}
-
-RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title, const RemoveScope& scope) {
-  if (!hold().empty()) return hold_failed();
-  return rewrite_panel_in(fs_, *host_, path, options_, remove_producer(title, scope), nullptr);
-}
-
-std::size_t RewriteRun::rewrite_all(const RewriteList& list, const OutcomeTold& told, const CancelAsked& cancelled) {
-  const std::size_t count = list.files.size();
+std::size_t rewrite_in_order(FileSystem& fs, const RewriteOptions& options, std::size_t count,
+                             const RewriteOne& rewrite, const OutcomeTold& told, const CancelAsked& cancelled) {
   if (count == 0) return 0;
-  // What every install, and every removal, of the list comes to before any
-  // file is touched: read once, here, on the calling thread.
-  std::optional<RewriteOutcome> install_refused, remove_refused;
-  Producer install, remove;
-  const bool any_install =
-      std::any_of(list.files.begin(), list.files.end(), [](const RewriteJob& job) { return job.install; });
-  if (any_install) {
-    install_refused = before_install(list.title, list.window_file);
-    if (!install_refused) install = install_producer(list.title, *body_);
-  }
-  if (!hold().empty()) remove_refused = hold_failed();
-  else remove = remove_producer(list.title, list.scope);
-  const OverlappedRewrites::Rewrite rewrite = [&](std::size_t index, const Claim* claim) {
-    const RewriteJob& job = list.files[index];
-    const std::optional<RewriteOutcome>& refused = job.install ? install_refused : remove_refused;
-    if (refused) return *refused;
-    return rewrite_panel_in(fs_, *host_, job.path, options_, job.install ? install : remove, claim);
-  };
-
-  const unsigned most = std::max(1u, fs_.calls_at_once());
-  const std::size_t workers = std::min<std::size_t>(count, options_.workers == 0 ? most : std::min(options_.workers, most));
+  const unsigned most = std::max(1u, fs.calls_at_once());
+  const std::size_t workers = std::min<std::size_t>(count, options.workers == 0 ? most : std::min(options.workers, most));
   if (workers > 1) {
     OverlappedRewrites overlapped(static_cast<unsigned>(workers), count, rewrite);
     if (overlapped.workers() > 0) return overlapped.run(told, cancelled);

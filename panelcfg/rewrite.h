@@ -228,70 +228,6 @@ struct RewriteOptions {
   unsigned workers = 0;
 };
 
-// One file of a run's list: its panel file, and whether the window goes in
-// or out.
-struct RewriteJob {
-  std::string path;
-  bool install = true;
-};
-
-// A run's list of files, and what goes in or out of each.
-struct RewriteList {
-  std::vector<RewriteJob> files;
-  std::string title;
-  std::string window_file;  // the installs'
-  RemoveScope scope;        // the removals'
-};
-
-// A run of rewrites made from one current folder, as one command over many
-// panel files makes them: the temporary file is held from the first rewrite
-// (or from hold()) until the run ends, so no other process's run comes
-// between two of the run's rewrites, and a window definition file is read
-// once for all the installs that use it. The calling sequence above says
-// what each call does when.
-class RewriteRun {
- public:
-  explicit RewriteRun(FileSystem& fs, RewriteOptions options = {});
-  ~RewriteRun();
-  RewriteRun(const RewriteRun&) = delete;
-  RewriteRun& operator=(const RewriteRun&) = delete;
-
-  // Takes the temporary file, waiting as long as the options say; empty, or
-  // the reason it could not be taken. A run that could not take it does not
-  // wait again: each of its rewrites then fails with that reason.
-  std::string hold();
-  // One file, on the calling thread.
-  RewriteOutcome install(const std::string& path, std::string_view title, const std::string& window_file);
-  RewriteOutcome remove(const std::string& path, std::string_view title, const RemoveScope& scope = {});
-
-  // Told on the calling thread, in the order of the list: the index of the
-  // file in the list and its outcome.
-  using OutcomeTold = std::function<void(std::size_t index, const RewriteOutcome& outcome)>;
-  // True once the user asked to stop; asked on the calling thread.
-  using CancelAsked = std::function<bool()>;
-  // Rewrites the files of the list, several at once (R3 to R5 above), and
-  // returns how many outcomes were told: the files done are exactly the
-  // first that many of the list.
-  std::size_t rewrite_all(const RewriteList& list, const OutcomeTold& told, const CancelAsked& cancelled = {});
-
- private:
-  // The refusal that every install of the window file gets, if any; reads
-  // the window file once.
-  std::optional<RewriteOutcome> before_install(std::string_view title, const std::string& window_file);
-  FileSystem& fs_;
-  RewriteOptions options_;
-  std::unique_ptr<platform::Folder> host_;  // the temporary file's folder, opened once
-  bool opened_ = false;
-  std::string host_failure_;
-  std::unique_ptr<platform::FileLock> hold_;
-  bool tried_ = false;
-  std::string hold_failure_;
-  ErrorCode hold_code_ = 0;
-  // The failure of every rewrite of a run that could not take the file.
-  RewriteOutcome hold_failed() const;
-  std::unique_ptr<WindowBody> body_;
-};
-
 // --- The frame that install and remove share ---------------------------------
 
 // Where a rewrite's lines go: the staging file, or a preview of the
@@ -397,6 +333,59 @@ class NumberedLines {
   std::string_view line_, key_;
   std::size_t index_ = 0, here_ = 0;
 };
+
+// --- The run below its verbs (rewrite_run.h) ---------------------------------
+
+// The host folder and the run's hold on the temporary file (R1, R2, R6):
+// taken once, by take(), and let go when this goes, the file removed first.
+class RunHold {
+ public:
+  RunHold(FileSystem& fs, const RewriteOptions& options);
+  ~RunHold();
+  RunHold(const RunHold&) = delete;
+  RunHold& operator=(const RunHold&) = delete;
+  // Empty, or the reason the host folder could not be opened or the hold
+  // not taken in time; asked again, the same answer without waiting.
+  std::string take();
+  // The host folder, once take() has opened it.
+  platform::Folder* host() const { return host_.get(); }
+  // The failure of every rewrite of a run whose take() failed.
+  RewriteOutcome failed() const;
+
+ private:
+  FileSystem& fs_;
+  const RewriteOptions& options_;
+  std::unique_ptr<platform::Folder> host_;
+  bool opened_ = false, tried_ = false;
+  std::string host_failure_, failure_;
+  ErrorCode code_ = 0;
+  std::unique_ptr<platform::FileLock> hold_;
+};
+
+// Asked by a rewrite of a run once its panel folder and panel file are
+// open: true when another rewrite of the run had either in hand, so that
+// this one waited for it and must open the panel file again (R3). It calls
+// `let_go` before it waits, so that the rewrite holds no file open that the
+// one it waits for must replace (on Windows an open file cannot be).
+using Claim = std::function<bool(platform::Folder& folder, const platform::FileIdentity& file,
+                                 const std::function<void()>& let_go)>;
+
+// One file's rewrite, steps 1 to 7, in the run's host folder `host`.
+RewriteOutcome rewrite_panel_in(FileSystem& fs, platform::Folder& host, const std::string& path,
+                                const RewriteOptions& options, const Producer& produce,
+                                const Claim* claim = nullptr);
+
+// Told on the calling thread, in the order of the list: the index of the
+// file in the list and its outcome.
+using OutcomeTold = std::function<void(std::size_t index, const RewriteOutcome& outcome)>;
+// True once the user asked to stop; asked on the calling thread.
+using CancelAsked = std::function<bool()>;
+// The rewrite of the file `index` of a list.
+using RewriteOne = std::function<RewriteOutcome(std::size_t index, const Claim* claim)>;
+// R3 to R5: rewrites the `count` files of a list on up to
+// RewriteOptions::workers workers, and returns how many outcomes were told.
+std::size_t rewrite_in_order(FileSystem& fs, const RewriteOptions& options, std::size_t count,
+                             const RewriteOne& rewrite, const OutcomeTold& told, const CancelAsked& cancelled);
 
 // The status's own text, for a refusal.
 std::string refusal_text(RewriteStatus status);
