@@ -13,7 +13,7 @@
 #include "panelcfg/rules.h"
 #include "panelcfg/scan_root.h"
 #include "panelcfg/text_file.h"
-#include "panelcfg/utf16.h"
+#include "panelcfg/text_encodings.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -8,19 +8,19 @@
 #include "panelcfg/preview.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan.h"
+#include "panelcfg/text_encodings.h"
 
 namespace sembrix::panelcfg {
 namespace {
 
 constexpr int kNoNumber = -1;
-constexpr int kHighestNumber = 99;
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
 // The window numbers that a window entry or a window section header carries.
-using NumbersInUse = std::bitset<kHighestNumber + 1>;
+using NumbersInUse = std::bitset<kHighestWindowNumber + 1>;
 
 void note_in_use(NumbersInUse& in_use, int number) {
-  if (number >= 0 && number <= kHighestNumber) in_use.set(static_cast<std::size_t>(number));
+  if (is_window_number(number)) in_use.set(static_cast<std::size_t>(number));
 }
 
 // A window entry of the first window titles section with a title: the
@@ -32,7 +32,7 @@ void note_title(NumbersInUse& titles, std::string_view key) {
 
 // The highest number in use; kNoNumber when none is.
 int highest_in_use(const NumbersInUse& in_use) {
-  for (int n = kHighestNumber; n >= 0; --n) {
+  for (int n = kHighestWindowNumber; n >= 0; --n) {
     if (in_use.test(static_cast<std::size_t>(n))) return n;
   }
   return kNoNumber;
@@ -83,7 +83,7 @@ std::optional<int> number_in_use(std::string_view line, std::string_view key, bo
   if (is_section_start(key)) return window_header_number(key);
   // The number is read from the two characters after WINDOW, as the entries
   // are written, so a one-digit entry such as window5= counts.
-  if (in_titles && is_window_entry(key)) return number_value(trim(line).substr(6, 2));
+  if (in_titles && is_window_entry(key)) return entry_number_in_use(line);
   return std::nullopt;
 }
 
@@ -151,16 +151,11 @@ bool holds_utf8_text(RewriteFiles& files, const WindowBody& body) {
   return evidence.holds_utf8_text();
 }
 
-// The new window entry's line.
-std::string entry_line(const std::string& number, const std::string& title) {
-  return "window" + number + "=" + title;
-}
-
 // The lowest number below `number` that no title entry carries: the hosts
 // make windows from the titles, from 00 upwards, and stop at the first
 // missing one, whatever sections the file holds.
 int first_gap_below(const NumbersInUse& titles, int number) {
-  for (int n = 0; n < number && n <= kHighestNumber; ++n) {
+  for (int n = 0; n < number && is_window_number(n); ++n) {
     if (!titles.test(static_cast<std::size_t>(n))) return n;
   }
   return -1;
@@ -232,7 +227,7 @@ enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, R
 // after its last other line would take much memory to hold back. The lines
 // written are then exactly those of the two readings.
 OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title, TitleRule& rule,
-                            std::string& number, NumbersInUse& in_use, NumbersInUse& titles) {
+                            int& number, NumbersInUse& in_use, NumbersInUse& titles) {
   constexpr std::size_t kMostHeldBack = 64 * 1024;
   SectionWalk walk;
   int highest = kNoNumber;
@@ -242,9 +237,9 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
   std::vector<std::string> held_back;
   std::size_t held_bytes = 0;
   auto write_entry = [&] {
-    if (highest + 1 > kHighestNumber) return false;
-    number = two_digits(highest + 1);
-    out.add(entry_line(number, title));
+    if (!is_window_number(highest + 1)) return false;
+    number = highest + 1;
+    out.add(window_entry_line(number, title));
     for (const std::string& line : held_back) out.keep(line);
     held_back.clear();
     entry_written = true;
@@ -314,22 +309,32 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       first = false;
     });
     TitleRule rule(title, window_file_title);
-    auto finish = [&](const std::string& number, const NumbersInUse& titles) {
+    auto finish = [&](int number, const NumbersInUse& titles) {
       if (!out.ends_with_blank_line()) out.add("");
-      out.add("[Window" + number + "]");
+      out.add(window_section_header(number));
       body.each_line([&](std::string_view line) { out.add(as_text ? text_of(line) : line); });
       if (body.error != 0) files.other = {"window file " + body.file, body.error, {}};
       if (body.too_large) {
         files.other = {"window file " + body.file, 0, "more than 1 MiB of text, the most a window definition file may hold"};
       }
-      files.window_number = number_value(number);
+      files.window_number = number;
       files.first_gap = first_gap_below(titles, files.window_number);
       return RewriteStatus::Replaced;
     };
 
-    // Where the output can start again, the file is read once in most cases.
+    // Two algorithms give the one output. The two readings below are the
+    // plain one: read the whole file for the numbers in use, then copy it
+    // with the entry in its place. The one reading is the rewrite's, which
+    // copies 100 MB files and thousands of panels: it saves the second
+    // reading of every file, and relies on an output that can forget what it
+    // was given when its guess proves wrong (can_restart). An output that
+    // cannot (the preview's diff, written as it goes) takes the two
+    // readings, and so does a guess proved wrong. The preview must show what
+    // the rewrite writes, so the two are held to the same lines where the
+    // preview's diff is applied and compared with the rewritten file (the
+    // command line's tests, fuzz/fuzz_preview.cpp).
     if (out.can_restart()) {
-      std::string number;
+      int number = kNoNumber;
       NumbersInUse in_use, titles;
       switch (install_in_one_pass(panel, out, entry_title, rule, number, in_use, titles)) {
         case OnePass::Done:
@@ -351,6 +356,8 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       }
     }
 
+    // The two readings: where the output cannot start again, or the one
+    // reading's guess was wrong.
     const Layout layout = read_layout(files, rule);
     if (layout.insert_after == kNoLine) {
       panel.close();
@@ -361,12 +368,11 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
       return title_already_there(files, rule, title);
     }
     const int next = highest_in_use(layout.in_use) + 1;
-    if (next > kHighestNumber) {
+    if (!is_window_number(next)) {
       panel.close();
       return RewriteStatus::NumberPastLimit;
     }
-    const std::string number = two_digits(next);
-    const std::string entry = entry_line(number, entry_title);
+    const std::string entry = window_entry_line(next, entry_title);
 
     // Every line is kept; the new entry goes in after the line numbered
     // insert_after. Lines that the output can take as they are go in runs
@@ -393,7 +399,7 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
     panel.close();
     // The file no longer holds the section the first reading found.
     if (!entry_written) return RewriteStatus::NoTitlesSection;
-    return finish(number, layout.titles);
+    return finish(next, layout.titles);
   };
 }
 

@@ -14,38 +14,11 @@ namespace {
 using platform::ErrorCode;
 using platform::FolderEntry;
 
-bool is_absolute(const std::string& path) {
-  if (!path.empty() && platform::is_path_separator(path[0])) return true;
-#if defined(_WIN32)
-  if (path.size() >= 2 && path[1] == ':') return true;  // a drive, with or without its root
-#endif
-  return false;
-}
-
-// The folder's names from the current folder on, "." and ".." taken away as
-// they read; empty when a ".." leaves the current folder.
-std::vector<std::string> resolved_names(const std::string& folder) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= folder.size()) {
-    std::size_t cut = folder.find_first_of(platform::kPathSeparators, start);
-    if (cut == std::string::npos) cut = folder.size();
-    const std::string name = folder.substr(start, cut - start);
-    start = cut + 1;
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      if (names.empty()) return {};
-      names.pop_back();
-      continue;
-    }
-    names.push_back(name);
-  }
-  return names;
-}
-
-// A full path's names, "." and ".." taken away as they read (a drive
-// "C:" is its first name).
-std::vector<std::string> full_path_names(const std::string& path) {
+// A path's names, "." and ".." taken away as they read. From the current
+// folder (not `full`), a ".." that leaves it makes them empty; in a full
+// path, a ".." at its start (its root, or its drive "C:", the first name)
+// stays there.
+std::vector<std::string> path_names(const std::string& path, bool full) {
   std::vector<std::string> names;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -54,11 +27,13 @@ std::vector<std::string> full_path_names(const std::string& path) {
     const std::string name = path.substr(start, cut - start);
     start = cut + 1;
     if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      if (names.size() > 1 || (names.size() == 1 && names[0].back() != ':')) names.pop_back();
-      continue;
+    if (name != "..") {
+      names.push_back(name);
+    } else if (!full && names.empty()) {
+      return {};
+    } else if (!full || names.size() > 1 || (names.size() == 1 && names[0].back() != ':')) {
+      names.pop_back();
     }
-    names.push_back(name);
   }
   return names;
 }
@@ -67,9 +42,9 @@ std::vector<std::string> full_path_names(const std::string& path) {
 // too, as the root followed by the names below it; empty when it does not
 // lie below the root.
 std::vector<std::string> names_below_full_root(std::string_view root, const std::string& folder) {
-  if (!is_absolute(folder)) return {};
-  const std::vector<std::string> root_names = full_path_names(std::string(root));
-  const std::vector<std::string> names = full_path_names(folder);
+  if (!platform::is_full_path(folder)) return {};
+  const std::vector<std::string> root_names = path_names(std::string(root), true);
+  const std::vector<std::string> names = path_names(folder, true);
   if (names.size() <= root_names.size()) return {};
   for (std::size_t i = 0; i < root_names.size(); ++i)
     if (!same_name_ignoring_case(names[i], root_names[i])) return {};
@@ -82,10 +57,10 @@ std::vector<std::string> names_below_full_root(std::string_view root, const std:
 
 NamedFolder check_named_folder(platform::FileSystem& fs, std::string_view root, const std::string& folder) {
   NamedFolder result;
-  const bool full_root = is_absolute(std::string(root));
+  const bool full_root = platform::is_full_path(std::string(root));
   const std::vector<std::string> names = full_root ? names_below_full_root(root, folder)
-                                         : is_absolute(folder) ? std::vector<std::string>()
-                                                               : resolved_names(folder);
+                                         : platform::is_full_path(folder) ? std::vector<std::string>()
+                                                                          : path_names(folder, false);
   if (names.size() < 2 || (!full_root && !same_name_ignoring_case(names[0], root))) return result;
   result.below_root = true;
 

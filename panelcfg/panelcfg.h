@@ -3,7 +3,7 @@
 // named by a user, installing and removing the window (one at a time or in
 // a run, for real or as a preview), and the window definition file. None of
 // it throws for a file error or shows anything; the rewrites say what
-// happened. A title in a file's bytes becomes text to show through utf16.h;
+// happened. A title in a file's bytes becomes text to show through text_encodings.h;
 // a name is printed through shown_text.h.
 // The other headers of this folder are its parts.
 #pragma once
@@ -22,6 +22,6 @@
 #include "panelcfg/scan.h"
 #include "panelcfg/scan_root.h"
 #include "panelcfg/shown_text.h"
-#include "panelcfg/utf16.h"
+#include "panelcfg/text_encodings.h"
 #include "panelcfg/window_file.h"
 #include "panelcfg/window_ident.h"

@@ -5,6 +5,7 @@
 #include "panelcfg/preview.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan.h"
+#include "panelcfg/text_encodings.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -50,7 +51,7 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
     // of the title is the panel's own.
     if (found.own) {
       files.panel.close();
-      files.reason = "window" + two_digits(found.own->number) + " '" + text_of(trim(title)) +
+      files.reason = window_entry_name(found.own->number) + " '" + text_of(trim(title)) +
                      "' is not one installed from a window file; left as it is";
       return RewriteStatus::OwnWindow;
     }

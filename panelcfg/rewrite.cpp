@@ -150,13 +150,13 @@ std::string hidden_window_notice(const RewriteOutcome& outcome) {
     why += (why.empty() ? "past " : " and past ") + std::to_string(kHighestShownNumber);
   }
   if (why.empty()) return {};
-  return "window" + two_digits(outcome.window_number) + ": " + why + ", the host may not show it";
+  return window_entry_name(outcome.window_number) + ": " + why + ", the host may not show it";
 }
 
 std::string refusal_text(RewriteStatus status) {
   switch (status) {
     case RewriteStatus::NoTitlesSection: return "no window titles section";
-    case RewriteStatus::NumberPastLimit: return "window number would pass 99";
+    case RewriteStatus::NumberPastLimit: return "window number would pass " + std::to_string(kHighestWindowNumber);
     case RewriteStatus::TitleNotOneLine: return "the window title holds a line end";
     case RewriteStatus::NotText: return "not UTF-16 LE text, though it begins with FF FE";
     case RewriteStatus::AlreadyInstalled: return "already installed";

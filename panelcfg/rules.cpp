@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "panelcfg/utf16.h"
+#include "panelcfg/text_encodings.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -108,6 +108,16 @@ std::optional<int> window_header_number(std::string_view key) {
   if (!number || key.size() < 10 || key[9] != ']') return std::nullopt;
   return number;
 }
+
+int entry_number_in_use(std::string_view line) { return number_value(trim(line).substr(6, 2)); }
+
+std::string window_entry_name(int number) { return "window" + two_digits(number); }
+
+std::string window_entry_line(int number, std::string_view title) {
+  return window_entry_name(number) + "=" + std::string(title);
+}
+
+std::string window_section_header(int number) { return "[Window" + two_digits(number) + "]"; }
 
 int number_value(std::string_view text) {
   std::size_t i = 0;

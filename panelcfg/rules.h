@@ -1,6 +1,7 @@
 // How panel configuration lines are recognised: the line key, the window
 // titles header, window entries and window section headers, and window
-// numbers in their two-digit form.
+// numbers in their two-digit form; and the window lines the engine writes,
+// each beside the reader that reads it back.
 #pragma once
 
 #include <optional>
@@ -74,6 +75,10 @@ class TitleRule {
   std::string buffer_;
 };
 
+// Window numbers are two digits: 0 to kHighestWindowNumber.
+inline constexpr int kHighestWindowNumber = 99;
+inline bool is_window_number(int number) { return number >= 0 && number <= kHighestWindowNumber; }
+
 // The number of a window entry or window section header: "WINDOW" (after
 // "[" for a header) followed by exactly two digits. Other lines carry none.
 std::optional<int> entry_number(std::string_view key);
@@ -81,6 +86,17 @@ std::optional<int> section_number(std::string_view key);
 // The number of a window section header written "[WINDOW", exactly two
 // digits and "]": the numbers in use that a new window must stay clear of.
 std::optional<int> window_header_number(std::string_view key);
+// The number a window entry's line puts in use as the hosts count it: the
+// two characters after "WINDOW" as number_value() reads them, so that a
+// one-digit entry such as window5= counts. Only for a window entry.
+int entry_number_in_use(std::string_view line);
+
+// The lines and names the engine writes for a window number (0 to 99), as
+// the readers above read them back: the entry's key "windowNN", the entry
+// "windowNN=title" and the section header "[WindowNN]".
+std::string window_entry_name(int number);
+std::string window_entry_line(int number, std::string_view title);
+std::string window_section_header(int number);
 
 // The number value of a short text: leading blanks, an optional sign or "$"
 // for hexadecimal, digits up to the first other byte.

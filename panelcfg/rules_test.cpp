@@ -116,6 +116,26 @@ TEST(WindowNumbers, OnlyTwoDigitsAfterWindowCarryANumber) {
   }
 }
 
+// What the engine writes for a window reads back as that window, for every
+// number it may write, and only for those.
+TEST(WindowLines, WhatIsWrittenReadsBackAsTheSameNumber) {
+  for (int n = 0; n <= kHighestWindowNumber; ++n) {
+    const std::string entry = window_entry_line(n, "Clock");
+    EXPECT_EQ(entry_number(line_key(entry)), n) << entry;
+    EXPECT_EQ(entry_number_in_use(entry), n) << entry;
+    EXPECT_EQ(entry_title(line_key(entry)), std::optional<std::string_view>("Clock")) << entry;
+    EXPECT_EQ(window_entry_line(n, "Clock"), window_entry_name(n) + "=Clock");
+    const std::string header = window_section_header(n);
+    EXPECT_EQ(window_header_number(line_key(header)), n) << header;
+  }
+  EXPECT_EQ(window_entry_line(7, "Clock"), "window07=Clock");
+  EXPECT_EQ(window_section_header(7), "[Window07]");
+  EXPECT_EQ(entry_number_in_use("  window5=x"), 5);
+  for (const auto& [number, valid] : {std::pair{-1, false}, {0, true}, {99, true}, {100, false}}) {
+    EXPECT_EQ(is_window_number(number), valid) << number;
+  }
+}
+
 TEST(WithNumber, ReplacesOnlyTheTwoNumberBytes) {
   EXPECT_EQ(with_number("  window12 = Some Title", 11), "  window11 = Some Title");
   EXPECT_EQ(with_number("\t[wInDoW10] ; x", 9), "\t[wInDoW09] ; x");

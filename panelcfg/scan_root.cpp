@@ -25,7 +25,7 @@ namespace {
 
 bool is_absolute(const std::string& path) {
   if (!path.empty() && platform::is_path_separator(path[0])) return true;
-  return path.size() >= 2 && path[1] == ':';  // a drive on Windows; no POSIX folder path has one
+  return platform::begins_with_drive(path);
 }
 
 // The part of `path` below `host_path`, or false when it does not lie below it.

@@ -1,6 +1,6 @@
 #include "panelcfg/shown_text.h"
 
-#include "panelcfg/utf16.h"
+#include "panelcfg/text_encodings.h"
 #include "platform/fs/file_system.h"
 
 namespace sembrix::panelcfg {

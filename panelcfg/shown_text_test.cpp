@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panelcfg/utf16.h"
+#include "panelcfg/text_encodings.h"
 #include "platform/fs/file_system.h"
 
 namespace sembrix::panelcfg {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "panelcfg/text_encodings.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -33,7 +35,8 @@ int bit_count(std::uint64_t bits) {
 }
 
 // Where in a block of up to 64 bytes the CRs, the LFs and the bytes that
-// stop a run (26, and "[" when asked) stand: bit i for byte i.
+// stop a run (26, and "[" when asked) stand: bit i for byte i. For
+// LineReader::take_run(), whose invariants text_file.h states.
 struct BlockBits {
   std::uint64_t cr = 0;
   std::uint64_t lf = 0;
@@ -374,9 +377,21 @@ LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sec
   const char* data = buffer_.get() + pos_;
   const std::size_t size = end_ - pos_;
 
-  // Block by block: the bytes that end a line of the run, and the first
-  // byte that no run may reach (one that stops it, or a line end of
-  // another kind). The run is every whole line before that byte.
+  // What a run must be is stated with take_run() in text_file.h, and the
+  // search below keeps it: the lines are those that read_line() would hand
+  // out one by one (a line ends where next_line()
+  // ends it: CR LF, a lone CR, a lone LF); each ends with exactly
+  // `line_end` where one is given; none holds a byte 26, nor a "[" with
+  // `stop_at_sections`; at most `max_lines`; never the file's first line
+  // (lines_read_ above).
+  //
+  // Block by block of 64 bytes, as masks with bit i for byte i
+  // (block_bits): `ends`, the last byte of each line end a line of the run
+  // may have, and `bad`, the bytes that no run may reach (one that stops it,
+  // or a line end of another kind). The run is every whole line before the
+  // lowest bit of `bad`. LineReaderRuns in text_file_test.cpp holds it to
+  // read_line() over random bytes, for every kind of line end, with and
+  // without stop_at_sections and max_lines.
   std::size_t lines = 0;
   std::size_t run_end = 0;        // one past the last line end taken
   std::uint64_t cr_carry = 0;     // a CR in the last byte of the previous block

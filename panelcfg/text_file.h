@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "panelcfg/utf16.h"
+#include "panelcfg/encoded_file.h"
 #include "platform/fs/file_system.h"
 
 namespace sembrix::panelcfg {

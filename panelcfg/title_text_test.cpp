@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "panelcfg/panelcfg.h"
-#include "panelcfg/utf16.h"
 #include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {
@@ -111,17 +110,6 @@ TEST(TitleText, InstallWritesTheTitleAsTheFileHoldsText) {
     ASSERT_TRUE(remove_window(fs(), host.panel(), c.title, {host.temp()}, {"T", false}).replaced()) << c.what;
     EXPECT_FALSE(check_panel(fs(), host.panel(), c.title).installed) << c.what;
   }
-}
-
-TEST(TitleText, Windows1252IsWrittenWhereEachCharacterHasAByte) {
-  for (int byte = 0; byte < 256; ++byte) {
-    const std::string one(1, static_cast<char>(byte));
-    EXPECT_EQ(windows_1252_of(text_of(one)), one) << byte;
-  }
-  EXPECT_EQ(windows_1252_of("a\xC3\xA2\xE2\x82\xAC\xC5\xB8"), std::optional<std::string>("a\xE2\x80\x9F"));
-  EXPECT_EQ(windows_1252_of("\xE6\x97\xA5"), std::nullopt);  // 日
-  EXPECT_EQ(windows_1252_of("\xC2\x80"), std::nullopt);       // U+0080: 80 is the euro sign
-  EXPECT_EQ(windows_1252_of("\xE2"), std::nullopt);            // not UTF-8
 }
 
 }  // namespace

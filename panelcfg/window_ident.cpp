@@ -7,7 +7,7 @@
 #include "panelcfg/panel_file.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/text_file.h"
-#include "panelcfg/utf16.h"
+#include "panelcfg/text_encodings.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -89,7 +89,7 @@ std::vector<IdentShare> windows_with_ident(platform::FileSystem& fs, const std::
 }
 
 std::string ident_notice(std::string_view ident, const IdentShare& share) {
-  std::string notice = "ident " + std::string(trim(ident)) + " is also window" + two_digits(share.window);
+  std::string notice = "ident " + std::string(trim(ident)) + " is also " + window_entry_name(share.window);
   if (!share.title.empty()) notice += " '" + share.title + "'";
   return notice;
 }

@@ -43,6 +43,11 @@ inline constexpr ErrorCode kHeldByOther = -7;
 // Another program holds the file open for writing, so that it may still
 // write into it at any instant (FileSystem::replace, where the system tells).
 inline constexpr ErrorCode kOpenForWriting = -8;
+// A file read or written as UTF-16 LE text (its mark FF FE first) whose
+// bytes are not such text: an odd byte count, a lone surrogate, or bytes to
+// be written that are not UTF-8. The engine's text files give it, through
+// a ReadFile or WriteFile of their own over this layer's.
+inline constexpr ErrorCode kNotUtf16Text = -9;
 
 // The text of this layer's own codes; empty for a platform's code.
 inline std::string own_error_text(ErrorCode code) {
@@ -55,6 +60,7 @@ inline std::string own_error_text(ErrorCode code) {
     case kSystemFile: return "a file of the system (/proc, /sys); not read";
     case kHeldByOther: return "another run holds this host";
     case kOpenForWriting: return "open for writing in another program; left as it is";
+    case kNotUtf16Text: return "not UTF-16 LE text";
     default: return {};
   }
 }
@@ -154,6 +160,19 @@ inline constexpr char kPathSeparator = '/';
 #endif
 inline constexpr const char* kPathSeparators = "/\\";
 inline bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+// A path that begins with a drive, "C:" with or without its root: how a
+// Windows path names where it starts. A POSIX folder path has none.
+inline bool begins_with_drive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+// A full path on this platform, not one that leads from the current
+// folder: it begins with a separator or, on Windows, with a drive.
+inline bool is_full_path(const std::string& path) {
+  if (!path.empty() && is_path_separator(path[0])) return true;
+#if defined(_WIN32)
+  return begins_with_drive(path);
+#else
+  return false;
+#endif
+}
 // The path with each "/" and "\\" turned into this platform's separator.
 inline std::string with_native_separators(std::string path) {
   for (char& c : path)

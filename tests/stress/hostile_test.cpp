@@ -465,25 +465,62 @@ TEST_F(Hostile, ProcessLimitsEndTheRunWithAReason) {
   // Larger than the file-size limit, so that the staging file passes it.
   std::string large = kPanel;
   for (int i = 0; i < 2000; ++i) large += "k=0123456789012345678901234567890123456789\r\n";
-  const struct {
-    const char* limit;
-    const char* reason;
-  // The memory limit lets the program load (its code and libraries take
-  // some 6.3 MB of address space) and leaves too little for the run.
-  } cases[] = {{"ulimit -f 2", ".panel.cfg.new: File too large"}, {"ulimit -v 6400", "out of memory; the run stopped"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit);
-    const fs::path folder = host_ / "aircraft" / "large";
-    fs::create_directories(folder);
-    write_bytes(folder / "panel.cfg", large);
-    const std::string out = (work_.path() / "out").string(), err = (work_.path() / "err").string();
-    const int status = run({"/bin/sh", "-c", std::string(c.limit) + " && exec \"$0\" \"$@\"", SEMBRIX_CLI, "install", "--all"},
-                           host_, out, err);
-    EXPECT_EQ(status, 1) << read_bytes(err);
-    EXPECT_NE(read_bytes(err).find(c.reason), std::string::npos) << read_bytes(err);
+  const fs::path folder = host_ / "aircraft" / "large";
+  fs::create_directories(folder);
+  const std::string out = (work_.path() / "out").string(), err = (work_.path() / "err").string();
+  const auto run_limited = [&](const std::string& limit, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", limit + " && exec \"$0\" \"$@\"", SEMBRIX_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, host_, out, err);
+  };
+  const auto memory = [](int kib) { return "ulimit -v " + std::to_string(kib); };
+  // What the run writes when no limit stops it.
+  write_bytes(folder / "panel.cfg", large);
+  ASSERT_EQ(run({SEMBRIX_CLI, "install", "--all"}, host_), 0);
+  const std::string installed = read_bytes(folder / "panel.cfg");
+  ASSERT_NE(installed, large);
+  const auto old_or_new = [&] {
     const std::string after = read_bytes(folder / "panel.cfg");
-    EXPECT_TRUE(after == large || after.find("window01=") != std::string::npos);
+    return after == large || after == installed;
+  };
+
+  {
+    SCOPED_TRACE("ulimit -f 2");
+    write_bytes(folder / "panel.cfg", large);
+    EXPECT_EQ(run_limited("ulimit -f 2", {"install", "--all"}), 1) << read_bytes(err);
+    EXPECT_NE(read_bytes(err).find(".panel.cfg.new: File too large"), std::string::npos) << read_bytes(err);
+    EXPECT_TRUE(old_or_new());
   }
+
+  // Below the address space the program needs to load and throw its first
+  // exception, the C++ runtime itself aborts before any of the program's own
+  // code can answer; that floor moves with the program's size. So it is
+  // found first (the smallest limit under which --version succeeds), and
+  // every limit from there up to one that lets the whole run through must
+  // end the run with the reason.
+  int low = 1024, high = 1 << 20;  // KiB: --version fails at low, succeeds at high
+  ASSERT_EQ(run_limited(memory(high), {"--version"}), 0) << read_bytes(err);
+  while (high - low > 4) {
+    const int middle = low + (high - low) / 2;
+    (run_limited(memory(middle), {"--version"}) == 0 ? high : low) = middle;
+  }
+  int stopped = 0;
+  bool completed = false;
+  for (int limit = high; limit < high + 64 * 1024 && !completed; limit += 16) {
+    SCOPED_TRACE(memory(limit));
+    write_bytes(folder / "panel.cfg", large);
+    const int status = run_limited(memory(limit), {"install", "--all"});
+    ASSERT_TRUE(old_or_new());
+    if (status == 0) {
+      completed = true;
+      break;
+    }
+    ASSERT_EQ(status, 1) << read_bytes(err);
+    ASSERT_NE(read_bytes(err).find("out of memory; the run stopped"), std::string::npos) << read_bytes(err);
+    ++stopped;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(stopped, 0) << "no limit between the program's floor and a whole run stopped the run";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // UTF-16 LE panel files: read as text, written back as UTF-16 LE, refused
 // when they are not UTF-16 LE text.
-#include "panelcfg/utf16.h"
+#include "panelcfg/encoded_file.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +68,15 @@ TEST(Utf16, OnlyUtf16LeTextAfterTheMarkIsUsable) {
   }
 }
 
-TEST(Utf16, BytesBecomeTextAsUtf8ElseAsWindows1252) {
-  EXPECT_EQ(text_of("C\xC3\xA2mera"), "C\xC3\xA2mera");
-  EXPECT_EQ(text_of("C\xE2mera"), "C\xC3\xA2mera");
-  EXPECT_EQ(text_of("\x80\x81\x8D\x8F\x90\x9D\x9F\xFF"),
-            "\xE2\x82\xAC\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\xC5\xB8\xC3\xBF");
-  EXPECT_EQ(text_of("\xC0\x80"), "\xC3\x80\xE2\x82\xAC");  // an overlong form is not UTF-8
-  EXPECT_EQ(text_of("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");  // nor is a surrogate
+// The failure is told in the program's own words on every system, not as
+// whatever the system's table holds for a number of its own.
+TEST(Utf16, AReadThatIsNotUtf16TextFailsWithItsOwnText) {
+  test::Host host;
+  host.dir.write("u.cfg", utf16_file_of("[Window Titles]\r\n") + "x");
+  ErrorCode code = 0;
+  read_lines(host.dir.at("u.cfg"), code);
+  EXPECT_EQ(code, kNotUtf16Text);
+  EXPECT_EQ(fs().describe(code), "not UTF-16 LE text");
 }
 
 const Lines kPanel = {"// C\xC3\xA2mera", "[Window Titles]", "Window00=Main", "Window01=C\xC3\xA2mera", "",
