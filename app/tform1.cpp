@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/form_layout.h"
-#include "platform/known_folders/known_folders.h"
 #include "platform/process/current_folder.h"
 #include "platform/toolkit/scaling.h"
 
@@ -17,13 +16,6 @@ namespace {
 // The messages name folders through panelcfg::shown_name, as the command
 // line prints them: a name's control characters and bytes that are not
 // UTF-8 escaped, so that no name breaks or forges a line of the message.
-
-// An entry that begins with two blanks has no window installed.
-bool is_unmarked(const std::string& entry) { return entry.compare(0, 2, "  ") == 0; }
-
-// The folder of an entry: the text after its mark and blank, unchanged, as
-// the scan built it (a folder's name may end in a blank).
-std::string entry_folder(const std::string& entry) { return entry.size() > 2 ? entry.substr(2) : std::string(); }
 
 struct Failure {
   std::string folder;
@@ -62,6 +54,16 @@ std::string ident_notices_message(const std::vector<Notice>& notices) {
   return text;
 }
 
+// The panel files that other aircraft use too (alias panels): each was
+// changed once, and the message names those aircraft.
+std::string shared_message(const std::vector<Notice>& shared) {
+  std::string text = shared.size() == 1
+                         ? "This panel file is used by other aircraft too; it was changed once for them all:\n"
+                         : "These panel files are used by other aircraft too; each was changed once for them all:\n";
+  for (const Notice& n : shared) text += "\n" + panelcfg::shown_name(n.folder) + " (" + panelcfg::shown_name(n.notice) + ")";
+  return text;
+}
+
 // Modify's one question before it removes anything: the panels whose
 // window of the title is one of their own, not installed from a window file.
 std::string own_windows_question(const std::string& title, const std::vector<std::string>& folders) {
@@ -94,8 +96,14 @@ std::string no_editor_message() {
 }  // namespace
 
 TForm1::TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
-               std::optional<std::string> host_folder, platform::Elevation& elevation)
-    : host_folder_(std::move(host_folder)), app_(app), fs_(fs), editor_(editor), elevation_(elevation) {
+               std::optional<std::string> host_folder, platform::Elevation& elevation,
+               KnownFoldersOf known_folders)
+    : host_folder_(std::move(host_folder)),
+      app_(app),
+      fs_(fs),
+      editor_(editor),
+      elevation_(elevation),
+      known_folders_(std::move(known_folders)) {
   form_ = app_.create_form(main_form_layout(), handlers(), [this](toolkit::Form& form) { bind_controls(form); });
 }
 
@@ -147,7 +155,7 @@ void TForm1::FormCreate(toolkit::Control&) {
 }
 
 std::vector<std::string> TForm1::ScanRoots() {
-  host_ = panelcfg::read_host_folders(fs_, platform::known_folders("."));
+  host_ = panelcfg::read_host_folders(fs_, known_folders_("."));
   return panelcfg::all_scan_roots(fs_, host_);
 }
 
@@ -182,7 +190,7 @@ void TForm1::TakeWindowFile(bool with_title) {
 }
 
 void TForm1::showbtnClick(toolkit::Control&) {
-  ListBox1->clear();
+  ClearList();
   // Outside a host, the user is asked for it. Where no window file is
   // chosen yet, the host's is taken as at a start, and its title too
   // unless the user has typed one.
@@ -195,7 +203,7 @@ void TForm1::showbtnClick(toolkit::Control&) {
 }
 
 void TForm1::wintitle_editChange(toolkit::Control&) {
-  if (ListBox1->count() > 0) ListBox1->clear();
+  if (ListBox1->count() > 0) ClearList();
   if (modifybtn->enabled()) modifybtn->set_enabled(false);
   // The box shows what was typed; the title in force is without blanks or
   // control codes at its ends, so the scan can find it again.
@@ -241,36 +249,56 @@ void TForm1::ListBox1Click(toolkit::Control&) {
   if (!wintitle.empty()) modifybtn->set_enabled(true);
 }
 
+std::vector<panelcfg::PanelChange> TForm1::SelectedChanges() const {
+  std::vector<std::size_t> selected;
+  for (int i = 0; i < ListBox1->count(); ++i) {
+    if (ListBox1->selected(i)) selected.push_back(static_cast<std::size_t>(i));
+  }
+  return panelcfg::panel_changes(entries_, selected);
+}
+
+void TForm1::ShowMark(const std::string& panel_folder, bool installed) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].panel_folder() != panel_folder || entries_[i].installed == installed) continue;
+    entries_[i].installed = installed;
+    ListBox1->set_item(static_cast<int>(i), panelcfg::list_entry_text(entries_[i]));
+  }
+}
+
 void TForm1::modifybtnClick(toolkit::Control&) {
   std::vector<Failure> failures;
   std::vector<Notice> notices;
+  std::vector<Notice> shared;
   bool refused_for_rights = false;
-  const int total = ListBox1->selected_count();
+  // Each panel file once, also where several selected entries use it.
+  const std::vector<panelcfg::PanelChange> changes = SelectedChanges();
+  const int total = static_cast<int>(changes.size());
   int done = 0;
+  auto marked = [&](const panelcfg::PanelChange& change) { return entries_[change.chosen.front()].installed; };
   // The marked entries whose window of the title is the panel's own: asked
   // about once, before anything changes. Yes removes them too; No leaves
   // them as they are.
   panelcfg::RemoveScope scope;
-  std::vector<int> own_rows;
+  std::vector<std::size_t> own_changes;
   std::vector<std::string> own_folders;
   {
     std::unique_ptr<toolkit::Work> probing;
-    for (int i = 0; i < ListBox1->count(); ++i) {
-      if (!ListBox1->selected(i) || is_unmarked(ListBox1->item(i))) continue;
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+      if (!changes[c].refused.empty() || !marked(changes[c])) continue;
       if (!probing) {
         probing = app_.begin_work({0, false});
         scope.window_file_title = WindowFileTitle();
       }
-      const std::string folder = entry_folder(ListBox1->item(i));
+      const std::string& folder = changes[c].panel_folder;
       if (panelcfg::check_panel_below(fs_, folder, wintitle, scope.window_file_title, true, host_.add_on_roots).own) {
-        own_rows.push_back(i);
+        own_changes.push_back(c);
         own_folders.push_back(folder);
       }
     }
   }
-  scope.force = !own_rows.empty() && app_.ask(own_windows_question(panelcfg::text_of(wintitle), own_folders));
-  auto left_alone = [&](int row) {
-    return !scope.force && std::find(own_rows.begin(), own_rows.end(), row) != own_rows.end();
+  scope.force = !own_changes.empty() && app_.ask(own_windows_question(panelcfg::text_of(wintitle), own_folders));
+  auto left_alone = [&](std::size_t change) {
+    return !scope.force && std::find(own_changes.begin(), own_changes.end(), change) != own_changes.end();
   };
   // Cancel stops the work after the files in hand: the entries not reached
   // keep their marks and their selection.
@@ -300,6 +328,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
     if (!failures.empty()) text = failures_message(failures);
     if (!notices.empty()) text += (text.empty() ? "" : "\n\n") + notices_message(notices);
     if (!ident_notices.empty()) text += (text.empty() ? "" : "\n\n") + ident_notices_message(ident_notices);
+    if (!shared.empty()) text += (text.empty() ? "" : "\n\n") + shared_message(shared);
     if (text.empty()) return;
     // Refused for lack of rights: the offer to start again as
     // administrator, once a run; the same box otherwise.
@@ -316,50 +345,63 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       app_.show_message("Sembrix could not be started as administrator.");
     }
   };
-  // The rows to work on, in order; their rewrites go in one list, rewritten
-  // several at once, each outcome told here in the order of the rows. An
-  // install without a window file stops the work at its row.
-  std::vector<int> rows;
+  // The changes to work on, in order; their rewrites go in one list,
+  // rewritten several at once, each outcome told here in the order of the
+  // changes. An install without a window file stops the work at its change.
   panelcfg::RewriteList list{{}, wintitle, winfile, scope};
-  std::vector<int> listed_rows;  // the row of each file of the list
+  std::vector<std::size_t> listed;  // the change of each file of the list
+  std::size_t considered = changes.size();
   bool no_window_file = false;
-  for (int i = 0; i < ListBox1->count(); ++i) {
-    if (!ListBox1->selected(i)) continue;
-    if (!left_alone(i)) {
-      const bool install = is_unmarked(ListBox1->item(i));
-      if (install && winfile.empty()) {
-        no_window_file = true;
-        break;
-      }
-      list.files.push_back({panelcfg::panel_path(entry_folder(ListBox1->item(i))), install});
-      listed_rows.push_back(i);
+  for (std::size_t c = 0; c < changes.size(); ++c) {
+    const panelcfg::PanelChange& change = changes[c];
+    if (!change.refused.empty() || left_alone(c)) continue;
+    const bool install = !marked(change);
+    if (install && winfile.empty()) {
+      no_window_file = true;
+      considered = c;
+      break;
     }
-    rows.push_back(i);
+    list.files.push_back({panelcfg::panel_path(change.panel_folder), install});
+    listed.push_back(c);
   }
-  // The rows left alone count as done where the work passes them.
+  // The entries a change stands for are unselected once it is done, whatever
+  // happened; their marks change only as the file does.
+  auto finish = [&](const panelcfg::PanelChange& change) {
+    for (const std::size_t row : change.chosen)
+      ListBox1->set_item(static_cast<int>(row), panelcfg::list_entry_text(entries_[row]));
+    ++done;
+    work->report(modify_progress(done, total), done);
+  };
+  // The changes that need no rewrite count as done where the work passes
+  // them: an alias whose panel cannot be used (nothing is written), and a
+  // panel's own window left alone.
   std::size_t passed = 0;
-  auto pass_rows_before = [&](std::size_t end) {
+  auto pass_changes_before = [&](std::size_t end) {
     for (; passed < end; ++passed) {
-      if (!left_alone(rows[passed])) continue;
-      ++done;
-      work->report(modify_progress(done, total), done);
+      const panelcfg::PanelChange& change = changes[passed];
+      if (!change.refused.empty()) {
+        failures.push_back({entries_[change.chosen.front()].folder, change.refused});
+        finish(change);
+      } else {
+        ++done;
+        work->report(modify_progress(done, total), done);
+      }
     }
   };
-  auto tell = [&](int i, const panelcfg::RewriteOutcome& outcome) {
-    std::string text = ListBox1->item(i);
-    const std::string folder = entry_folder(text);
-    if (!is_unmarked(text)) {
+  auto tell = [&](const panelcfg::PanelChange& change, const panelcfg::RewriteOutcome& outcome) {
+    const std::string& folder = change.panel_folder;
+    if (marked(change)) {
       // One window of the title went: the mark stays where another, the
       // panel's own, still stands in the file.
       const bool still_installed = outcome.replaced() && outcome.title_left;
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled)
-        text[0] = still_installed ? '#' : ' ';
+        ShowMark(folder, still_installed);
     } else {
       // A window of the title of the panel's own stands there too: not
       // installed, and said so, but the mark shows it.
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
           outcome.status == panelcfg::RewriteStatus::HasOwnWindow)
-        text[0] = '#';
+        ShowMark(folder, true);
       // Written all the same; the user hears of it once the work ends.
       if (std::string notice = panelcfg::hidden_window_notice(outcome); !notice.empty())
         notices.push_back({folder, std::move(notice)});
@@ -369,6 +411,8 @@ void TForm1::modifybtnClick(toolkit::Control&) {
           ident_notices.push_back({folder, std::move(notice)});
       }
     }
+    if (outcome.replaced() && !change.shared_with.empty())
+      shared.push_back({folder, panelcfg::shared_panel_notice(change.shared_with)});
     // The mark shows what the file holds: changed, or found so already by
     // the rewrite (another program changed it since the scan). A failure
     // leaves the mark as it was.
@@ -381,21 +425,18 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       refused_for_rights = refused_for_rights || for_rights;
       failures.push_back({folder, for_rights ? platform::kAdministratorReason : outcome.reason});
     }
-    ListBox1->set_item(i, text);
-    ++done;
-    work->report(modify_progress(done, total), done);
+    finish(change);
   };
   const std::size_t told = rewrites->rewrite_all(
       list,
       [&](std::size_t index, const panelcfg::RewriteOutcome& outcome) {
-        const int row = listed_rows[index];
-        pass_rows_before(static_cast<std::size_t>(std::find(rows.begin() + passed, rows.end(), row) - rows.begin()));
-        tell(row, outcome);
-        ++passed;
+        pass_changes_before(listed[index]);
+        tell(changes[listed[index]], outcome);
+        passed = listed[index] + 1;
       },
       [&] { return work->cancelled(); });
   if (told == list.files.size() && !work->cancelled()) {
-    pass_rows_before(rows.size());
+    pass_changes_before(considered);
     if (no_window_file) {
       rewrites.reset();
       work.reset();
@@ -406,8 +447,11 @@ void TForm1::modifybtnClick(toolkit::Control&) {
 }
 
 void TForm1::ListBox1DblClick(toolkit::Control&) {
-  const std::string entry = ListBox1->item(ListBox1->item_index());
-  StartEditor(panelcfg::existing_panel_file(fs_, entry_folder(entry)));
+  const int row = ListBox1->item_index();
+  // A row out of the list's bounds is the list's error, told as the list
+  // tells it.
+  ListBox1->item(row);
+  StartEditor(panelcfg::existing_panel_file(fs_, entries_.at(static_cast<std::size_t>(row)).folder));
 }
 
 void TForm1::changebtnClick(toolkit::Control&) {
@@ -425,28 +469,27 @@ void TForm1::StartEditor(const std::string& path) {
   if (!editor_.start(path)) app_.show_message(no_editor_message());
 }
 
+void TForm1::ClearList() {
+  ListBox1->clear();
+  entries_.clear();
+}
+
 void TForm1::FindPanels(const std::vector<std::string>& roots) {
   int found = 0;
   std::string unreadable;
   {
     const auto work = app_.begin_work({0, false});
-    auto probe = [this](platform::FileSystem& folder, const std::string& name) {
-      panelcfg::ProbeResult result;
-      result.has_section = CheckPanel(folder, name, result.installed);
-      return result;
-    };
-    for (const std::string& root : roots) {
-      panelcfg::find_panels(
-          fs_, root, probe,
-          [&](std::string entry) {
-            ListBox1->append(entry);
-            ++found;
-            work->report(scan_progress(found), found);
-          },
-          [&](const std::string& folder, const std::string& reason) {
-            unreadable += "\n" + panelcfg::shown_name(folder) + ": " + reason;
-          });
-    }
+    panelcfg::list_panels(
+        fs_, roots, host_.add_on_roots, wintitle,
+        [&](panelcfg::ListEntry entry) {
+          ListBox1->append(panelcfg::list_entry_text(entry));
+          entries_.push_back(std::move(entry));
+          ++found;
+          work->report(scan_progress(found), found);
+        },
+        [&](const std::string& folder, const std::string& reason) {
+          unreadable += "\n" + panelcfg::shown_name(folder) + ": " + reason;
+        });
   }
   // Every folder the scan could not read, and what of the host's settings
   // could not be read, in one message once it is over.
@@ -457,12 +500,6 @@ void TForm1::FindPanels(const std::vector<std::string>& roots) {
     for (const std::string& reason : host_.reasons) text += "\n" + panelcfg::shown_name(reason);
   }
   if (!text.empty()) app_.show_message(text);
-}
-
-bool TForm1::CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed) {
-  const panelcfg::ProbeResult probe = panelcfg::check_panel(folder, name, wintitle);
-  installed = probe.installed;
-  return probe.has_section;
 }
 
 std::string TForm1::WindowFileTitle() {

@@ -2,6 +2,7 @@
 // file in force, and the handlers of the user's commands.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "panelcfg/panelcfg.h"
 #include "platform/editor/editor_launcher.h"
 #include "platform/fs/file_system.h"
+#include "platform/known_folders/known_folders.h"
 #include "platform/process/elevation.h"
 #include "platform/toolkit/toolkit.h"
 
@@ -21,10 +23,14 @@ class TForm1 {
   // returns. `host_folder`, where given, is the host's main folder that the
   // program works in (the command line's argument).
   // `elevation` starts the program again as administrator where the files
-  // are refused for lack of rights.
+  // are refused for lack of rights. `known_folders` gives the Windows
+  // folders the host reads its settings from (the system's own; tests give
+  // folders of their making).
+  using KnownFoldersOf = std::function<platform::KnownFolders(const std::string& host_folder)>;
   TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
          std::optional<std::string> host_folder = std::nullopt,
-         platform::Elevation& elevation = platform::native_elevation());
+         platform::Elevation& elevation = platform::native_elevation(),
+         KnownFoldersOf known_folders = platform::known_folders);
 
   toolkit::Form& form() { return *window_; }
 
@@ -59,9 +65,13 @@ class TForm1 {
   // The host's own scan roots, then its add-on roots, read afresh from its
   // settings (kept in host_).
   std::vector<std::string> ScanRoots();
-  // True when the file has a usable window titles section; `installed`
-  // tells whether it holds an entry of the title in force.
-  bool CheckPanel(platform::FileSystem& folder, const std::string& name, bool& installed);
+  // Empties the list and its entries.
+  void ClearList();
+  // The panel files that Modify changes for the selected entries, each once
+  // (panelcfg::panel_changes).
+  std::vector<panelcfg::PanelChange> SelectedChanges() const;
+  // Gives every entry whose panel file is `panel_folder`'s the mark.
+  void ShowMark(const std::string& panel_folder, bool installed);
   // The window definition file's title, where it can be read.
   std::string WindowFileTitle();
   // Starts the text editor on the path (empty: an empty document); says so
@@ -92,6 +102,9 @@ class TForm1 {
   std::string wintitle;
   // The window definition file; empty means none.
   std::string winfile;
+  // The list's entries, one for each of its lines, in their order: the
+  // lines are their text (panelcfg::list_entry_text).
+  std::vector<panelcfg::ListEntry> entries_;
   panelcfg::HostFolders host_;  // the host and its add-on roots, as the last scan read them
   std::string host_winfile_;  // the window file found in the host, read without following a link
   // The title as the window definition file holds it, and the text the
@@ -107,6 +120,7 @@ class TForm1 {
   platform::FileSystem& fs_;
   platform::EditorLauncher& editor_;
   platform::Elevation& elevation_;
+  KnownFoldersOf known_folders_;
   // Whether the user was offered to start the program again as
   // administrator: once a run.
   bool offered_restart_ = false;

@@ -21,6 +21,7 @@
 #include "platform/editor/testing/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/testing/fault_file_system.h"
+#include "platform/process/elevation.h"
 #include "platform/process/testing/recording_elevation.h"
 #include "platform/toolkit/scaling.h"
 #include "tests/support/current_folder.h"
@@ -58,7 +59,8 @@ class SharedWindowTest : public ::testing::Test {
     form.reset();
     app = driver->application(screen);
     form = std::make_unique<TForm1>(*app, fs != nullptr ? *fs : platform::native_file_system(), editor,
-                                    std::move(host_folder));
+                                    std::move(host_folder), platform::native_elevation(),
+                                    known_folders ? known_folders : TForm1::KnownFoldersOf(platform::known_folders));
     driver->show(form->form());
   }
 
@@ -89,6 +91,8 @@ class SharedWindowTest : public ::testing::Test {
   platform::RecordingEditorLauncher editor;
   std::unique_ptr<toolkit::Application> app;
   std::unique_ptr<TForm1> form;
+  // The Windows folders the window's host reads; the system's where empty.
+  TForm1::KnownFoldersOf known_folders;
 };
 
 TEST_F(SharedWindowTest, StartUpTakesTheTitleFromTheWindowFile) {
@@ -418,14 +422,13 @@ TEST_F(SharedWindowTest, FindsTheHostsFilesWhateverTheirCase) {
 
 // Where a panel takes the window under a number the host may not show (after
 // a gap, or past 63), the window says so once, after Modify, for all of them.
-// A host whose settings name add-on folders outside its main folder. The
-// window reads the system's own folders, so on Windows the host's settings
-// would lie elsewhere; on Linux the host lies in a Wine prefix of the test's
-// making.
+// A host whose settings name add-on folders outside its main folder: on
+// Linux in a Wine prefix of the test's making, on Windows in folders the
+// test gives the window in place of the system's.
 TEST_F(SharedWindowTest, ListsTheAddOnAircraftAfterTheHostsOwnAndNamesASharedIdent) {
-  if (sembrix::testing::kWindows) GTEST_SKIP() << "the window reads the system's own known folders";
   sembrix::testing::Machine m;
   const std::string host_folder = "C:/FSX";
+  known_folders = [&m, host_folder](const std::string&) { return m.known(host_folder); };
   m.write(host_folder + "/fsx.exe", "");
   m.write(host_folder + "/tivak.cfg", "//Fuel Planner\r\nident=10010\r\n");
   m.write(host_folder + "/SimObjects/Airplanes/own/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\n");
@@ -447,10 +450,62 @@ TEST_F(SharedWindowTest, ListsTheAddOnAircraftAfterTheHostsOwnAndNamesASharedIde
   EXPECT_NE(sembrix::testing::read_file(cub + "/panel.cfg").find("window02=Fuel Planner"), std::string::npos);
 }
 
+// Aircraft that use another's panel are listed with it and its mark; Modify
+// changes that panel once for all the entries that use it, marks them all,
+// and names them. One whose panel cannot be used is never written.
+TEST_F(SharedWindowTest, ModifyChangesAPanelThatAliasesShareOnce) {
+  const std::string alias_to_without = "[fltsim]\r\nalias=without\r\n";
+  host.write("aircraft/cub/panel.cfg", alias_to_without);
+  host.write("aircraft/j3/panel.cfg", alias_to_without);
+  host.write("aircraft/lost/panel.cfg", "[fltsim]\r\nalias=gone\\panel\r\n");
+  open();
+  const std::string uses_without = " -> " + folder("without");
+  ASSERT_EQ(list().count(), 6);
+  EXPECT_EQ(driver->shown_item(list(), 0), "  " + folder("cub") + uses_without);
+  EXPECT_EQ(driver->shown_item(list(), 1), "  " + folder("j3") + uses_without);
+  EXPECT_EQ(driver->shown_item(list(), 2), "  " + folder("lost") + " -> (no panel file at gone\\panel)");
+  EXPECT_EQ(entry("without"), "  " + folder("without"));
+
+  driver->click_row(list(), 0);
+  driver->click_row(list(), 1, kControl);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(driver->shown_item(list(), 0), "# " + folder("cub") + uses_without);
+  EXPECT_EQ(driver->shown_item(list(), 1), "# " + folder("j3") + uses_without);
+  EXPECT_EQ(entry("without"), "# " + folder("without"));
+  EXPECT_EQ(selected_rows(), 0);
+  const std::string panel = host.read("aircraft/without/panel.cfg");
+  EXPECT_EQ(panel.find("=Fuel Planner"), panel.rfind("=Fuel Planner"));
+  EXPECT_NE(panel.find("window01=Fuel Planner"), std::string::npos) << panel;
+  EXPECT_EQ(host.read("aircraft/cub/panel.cfg"), alias_to_without);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file is used by other aircraft too; it was changed once for them all:\n\n" + folder("without") +
+                " (shared with " + folder("cub") + ", " + folder("j3") + ")");
+
+  // Removed through one alias and the panel's own entry: once, all unmarked.
+  driver->boxes.clear();
+  driver->click_row(list(), 1);
+  driver->click_row(list(), row("without"), kControl);
+  driver->press(*form->modifybtn);
+  EXPECT_EQ(driver->shown_item(list(), 0), "  " + folder("cub") + uses_without);
+  EXPECT_EQ(entry("without"), "  " + folder("without"));
+  EXPECT_EQ(host.read("aircraft/without/panel.cfg"), std::string(kPanelWithout) + "\r\n");
+
+  driver->boxes.clear();
+  driver->click_row(list(), 2);
+  driver->press(*form->modifybtn);
+  ASSERT_EQ(driver->boxes.size(), 1u);
+  // A backslash is doubled in a message where it separates no folders.
+  const std::string gone = platform::kPathSeparator == '\\' ? "gone\\panel" : "gone\\\\panel";
+  EXPECT_EQ(driver->boxes[0].text,
+            "This panel file could not be changed:\n\n" + folder("lost") + ": no panel file at " + gone);
+  EXPECT_EQ(host.read("aircraft/lost/panel.cfg"), "[fltsim]\r\nalias=gone\\panel\r\n");
+}
+
 TEST_F(SharedWindowTest, SaysWhatOfTheHostsSettingsCouldNotBeRead) {
-  if (sembrix::testing::kWindows) GTEST_SKIP() << "the window reads the system's own known folders";
   sembrix::testing::Machine m;
   const std::string host_folder = "C:/Prepar3D v5";
+  known_folders = [&m, host_folder](const std::string&) { return m.known(host_folder); };
   m.write(host_folder + "/Prepar3D.exe", "");
   m.write(host_folder + "/aircraft/own/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\n");
   m.write("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Broken/add-on.xml", "\xFF\xFE<");

@@ -64,6 +64,14 @@ TEST_F(AddOnHost, ListsAndChangesTheAddOnAircraftAfterTheHostsOwn) {
   EXPECT_EQ(listed.out, "  " + own + "\n  " + cub + "\n  " + lear + "\n");
   EXPECT_EQ(listed.err, "");
 
+  // A dry run reaches the add-on panel from its root and tells the same
+  // notice on standard error; the diff alone goes to standard output.
+  const CliRun dry = run({"install", "--dry-run", cub});
+  EXPECT_EQ(dry.code, 0) << dry.err;
+  EXPECT_EQ(dry.err, "notice " + cub + ": ident 10010 is also window01 'GPS'\n");
+  EXPECT_NE(dry.out.find("+window02=Fuel Planner"), std::string::npos) << dry.out;
+  EXPECT_EQ(read(cub + "/panel.cfg"), kGpsPanel);
+
   // --all changes exactly those; a panel where another window has the
   // window file's ident is said so.
   const CliRun installed = run({"install", "--all"});
@@ -84,6 +92,24 @@ TEST_F(AddOnHost, ListsAndChangesTheAddOnAircraftAfterTheHostsOwn) {
   // --json carries the notice too.
   const CliRun json = run({"install", "--json", lear});
   EXPECT_NE(json.out.find("\"notices\":[]"), std::string::npos) << json.out;
+}
+
+// An add-on aircraft's alias is taken against its own root first, then
+// against the host folder, whose own aircraft it may use.
+TEST_F(AddOnHost, AnAliasBelowAnAddOnRootUsesThePanelItNames) {
+  m_.write(std::string(kAddOns) + "/cub2/panel/panel.cfg", "[fltsim]\r\nalias=cub\\panel\r\n");
+  m_.write(std::string(kAddOns) + "/own2/panel/panel.cfg", "[fltsim]\r\nalias=SimObjects\\Airplanes\\own\\panel\r\n");
+  const std::string own = testing::native_path("SimObjects/Airplanes/own/panel");
+  const std::string cub = add_on("cub/panel");
+  const CliRun listed = run({"list"});
+  EXPECT_EQ(listed.out, "  " + own + "\n  " + cub + "\n  " + add_on("cub2/panel") + " -> " + cub + "\n  " +
+                            add_on("lear/panel") + "\n  " + add_on("own2/panel") + " -> " + own + "\n");
+  const CliRun installed = run({"install", add_on("cub2/panel"), add_on("own2/panel")});
+  EXPECT_EQ(installed.code, 0) << installed.err;
+  EXPECT_EQ(installed.out, "installed " + cub + " (ident 10010 is also window01 'GPS'; shared with " +
+                               add_on("cub2/panel") + ")\ninstalled " + own + " (shared with " + add_on("own2/panel") +
+                               ")\n");
+  EXPECT_EQ(read(add_on("cub2/panel") + "/panel.cfg"), "[fltsim]\r\nalias=cub\\panel\r\n");
 }
 
 TEST_F(AddOnHost, AFolderOutsideEveryRootIsRefused) {

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -34,7 +35,8 @@ constexpr const char* kUsageStart =
     "then below the add-on folders that FSX's or Prepar3D's settings name.\n"
     "\n"
     "  list     one line per usable panel file: \"# \" where the window is installed,\n"
-    "           two blanks where not, then the folder\n"
+    "           two blanks where not, then the folder; an alias panel adds \" -> \"\n"
+    "           and the folder of the panel it uses, which install and remove change\n"
     "  install  adds the window to each FOLDER's panel file\n"
     "  remove   takes the window out of each FOLDER's panel file\n"
     "\n"
@@ -221,20 +223,19 @@ int usage_error(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-// The scan's entries; each folder it could not read is told to `report`
-// with the reason ("sembrix-cli: FOLDER: REASON"), and makes `unreadable`
-// true.
-std::vector<std::string> list_entries(platform::FileSystem& fs, const std::vector<std::string>& roots,
-                                      const std::string& title, Report& report, bool& unreadable) {
-  std::vector<std::string> entries;
-  for (const std::string& root : roots) {
-    pc::find_panels(
-        fs, root, title, [&entries](std::string entry) { entries.push_back(std::move(entry)); },
-        [&](const std::string& folder, const std::string& reason) {
-          report.error(folder + ": " + reason);
-          unreadable = true;
-        });
-  }
+// The list's entries; each folder the scan could not read is told to
+// `report` with the reason ("sembrix-cli: FOLDER: REASON"), and makes
+// `unreadable` true.
+std::vector<pc::ListEntry> list_entries(platform::FileSystem& fs, const std::vector<std::string>& roots,
+                                        const pc::HostFolders& host, const std::string& title, Report& report,
+                                        bool& unreadable) {
+  std::vector<pc::ListEntry> entries;
+  pc::list_panels(
+      fs, roots, host.add_on_roots, title, [&entries](pc::ListEntry entry) { entries.push_back(std::move(entry)); },
+      [&](const std::string& folder, const std::string& reason) {
+        report.error(folder + ": " + reason);
+        unreadable = true;
+      });
   return entries;
 }
 
@@ -243,12 +244,14 @@ void say_no_scan_root(Report& report) {
                "\" folder here; run it from the host's main folder");
 }
 
-// The folder checked against the scan root it names.
+// The folder checked against the scan root it names, and that root.
 pc::NamedFolder check_named_folder(platform::FileSystem& fs, const std::vector<std::string>& roots,
-                                   const std::string& folder) {
+                                   const std::string& folder, std::string& root_of_folder) {
   for (const std::string& root : roots) {
     pc::NamedFolder checked = pc::check_named_folder(fs, root, folder);
-    if (checked.below_root) return checked;
+    if (!checked.below_root) continue;
+    root_of_folder = root;
+    return checked;
   }
   return {};
 }
@@ -259,12 +262,6 @@ std::string roots_text(const std::vector<std::string>& roots) {
   std::string text;
   for (const std::string& root : roots) text += (text.empty() ? "" : " or ") + root;
   return text;
-}
-
-bool entry_installed(const std::string& entry) { return !entry.empty() && entry[0] == '#'; }
-
-std::string entry_folder(const std::string& entry) {
-  return entry.size() > 2 ? entry.substr(2) : std::string();
 }
 
 enum class FolderResult { Changed, Skipped, Failed };
@@ -327,10 +324,12 @@ std::optional<FolderResult> probe_folder(const Invocation& inv, const std::strin
 // Tells `report` the outcome of installing or removing the window in one
 // folder's panel file, naming the folder as `folder`, the folder as found
 // on disk. A dry run has printed the change as a diff instead (the report
-// sends its skips to standard error, so that `out` is a patch).
+// sends its skips to standard error, so that `out` is a patch). `shared_with`
+// names the alias panels that use this panel file too.
 FolderResult tell_outcome(const Invocation& inv, const std::string& folder, const pc::RewriteOutcome& outcome,
                           Report& report, platform::FileSystem& fs, const platform::Elevation& elevation,
-                          std::set<std::string>& previewed, const std::string& ident) {
+                          std::set<std::string>& previewed, const std::string& ident,
+                          const std::vector<std::string>& shared_with) {
   const bool install = inv.command == Command::Install;
   const std::string path = pc::panel_path(folder);
   // The rewrite decides again from what it read: another program may have
@@ -354,10 +353,11 @@ FolderResult tell_outcome(const Invocation& inv, const std::string& folder, cons
   // window has the window's ident; the report says so.
   std::vector<std::string> notices;
   if (std::string hidden = pc::hidden_window_notice(outcome); !hidden.empty()) notices.push_back(std::move(hidden));
-  if (install && !inv.dry_run) {
+  if (install) {
     for (std::string& notice : pc::ident_notices(fs, path, ident, outcome.window_number))
       notices.push_back(std::move(notice));
   }
+  if (!shared_with.empty()) notices.push_back(pc::shared_panel_notice(shared_with));
   report.changed(folder, install, installed, notices);
   return FolderResult::Changed;
 }
@@ -424,8 +424,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                    "; no window is marked installed");
     }
     bool unreadable = false;
-    for (const std::string& entry : list_entries(fs, roots, title, report, unreadable))
-      report.listed(entry_folder(entry), entry_installed(entry));
+    for (const pc::ListEntry& entry : list_entries(fs, roots, host, title, report, unreadable)) report.listed(entry);
     return report.finish(unreadable ? kExitFailed : kExitDone);
   }
 
@@ -450,73 +449,116 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   pc::RewriteRun rewrites(fs, options);
   if (!inv.dry_run) rewrites.hold();
 
-  std::vector<std::string> folders = inv.folders;
+  std::vector<pc::ListEntry> entries;
   bool unreadable = false;
   if (inv.all) {
     const bool want_installed = inv.command == Command::Remove;
-    for (const std::string& entry : list_entries(fs, roots, title, report, unreadable)) {
-      if (entry_installed(entry) == want_installed) folders.push_back(entry_folder(entry));
+    for (pc::ListEntry& entry : list_entries(fs, roots, host, title, report, unreadable)) {
+      if (entry.installed == want_installed) entries.push_back(std::move(entry));
     }
   }
 
   // --all with nothing to search has done nothing that was asked, and a
   // folder it could not read may hold a panel it should have changed.
   bool any_failed = (inv.all && roots.empty()) || unreadable;
+  // The folders named, in their order: an entry to change (its place in
+  // `entries`), or a refusal, told in its place.
+  struct Named {
+    std::size_t entry = SIZE_MAX;
+    std::function<void()> refuse;
+  };
+  std::vector<Named> named;
+  for (const std::string& folder : inv.folders) {
+    // Only a folder that the list could show is changed: below a scan
+    // root, reached through no link. It is found whatever its letter
+    // case, as on Windows, and named in the answer as it is on disk.
+    std::string root;
+    const pc::NamedFolder checked = check_named_folder(fs, roots, folder, root);
+    Named item;
+    if (!checked.below_root) {
+      item.refuse = [&report, &roots, folder] { report.refused(folder, "is not below " + roots_text(roots)); };
+    } else if (checked.link) {
+      // A link or no folder on the way down is named where it stands.
+      item.refuse = [&report, checked] { report.refused(checked.failed_at, "is a link; not followed"); };
+    } else if (!checked.failed_at.empty()) {
+      item.refuse = [&report, checked] { report.failed(checked.failed_at, checked.reason); };
+    } else if (!checked.usable()) {
+      item.refuse = [&report, checked, folder] { report.failed(folder, checked.reason); };
+    } else {
+      item.entry = entries.size();
+      entries.push_back(pc::folder_entry(fs, roots, host.add_on_roots, root, checked.folder, title));
+    }
+    named.push_back(std::move(item));
+  }
+
   std::set<std::string> previewed;
   // A window whose section begins with the window file's title line came
   // from that file too, whatever --title says.
   const pc::RemoveScope scope{from_file.title, inv.force};
+  std::vector<std::size_t> chosen(entries.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i;
+  // Each panel file once, also where several aliases use it, in the place
+  // of the first entry that names it.
+  const std::vector<pc::PanelChange> changes = pc::panel_changes(entries, chosen);
+  std::vector<const pc::PanelChange*> change_at(entries.size(), nullptr);
+  for (const pc::PanelChange& change : changes) change_at[change.chosen.front()] = &change;
   // The rewrites go in one list, rewritten several at once; what is told
   // of each folder is told in the order of the folders. A dry run previews
   // one folder after the other.
   pc::RewriteList list{{}, title, inv.window_file, scope};
-  std::vector<std::string> listed;  // the folder of each file of the list
+  std::vector<const pc::PanelChange*> listed;  // the change of each file of the list
   InListOrder in_order;
-  for (const std::string& folder : folders) {
-    std::string where = folder;
-    if (!inv.all) {
-      // Only a folder that the list could show is changed: below a scan
-      // root, reached through no link. It is found whatever its letter
-      // case, as on Windows, and named in the answer as it is on disk.
-      const pc::NamedFolder checked = check_named_folder(fs, roots, folder);
-      std::function<void()> refusal;
-      if (!checked.below_root) {
-        refusal = [&report, folder, what = "is not below " + roots_text(roots)] { report.refused(folder, what); };
-      } else if (checked.link) {
-        // A link or no folder on the way down is named where it stands.
-        refusal = [&report, checked] { report.refused(checked.failed_at, "is a link; not followed"); };
-      } else if (!checked.failed_at.empty()) {
-        refusal = [&report, checked] { report.failed(checked.failed_at, checked.reason); };
-      } else if (!checked.usable()) {
-        refusal = [&report, folder, checked] { report.failed(folder, checked.reason); };
-      }
-      if (refusal) {
-        in_order.tell(std::move(refusal));
+  auto change_entry = [&](std::size_t at) {
+    const pc::PanelChange* change = change_at[at];
+    if (change == nullptr) return;  // done with an earlier entry
+    if (!change->refused.empty()) {
+      // An alias whose panel cannot be used: never written. --all passes it
+      // by with the reason; a folder named is a failure.
+      const std::string folder = entries[at].folder, reason = change->refused;
+      if (inv.all) {
+        in_order.tell([&report, folder, reason] { report.skipped(folder, false, reason); });
+      } else {
+        in_order.tell([&report, folder, reason] { report.failed(folder, reason); });
         any_failed = true;
-        continue;
       }
-      where = checked.folder;
+      return;
     }
+    const std::string& folder = change->panel_folder;
     if (const std::optional<FolderResult> settled =
-            probe_folder(inv, title, scope, where, inv.all, report, fs, previewed, host.add_on_roots, in_order)) {
+            probe_folder(inv, title, scope, folder, inv.all, report, fs, previewed, host.add_on_roots, in_order)) {
       if (*settled == FolderResult::Failed) any_failed = true;
-      continue;
+      return;
     }
     const bool install = inv.command == Command::Install;
-    const std::string path = pc::panel_path(where);
+    const std::string path = pc::panel_path(folder);
     if (inv.dry_run) {
-      const pc::RewriteOutcome outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out)
-                                                 : pc::preview_remove(fs, path, title, out, scope);
-      if (tell_outcome(inv, where, outcome, report, fs, elevation, previewed, ident) == FolderResult::Failed)
+      const pc::RewriteOutcome outcome = install
+                                             ? pc::preview_install(fs, path, title, inv.window_file, out, host.add_on_roots)
+                                             : pc::preview_remove(fs, path, title, out, scope, host.add_on_roots);
+      if (tell_outcome(inv, folder, outcome, report, fs, elevation, previewed, ident, change->shared_with) ==
+          FolderResult::Failed)
         any_failed = true;
-      continue;
+      return;
     }
     list.files.push_back({path, install});
-    listed.push_back(where);
+    listed.push_back(change);
     in_order.queue_rewrite();
+  };
+  if (inv.all) {
+    for (std::size_t at = 0; at < entries.size(); ++at) change_entry(at);
+  }
+  for (const Named& item : named) {
+    if (item.refuse) {
+      in_order.tell(item.refuse);
+      any_failed = true;
+    } else {
+      change_entry(item.entry);
+    }
   }
   rewrites.rewrite_all(list, [&](std::size_t index, const pc::RewriteOutcome& outcome) {
-    if (tell_outcome(inv, listed[index], outcome, report, fs, elevation, previewed, ident) == FolderResult::Failed)
+    const pc::PanelChange& change = *listed[index];
+    if (tell_outcome(inv, change.panel_folder, outcome, report, fs, elevation, previewed, ident, change.shared_with) ==
+        FolderResult::Failed)
       any_failed = true;
     in_order.told(index);
   });

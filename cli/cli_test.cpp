@@ -130,6 +130,83 @@ class CliTest : public ::testing::Test {
   CurrentFolder here_{host_.path()};
 };
 
+// Aircraft that use another's panel: listed with it and its mark; it is
+// changed once, however many of them are named or listed, and never the
+// aliasing files; one whose panel cannot be used is never written.
+TEST_F(CliTest, AliasPanelsChangeThePanelTheyUseOnce) {
+  const std::string alias_to_bravo = "[fltsim]\r\nalias=bravo\r\n";
+  host_.write("aircraft/cub/panel.cfg", alias_to_bravo);
+  host_.write("aircraft/j3/panel.cfg", "[FLTSIM]\r\nAlias = BRAVO\r\n");
+  host_.write("aircraft/chain/panel.cfg", "[fltsim]\r\nalias=cub\r\n");
+  host_.write("aircraft/lost/panel.cfg", "[fltsim]\r\nalias=gone\\panel\r\n");
+  const std::string bravo = native_path("aircraft/bravo");
+  const std::string shared = " (shared with " + native_path("aircraft/cub") + ", " + native_path("aircraft/j3") + ")";
+  // The alias as written, printed: a backslash is doubled where it
+  // separates no folders.
+  const bool windows = platform::kPathSeparator == '\\';
+  const std::string gone = windows ? "gone\\panel" : "gone\\\\panel";
+  const std::string gone_json = windows ? "gone\\\\panel" : "gone\\\\\\\\panel";
+  const std::string chain_reason = native_path("aircraft/cub") + " is an alias in turn, which the host does not follow";
+
+  const CliResult listed = run({"list"});
+  EXPECT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(lines(listed.out), (std::vector<std::string>{
+                                   "# " + native_path("aircraft/alpha"),
+                                   "  " + native_path("aircraft/bravo/old"),
+                                   "  " + bravo,
+                                   "  " + native_path("aircraft/chain") + " -> (" + chain_reason + ")",
+                                   "  " + native_path("aircraft/cub") + " -> " + bravo,
+                                   "  " + native_path("aircraft/j3") + " -> " + bravo,
+                                   "  " + native_path("aircraft/lost") + " -> (no panel file at " + gone + ")",
+                               }));
+  // A folder as a JSON string holds it (a backslash escaped).
+  auto in_json = [](const char* folder) {
+    std::string escaped;
+    for (const char c : native_path(folder)) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+  };
+  const std::string json = run({"list", "--json"}).out;
+  EXPECT_NE(json.find("{\"folder\":\"" + in_json("aircraft/cub") + "\",\"installed\":false,\"alias\":{\"target\":\"" +
+                      in_json("aircraft/bravo") + "\",\"reason\":null}}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"folder\":\"" + in_json("aircraft/lost") + "\",\"installed\":false,\"alias\":{\"target\":null,"
+                      "\"reason\":\"no panel file at " + gone_json + "\"}}"),
+            std::string::npos)
+      << json;
+
+  // Named: the aliases and their target give one change.
+  const CliResult named = run({"install", "aircraft/cub", "aircraft/j3/", "aircraft/bravo"});
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_EQ(named.out, "installed " + bravo + shared + "\n");
+  EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kInstalled);
+  EXPECT_EQ(read("aircraft/cub/panel.cfg"), alias_to_bravo);
+  EXPECT_EQ(lines(run({"list"}).out)[4], "# " + native_path("aircraft/cub") + " -> " + bravo);
+
+  // --all: the panel once; an alias whose panel cannot be used passed by.
+  const CliResult removed = run({"remove", "--all"});
+  EXPECT_EQ(removed.code, 0) << removed.err;
+  EXPECT_EQ(removed.out, "removed " + native_path("aircraft/alpha") + "\nremoved " + bravo + shared + "\n");
+  const CliResult installed = run({"install", "--all"});
+  EXPECT_EQ(installed.code, 0) << installed.err;
+  EXPECT_EQ(lines(installed.out), (std::vector<std::string>{
+                                      "installed " + native_path("aircraft/alpha"),
+                                      "installed " + native_path("aircraft/bravo/old"),
+                                      "installed " + bravo + shared,
+                                      "skipped " + native_path("aircraft/chain") + ": " + chain_reason,
+                                      "skipped " + native_path("aircraft/lost") + ": no panel file at " + gone,
+                                  }));
+
+  // Named, one that cannot be used fails and nothing is written.
+  const CliResult lost = run({"remove", "aircraft/lost", "aircraft/chain"});
+  EXPECT_EQ(lost.code, 1);
+  EXPECT_EQ(lost.out, "");
+  EXPECT_EQ(lost.err, "sembrix-cli: " + native_path("aircraft/lost") + ": no panel file at " + gone + "\nsembrix-cli: " +
+                          native_path("aircraft/chain") + ": " + chain_reason + "\n");
+  EXPECT_EQ(read("aircraft/lost/panel.cfg"), "[fltsim]\r\nalias=gone\\panel\r\n");
+  EXPECT_EQ(read("aircraft/chain/panel.cfg"), "[fltsim]\r\nalias=cub\r\n");
+}
+
 TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
   struct Case {
     const char* what;
@@ -853,6 +930,25 @@ TEST_F(CliTest, UsageErrorsChangeNothing) {
   EXPECT_GT(r.err.size(), std::string("sembrix-cli: window file missing.cfg: (see sembrix-cli --help)\n").size());
 }
 
+// "installed FOLDER (N1; N2)" lines of a real run, as a dry run tells their
+// notices: "notice FOLDER: N1", "notice FOLDER: N2".
+std::string notices_as_a_dry_run_tells_them(const std::string& real_out) {
+  std::string told;
+  std::istringstream lines(real_out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t space = line.find(' '), open = line.find(" (");
+    if (open == std::string::npos || line.back() != ')') continue;
+    const std::string folder = line.substr(space + 1, open - space - 1);
+    const std::string notices = line.substr(open + 2, line.size() - open - 3);
+    for (std::size_t at = 0; at <= notices.size();) {
+      const std::size_t end = std::min(notices.find("; ", at), notices.size());
+      told += "notice " + folder + ": " + notices.substr(at, end - at) + "\n";
+      at = end + 2;
+    }
+  }
+  return told;
+}
+
 // A dry run writes nothing, and its output is a patch: applied by patch to a
 // copy of each panel file (the project's own, and the real ones when
 // SEMBRIX_CORPUS_DIR names them; with CR LF and with LF ends), it gives exactly the
@@ -936,7 +1032,6 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
       dry_args.insert(dry_args.begin() + 1, "--dry-run");
       const CliResult dry = run(dry_args);
       EXPECT_EQ(dry.code, 0) << dry.err;
-      EXPECT_EQ(dry.err, "");
       EXPECT_EQ(dry.out.rfind("# ", 0) == 0, pt::is_utf16_file(original)) << dry.out.substr(0, 80);
       EXPECT_EQ(read(file), original);
       EXPECT_FALSE(host_.exists("tivak.tmp"));
@@ -952,6 +1047,8 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
       const CliResult real = run(args);
       EXPECT_EQ(real.code, 0) << real.err;
       EXPECT_EQ(copy.read(file), pt::text_of_file(read(folder + "/panel.cfg")));
+      // The dry run tells on standard error what the real run notices.
+      EXPECT_EQ(dry.err, notices_as_a_dry_run_tells_them(real.out));
       ASSERT_EQ(std::remove((folder + "/panel.cfg").c_str()), 0);
     }
   }

@@ -14,7 +14,7 @@ Report::Report(std::ostream& out, std::ostream& err, Format format, std::string 
 void Report::set_title(const std::string& title) { title_ = panelcfg::text_of(title); }
 
 void Report::entry(const std::string& folder, const char* installed, const char* result, const std::string& reason,
-                   const std::vector<std::string>& notices) {
+                   const std::vector<std::string>& notices, const std::string& more) {
   std::string json = "{\"folder\":" + json_string(shown_name(folder)) + ",\"installed\":" + installed;
   if (result != nullptr) {
     json += std::string(",\"result\":\"") + result + "\",\"reasons\":[";
@@ -23,18 +23,29 @@ void Report::entry(const std::string& folder, const char* installed, const char*
     for (std::size_t i = 0; i < notices.size(); ++i) json += (i ? "," : "") + json_string(shown_name(notices[i]));
     json += "]";
   }
-  entries_.push_back(json + "}");
+  entries_.push_back(json + more + "}");
 }
 
-void Report::listed(const std::string& folder, bool installed) {
-  if (format_ == Format::Json) return entry(folder, installed ? "true" : "false", nullptr, "");
-  out_ << (installed ? "# " : "  ") << shown_name(folder) << '\n';
+void Report::listed(const panelcfg::ListEntry& listed) {
+  if (format_ != Format::Json) {
+    out_ << shown_name(panelcfg::list_entry_text(listed)) << '\n';
+    return;
+  }
+  // An alias panel: "alias":{"target":FOLDER or null,"reason":null or REASON}.
+  auto string_or_null = [](const std::string& text) { return text.empty() ? std::string("null") : json_string(shown_name(text)); };
+  const std::string alias = listed.alias ? ",\"alias\":{\"target\":" + string_or_null(listed.alias_target) +
+                                               ",\"reason\":" + string_or_null(listed.alias_reason) + "}"
+                                         : std::string();
+  entry(listed.folder, listed.installed ? "true" : "false", nullptr, "", {}, alias);
 }
 
 void Report::changed(const std::string& folder, bool install, bool installed, const std::vector<std::string>& notices) {
   if (format_ == Format::Json)
     return entry(folder, installed ? "true" : "false", install ? "installed" : "removed", "", notices);
-  if (dry_run_) return;
+  if (dry_run_) {
+    for (const std::string& notice : notices) err_ << "notice " << shown_name(folder) << ": " << shown_name(notice) << '\n';
+    return;
+  }
   out_ << (install ? "installed " : "removed ") << shown_name(folder);
   for (std::size_t i = 0; i < notices.size(); ++i) out_ << (i ? "; " : " (") << shown_name(notices[i]);
   if (!notices.empty()) out_ << ')';

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "panelcfg/list_entry.h"
+
 namespace sembrix::cli {
 
 // Flushes `out` and returns `status`, or kExitFailed after saying "write
@@ -25,9 +27,11 @@ class Report {
   // The window title in force, as the document names it (its bytes as text).
   void set_title(const std::string& title);
 
-  // A list entry.
-  void listed(const std::string& folder, bool installed);
-  // A folder changed (nothing is said in a dry run: the diff says it);
+  // A list entry: its text (list_entry_text), or in the document its
+  // folder, its mark and, for an alias panel, the panel it uses or why none.
+  void listed(const panelcfg::ListEntry& entry);
+  // A folder changed (in a dry run the diff says it, and only the notices
+  // are told, on `err`: "notice FOLDER: NOTICE");
   // `installed` is what its panel file holds afterwards (a window of the
   // title of its own may stand after a removal); `notices` say why the host
   // may not show the window, or which other windows have its ident.
@@ -47,8 +51,9 @@ class Report {
   int finish(int status);
 
  private:
+  // `more`: members that follow, each after its ",".
   void entry(const std::string& folder, const char* installed, const char* result, const std::string& reason,
-             const std::vector<std::string>& notices = {});
+             const std::vector<std::string>& notices = {}, const std::string& more = {});
 
   std::ostream& out_;
   std::ostream& err_;

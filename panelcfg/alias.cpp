@@ -81,9 +81,14 @@ std::string aircraft_root_of(const std::string& scan_root, const std::string& pa
 
 PanelAlias read_panel_alias(platform::FileSystem& fs, const std::string& panel_folder,
                             const std::string& aircraft_root) {
+  const std::string written = alias_in_panel_file(fs, existing_panel_file(fs, panel_folder));
+  if (written.empty()) return {};
+  return resolve_panel_alias(fs, written, aircraft_root);
+}
+
+PanelAlias resolve_panel_alias(platform::FileSystem& fs, const std::string& written, const std::string& aircraft_root) {
   PanelAlias alias;
-  alias.written = alias_in_panel_file(fs, existing_panel_file(fs, panel_folder));
-  if (alias.written.empty()) return alias;
+  alias.written = written;
   alias.is_alias = true;
   for (const std::string& base : {aircraft_root, std::string()}) {
     const std::string candidate = folder_as_listed(fs, base, alias.written);

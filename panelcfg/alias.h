@@ -38,5 +38,8 @@ std::string aircraft_root_of(const std::string& scan_root, const std::string& pa
 // folder), each name found in any case.
 PanelAlias read_panel_alias(platform::FileSystem& fs, const std::string& panel_folder,
                             const std::string& aircraft_root);
+// The same for an alias already read (`written`, as alias_in_panel_file
+// gives it; not empty).
+PanelAlias resolve_panel_alias(platform::FileSystem& fs, const std::string& written, const std::string& aircraft_root);
 
 }  // namespace sembrix::panelcfg

@@ -351,14 +351,14 @@ std::string diff_name(std::string_view prefix, std::string_view path) {
 }  // namespace
 
 RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
-                             const Producer& produce) {
+                             const Producer& produce, const std::vector<std::string>& add_on_roots) {
   // The panel folder is opened as the rewrite opens it, below the current
   // folder without a link below the scan root, and read through its handle.
   std::string folder_path, wanted;
   split_path(path, folder_path, wanted);
   std::unique_ptr<platform::Folder> host, folder;
   ErrorCode opened = fs.open_folder(".", host);
-  if (opened == 0) opened = open_below_host(fs, *host, ".", folder_path.empty() ? "." : folder_path, folder);
+  if (opened == 0) opened = open_below_host(fs, *host, ".", folder_path.empty() ? "." : folder_path, folder, add_on_roots);
   if (opened != 0) return {RewriteStatus::FileError, file_failure(fs, folder_path, opened)};
   FolderFiles in_folder(fs, *folder);
 

@@ -2,11 +2,14 @@
 // fail for a read; what it prints is checked with patch in the tool's tests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "panelcfg/panelcfg.h"
 #include "platform/fs/testing/fault_file_system.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/panel_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -52,6 +55,29 @@ TEST(Preview, MakesNoCallThatChangesAFileAndFailsWithEveryFailingRead) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// A panel below an add-on root is reached from that root, as the rewrite
+// reaches it: a link below the root is not followed, where a path named
+// outside every root is opened as named.
+TEST(Preview, ReachesAPanelBelowAnAddOnRootFromIt) {
+  testing::TempDir host, add_ons, outside;
+  host.write("tivak.cfg", "//Clock\r\nk=c\r\n");
+  outside.write("panel/panel.cfg", kPlain);
+  std::filesystem::create_directory_symlink(outside.path(), add_ons.at("linked"));
+  testing::CurrentFolder in(host.path());
+  const std::string panel = add_ons.at("linked/panel/panel.cfg");
+  for (const bool below_a_root : {true, false}) {
+    SCOPED_TRACE(below_a_root);
+    std::ostringstream diff;
+    const RewriteOutcome outcome =
+        preview_install(platform::native_file_system(), panel, "Clock", "tivak.cfg", diff,
+                        below_a_root ? std::vector<std::string>{add_ons.path()} : std::vector<std::string>{});
+    EXPECT_EQ(outcome.replaced(), !below_a_root) << outcome.reason;
+    EXPECT_EQ(diff.str().empty(), below_a_root);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace sembrix::panelcfg

@@ -217,25 +217,11 @@ ProbeResult check_panel_below(FileSystem& fs, const std::string& folder, std::st
   return check_panel(files, existing_panel_name(*opened), title, window_file_title, read_sections);
 }
 
-void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
-                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable) {
-  find_panels(
-      fs, folder, [title](FileSystem& in_folder, const std::string& name) { return check_panel(in_folder, name, title); },
-      append, unreadable);
-}
-
 namespace {
 
-using Append = std::function<void(std::string entry)>;
-
-std::string list_entry(const ProbeResult& found, const std::string& folder) {
-  std::string entry = found.installed ? "# " : "  ";
-  entry += folder;
-  return entry;
-}
 
 // The scan on the calling thread alone, one folder after the other.
-void scan_in_turn(FileSystem& fs, const std::string& folder, const PanelProbe& probe, const Append& append,
+void scan_in_turn(FileSystem& fs, const std::string& folder, const PanelProbe& probe, const FoundPanel& found_panel,
                   const UnreadableFolder& unreadable) {
   // Depth first with an explicit stack, so a deep tree cannot exhaust the
   // call stack. Each level holds its folder's entries, read in one go, and
@@ -304,14 +290,13 @@ void scan_in_turn(FileSystem& fs, const std::string& folder, const PanelProbe& p
     }
     if (index != level.panel.position) continue;
     FolderFiles files(fs, here);
-    const ProbeResult found = probe(files, level.panel.name);
-    if (found.has_section) append(list_entry(found, level.path));
+    found_panel(level.path, probe(files, level.panel.name));
   }
 }
 
 // The scan with its folders read by workers, several at once, and put
 // together by the calling thread in the order of scan_in_turn(), which alone
-// calls `append` and `unreadable`. Each folder is a node of the tree: a
+// calls `found_panel` and `unreadable`. Each folder is a node of the tree: a
 // worker opens it through its parent's handle, lists and sorts its entries
 // and probes its panel file; the calling thread walks the nodes depth first,
 // waiting where the next one is not read yet. Workers always read the
@@ -347,7 +332,7 @@ class OverlappedScan {
   OverlappedScan& operator=(const OverlappedScan&) = delete;
 
   // Once only.
-  void run(const std::string& folder, const Append& append, const UnreadableFolder& unreadable) {
+  void run(const std::string& folder, const FoundPanel& found_panel, const UnreadableFolder& unreadable) {
     // The root is the one subfolder of a node that stands for no folder.
     top_.path = folder;
     top_.subfolders.push_back(0);
@@ -393,7 +378,7 @@ class OverlappedScan {
       }
       if (index != node.panel.position) continue;
       if (node.probe_thrown) std::rethrow_exception(node.probe_thrown);
-      if (node.found.has_section) append(list_entry(node.found, node.path));
+      found_panel(node.path, node.found);
     }
   }
 
@@ -623,19 +608,19 @@ class OverlappedScan {
 
 unsigned scan_workers(const FileSystem& fs) { return std::max(1u, fs.calls_at_once()); }
 
-void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& probe,
-                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable) {
+void find_panel_files(FileSystem& fs, const std::string& folder, const PanelProbe& probe, const FoundPanel& found,
+                      const UnreadableFolder& unreadable) {
   const unsigned workers = scan_workers(fs);
   if (workers <= 1) {
-    scan_in_turn(fs, folder, probe, append, unreadable);
+    scan_in_turn(fs, folder, probe, found, unreadable);
     return;
   }
   OverlappedScan scan(fs, probe, workers);
   if (scan.workers() == 0) {
-    scan_in_turn(fs, folder, probe, append, unreadable);
+    scan_in_turn(fs, folder, probe, found, unreadable);
     return;
   }
-  scan.run(folder, append, unreadable);
+  scan.run(folder, found, unreadable);
 }
 
 }  // namespace sembrix::panelcfg

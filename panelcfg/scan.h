@@ -35,6 +35,10 @@ struct ProbeResult {
   // of the title stands, and every one that does is one of the panel's own,
   // none installed from a window file (TitleRule).
   bool own = false;
+  // Only from the list's probe (list_entry.h), where the file has no window
+  // titles section: the alias= of its [fltsim] section as written
+  // (alias.h); empty where it has none.
+  std::string alias;
 };
 
 // Reads the file up to the end of its first window titles section; with
@@ -84,27 +88,26 @@ ProbeResult check_panel_below(FileSystem& fs, const std::string& folder, std::st
 
 // Searches the folder and every folder below it, depth first, each folder's
 // entries in the order of Windows' own file system (names compared without
-// regard to case, names.h) on every system, and hands each usable panel
-// file's list entry to `append` as it is found: "# " or two blanks, then the
-// folder path. The folder itself is opened as named (a scan root may be a
-// link); every folder below it is entered through its parent's handle
-// without following a link. Each panel file found is probed by `probe`,
-// given the files of its folder (FolderFiles, through the folder's handle)
-// and its name there. Each folder that cannot be opened or read is handed
-// to `unreadable` with the reason, and the scan goes on.
+// regard to case, names.h) on every system, and hands each panel file to
+// `found` as it is found: its folder path and what `probe` found in it,
+// whether it has a window titles section or not (the list's entries are
+// made of them, list_entry.h). The folder itself is opened as named (a scan
+// root may be a link); every folder below it is entered through its
+// parent's handle without following a link. Each panel file found is
+// probed by `probe`, given the files of its folder (FolderFiles, through
+// the folder's handle) and its name there. Each folder that cannot be
+// opened or read is handed to `unreadable` with the reason, and the scan
+// goes on.
 using PanelProbe = std::function<ProbeResult(FileSystem& folder, const std::string& name)>;
 using UnreadableFolder = std::function<void(const std::string& folder, const std::string& reason)>;
-void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& probe,
-                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable = {});
+using FoundPanel = std::function<void(const std::string& folder, const ProbeResult& found)>;
+void find_panel_files(FileSystem& fs, const std::string& folder, const PanelProbe& probe, const FoundPanel& found,
+                      const UnreadableFolder& unreadable = {});
 // The scan reads several folders at once, each through a worker thread, where
 // `fs` takes calls from several threads (scan_workers); `probe` is then
 // called from those threads, several at once, and must allow it.
-// `append` and `unreadable` are called on the calling thread alone, in the
+// `found` and `unreadable` are called on the calling thread alone, in the
 // order of a scan of one folder after the other.
-//
-// The same, each file probed by check_panel() for `title`.
-void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
-                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable = {});
 
 // How many workers a scan on `fs` starts: as many as its calls may wait at
 // once (FileSystem::calls_at_once); 1 is the calling thread alone.

@@ -1,0 +1,179 @@
+#include "panelcfg/list_entry.h"
+
+#include <memory>
+#include <set>
+
+#include "panelcfg/alias.h"
+#include "panelcfg/folder_files.h"
+#include "panelcfg/named_folder.h"
+#include "panelcfg/scan.h"
+#include "panelcfg/scan_root.h"
+
+namespace sembrix::panelcfg {
+namespace {
+
+constexpr std::string_view kAliasArrow = " -> ";
+
+// The probe of the list: the window probe, and where the file has no
+// window titles section, the panel it names instead.
+ProbeResult listed_probe(FileSystem& folder, const std::string& name, std::string_view title) {
+  ProbeResult found = check_panel(folder, name, title);
+  if (!found.has_section) found.alias = alias_in_panel_file(folder, name);
+  return found;
+}
+
+std::string roots_text(const std::vector<std::string>& roots) {
+  std::string text;
+  for (const std::string& root : roots) text += (text.empty() ? "" : " or ") + root;
+  return text;
+}
+
+// Makes `entry`, whose panel file names `written` and which lies below
+// `root`, an alias entry: the panel it uses where the list could show that
+// panel itself, else why not.
+void take_alias(FileSystem& fs, const std::vector<std::string>& roots, const std::vector<std::string>& add_on_roots,
+                const std::string& root, const std::string& written, std::string_view title, ListEntry& entry) {
+  entry.alias = true;
+  const PanelAlias found = resolve_panel_alias(fs, written, aircraft_root_of(root, entry.folder));
+  if (found.target.empty()) {
+    entry.alias_reason = found.reason;
+    return;
+  }
+  for (const std::string& scan_root : roots) {
+    const NamedFolder checked = check_named_folder(fs, scan_root, found.target);
+    if (!checked.below_root) continue;
+    if (checked.link) {
+      entry.alias_reason = checked.failed_at + " is a link; not followed";
+    } else if (!checked.failed_at.empty()) {
+      entry.alias_reason = checked.failed_at + ": " + checked.reason;
+    } else if (!checked.usable()) {
+      entry.alias_reason = found.target + ": " + checked.reason;
+    } else {
+      const ProbeResult probe = check_panel_below(fs, checked.folder, title, {}, false, add_on_roots);
+      if (probe.has_section) {
+        entry.alias_target = checked.folder;
+        entry.installed = probe.installed;
+      } else {
+        entry.alias_reason = checked.folder + " has no window titles section";
+      }
+    }
+    return;
+  }
+  entry.alias_reason = found.target + " is not below " + roots_text(roots);
+}
+
+}  // namespace
+
+std::string list_entry_text(const ListEntry& entry) {
+  std::string text = entry.installed ? "# " : "  ";
+  text += entry.folder;
+  if (!entry.alias) return text;
+  text += kAliasArrow;
+  text += entry.alias_target.empty() ? "(" + entry.alias_reason + ")" : entry.alias_target;
+  return text;
+}
+
+void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& probe,
+                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable) {
+  find_panel_files(
+      fs, folder, probe,
+      [&append](const std::string& path, const ProbeResult& found) {
+        if (!found.has_section) return;
+        ListEntry entry;
+        entry.folder = path;
+        entry.installed = found.installed;
+        append(list_entry_text(entry));
+      },
+      unreadable);
+}
+
+void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
+                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable) {
+  find_panels(
+      fs, folder, [title](FileSystem& in_folder, const std::string& name) { return check_panel(in_folder, name, title); },
+      append, unreadable);
+}
+
+void list_panels(FileSystem& fs, const std::vector<std::string>& roots, const std::vector<std::string>& add_on_roots,
+                 std::string_view title, const std::function<void(ListEntry entry)>& append,
+                 const std::function<void(const std::string& folder, const std::string& reason)>& unreadable) {
+  for (const std::string& root : roots) {
+    find_panel_files(
+        fs, root, [title](FileSystem& folder, const std::string& name) { return listed_probe(folder, name, title); },
+        [&](const std::string& folder, const ProbeResult& found) {
+          ListEntry entry;
+          entry.folder = folder;
+          if (found.has_section) {
+            entry.installed = found.installed;
+          } else if (!found.alias.empty()) {
+            take_alias(fs, roots, add_on_roots, root, found.alias, title, entry);
+          } else {
+            return;
+          }
+          append(std::move(entry));
+        },
+        unreadable);
+  }
+}
+
+ListEntry folder_entry(FileSystem& fs, const std::vector<std::string>& roots,
+                       const std::vector<std::string>& add_on_roots, const std::string& root,
+                       const std::string& folder, std::string_view title) {
+  ListEntry entry;
+  entry.folder = folder;
+  ProbeResult found;
+  std::unique_ptr<platform::Folder> host, opened;
+  if (fs.open_folder(".", host) == 0 && open_below_host(fs, *host, ".", folder, opened, add_on_roots) == 0) {
+    FolderFiles files(fs, *opened);
+    found = listed_probe(files, existing_panel_name(*opened), title);
+  }
+  if (found.has_section || found.alias.empty()) {
+    entry.installed = found.installed;
+    return entry;
+  }
+  take_alias(fs, roots, add_on_roots, root, found.alias, title, entry);
+  return entry;
+}
+
+std::vector<PanelChange> panel_changes(const std::vector<ListEntry>& entries, const std::vector<std::size_t>& chosen) {
+  std::set<std::string> targets;
+  for (const ListEntry& entry : entries) {
+    if (entry.alias && !entry.alias_target.empty()) targets.insert(entry.alias_target);
+  }
+  std::vector<PanelChange> changes;
+  for (const std::size_t at : chosen) {
+    const ListEntry& entry = entries[at];
+    if (entry.alias && entry.alias_target.empty()) {
+      changes.push_back({{}, entry.alias_reason, {at}, {}});
+      continue;
+    }
+    const std::string& folder = entry.panel_folder();
+    const bool shared = targets.count(folder) != 0;
+    if (shared) {
+      bool joined = false;
+      for (PanelChange& change : changes) {
+        if (change.panel_folder != folder) continue;
+        change.chosen.push_back(at);
+        joined = true;
+        break;
+      }
+      if (joined) continue;
+    }
+    PanelChange change{folder, {}, {at}, {}};
+    if (shared) {
+      for (const ListEntry& other : entries) {
+        if (other.alias && other.alias_target == folder) change.shared_with.push_back(other.folder);
+      }
+    }
+    changes.push_back(std::move(change));
+  }
+  return changes;
+}
+
+std::string shared_panel_notice(const std::vector<std::string>& shared_with) {
+  std::string text = "shared with ";
+  for (std::size_t i = 0; i < shared_with.size(); ++i) text += (i == 0 ? "" : ", ") + shared_with[i];
+  return text;
+}
+
+}  // namespace sembrix::panelcfg

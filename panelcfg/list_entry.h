@@ -1,0 +1,100 @@
+// The host's list of panels: one entry per usable panel file and per alias
+// panel (an aircraft that uses another's panel, alias.h), its text as the
+// list shows it, and the panel files that a change of some of its entries
+// writes, each once.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "panelcfg/scan.h"
+#include "platform/fs/file_system.h"
+
+namespace sembrix::panelcfg {
+
+struct ListEntry {
+  // The folder of the panel file, as the scan names it.
+  std::string folder;
+  // The panel file in use holds a window of the title: for an alias panel,
+  // the panel it uses.
+  bool installed = false;
+  // An alias panel: the folder of the panel it uses, as the scan of the
+  // root it lies below names it; empty where it cannot be used, and then
+  // `alias_reason` says why ("no panel file at trainer\panel").
+  bool alias = false;
+  std::string alias_target;
+  std::string alias_reason;
+
+  // The folder whose panel file a change of this entry writes: the folder
+  // itself, or the alias's target; empty where there is none.
+  const std::string& panel_folder() const { return alias ? alias_target : folder; }
+};
+
+// The entry as the list shows it: "# " where the window is installed, two
+// blanks where not, then the folder; for an alias panel, " -> " and the
+// folder of the panel it uses, or "(" and why it has none ")":
+//   "# aircraft\trainer\panel", "  aircraft\cub\panel -> aircraft\trainer\panel",
+//   "  aircraft\lost\panel -> (no panel file at gone\panel)".
+// The text is built here alone and never read back: the callers keep the
+// entries, since a name may hold " -> " itself.
+std::string list_entry_text(const ListEntry& entry);
+
+// Searches the folder as find_panel_files() does and hands each usable panel
+// file's list entry text to `append` as it is found, probed by `probe`
+// (panels with a window titles section alone; no alias is taken).
+void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& probe,
+                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable = {});
+// The same, each file probed by check_panel() for `title`.
+void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
+                 const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable = {});
+
+// Lists the panels below each of `roots` (all_scan_roots, add_on_roots.h),
+// in the scan's order (find_panels), the window of `title` probed in each.
+// An alias panel (a panel file without a window titles section whose
+// [fltsim] names another panel) is listed where it stands, with the panel
+// it uses, taken as the host takes it (read_panel_alias). That panel is
+// used only where it is one the list could show itself: below one of
+// `roots`, no link below the root on the way (check_named_folder), with a
+// window titles section; its mark is the entry's. Each folder that cannot
+// be read is handed to `unreadable` with the reason.
+void list_panels(platform::FileSystem& fs, const std::vector<std::string>& roots,
+                 const std::vector<std::string>& add_on_roots, std::string_view title,
+                 const std::function<void(ListEntry entry)>& append,
+                 const std::function<void(const std::string& folder, const std::string& reason)>& unreadable = {});
+
+// The entry of one folder that a user named (checked by check_named_folder
+// against `root`, one of `roots`), probed and, where it is an alias panel,
+// taken to its panel as list_panels() does. A folder whose panel file has
+// no window titles section and names no other panel gives a plain entry.
+ListEntry folder_entry(platform::FileSystem& fs, const std::vector<std::string>& roots,
+                       const std::vector<std::string>& add_on_roots, const std::string& root,
+                       const std::string& folder, std::string_view title);
+
+// A panel file that a change of some entries writes, once for them all.
+struct PanelChange {
+  // Empty where the entries have no panel to change (an alias whose target
+  // cannot be used); `refused` then says why.
+  std::string panel_folder;
+  std::string refused;
+  // The chosen entries it stands for, in their order.
+  std::vector<std::size_t> chosen;
+  // The alias panels of all the entries that use this panel, chosen or not,
+  // in their order: they show what it holds.
+  std::vector<std::string> shared_with;
+};
+
+// The panel files that a change of the entries `chosen` (positions in
+// `entries`, in order) writes, in the order of their first chosen entry.
+// Entries that share a panel (aliases of one target, and the target's own
+// entry) give one change; two entries of one folder that is no alias's
+// target stay two, as a user may name a folder twice.
+std::vector<PanelChange> panel_changes(const std::vector<ListEntry>& entries, const std::vector<std::size_t>& chosen);
+
+// "shared with aircraft\cub\panel, aircraft\j3\panel": what a change's
+// message adds where other aircraft use the panel changed.
+std::string shared_panel_notice(const std::vector<std::string>& shared_with);
+
+}  // namespace sembrix::panelcfg
