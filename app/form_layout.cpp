@@ -1,8 +1,13 @@
 #include "app/form_layout.h"
 
+#include <string>
+#include <utility>
+
 namespace sembrix::app {
 
+using toolkit::Bounds;
 using toolkit::ControlKind;
+using toolkit::ControlSpec;
 using toolkit::EventKind;
 using toolkit::FontFallback;
 using toolkit::FontSpec;
@@ -12,6 +17,80 @@ namespace {
 const FontSpec kWindowFont{"MS Sans Serif", FontFallback::SansSerif, 10};
 const FontSpec kListFont{"Courier New", FontFallback::FixedPitch, 10};
 const FontSpec kNoticeFont{"MS Sans Serif", FontFallback::SansSerif, 8};
+
+// The makers of the layout's controls: each names what it sets, and a
+// control takes the layout's defaults for the rest (the form's font,
+// enabled, out of the tab order, no events).
+ControlSpec control(ControlKind kind, std::string name, Bounds at, std::string text) {
+  ControlSpec made;
+  made.kind = kind;
+  made.name = std::move(name);
+  made.left = at.left;
+  made.top = at.top;
+  made.width = at.width;
+  made.height = at.height;
+  made.text = std::move(text);
+  return made;
+}
+
+// A caption that widens to fit its text.
+ControlSpec label(std::string name, Bounds at, std::string text) {
+  ControlSpec made = control(ControlKind::Label, std::move(name), at, std::move(text));
+  made.auto_width = true;
+  return made;
+}
+
+// A label that shows a path, shortened to its room, on the buttons' colour.
+ControlSpec path_label(std::string name, Bounds at) {
+  ControlSpec made = label(std::move(name), at, "");
+  made.button_face_background = true;
+  made.path_ellipsis = true;
+  return made;
+}
+
+ControlSpec edit_box(std::string name, Bounds at, int tab_order, std::string on_change) {
+  ControlSpec made = control(ControlKind::EditBox, std::move(name), at, "");
+  made.tab_order = tab_order;
+  made.events = {{EventKind::Change, std::move(on_change)}};
+  return made;
+}
+
+ControlSpec list_box(std::string name, Bounds at, int tab_order, std::string on_click, std::string on_double_click) {
+  ControlSpec made = control(ControlKind::ListBox, std::move(name), at, "");
+  made.tab_order = tab_order;
+  made.events = {{EventKind::Click, std::move(on_click)}, {EventKind::DoubleClick, std::move(on_double_click)}};
+  return made;
+}
+
+ControlSpec button(std::string name, Bounds at, std::string caption, int tab_order, std::string on_click) {
+  ControlSpec made = control(ControlKind::Button, std::move(name), at, std::move(caption));
+  made.tab_order = tab_order;
+  made.events = {{EventKind::Click, std::move(on_click)}};
+  return made;
+}
+
+ControlSpec group_box(std::string name, Bounds at, std::string caption, int tab_order) {
+  ControlSpec made = control(ControlKind::GroupBox, std::move(name), at, std::move(caption));
+  made.tab_order = tab_order;
+  return made;
+}
+
+ControlSpec open_dialog(std::string name) { return control(ControlKind::OpenDialog, std::move(name), {}, ""); }
+
+// What a maker leaves at its default, set.
+ControlSpec with_font(ControlSpec made, const FontSpec& font) {
+  made.font = font;
+  return made;
+}
+ControlSpec disabled(ControlSpec made) {
+  made.enabled = false;
+  return made;
+}
+// A control placed against a group box's corner.
+ControlSpec inside(const std::string& parent, ControlSpec made) {
+  made.parent = parent;
+  return made;
+}
 
 toolkit::FormSpec make_layout() {
   toolkit::FormSpec form;
@@ -24,30 +103,21 @@ toolkit::FormSpec make_layout() {
   form.font = kWindowFont;
   form.events = {{EventKind::Create, "FormCreate"}};
 
-  // kind, name, parent, left, top, width, height, text, font, enabled,
-  // auto width, button-face background, tab order, events, path ellipsis
+  // Places as {left, top, width, height}; tab orders from 0.
   form.controls = {
-      {ControlKind::Label, "Label2", "", 16, 16, 80, 16, "Window Title:", {}, true, true, false, -1, {}},
-      {ControlKind::EditBox, "wintitle_edit", "", 136, 16, 273, 24, "", {}, true, false, false, 1,
-       {{EventKind::Change, "wintitle_editChange"}}},
-      {ControlKind::Button, "showbtn", "", 488, 16, 121, 25, "Show Panels", {}, true, false, false, 2,
-       {{EventKind::Click, "showbtnClick"}}},
-      {ControlKind::Label, "Label1", "", 16, 48, 79, 16, "Window File :", {}, true, true, false, -1, {}},
-      {ControlKind::Label, "winfilelabel", "", 136, 48, 3, 16, "", {}, true, true, true, -1, {}, true},
-      {ControlKind::ListBox, "ListBox1", "", 16, 80, 449, 225, "", kListFont, true, false, false, 0,
-       {{EventKind::Click, "ListBox1Click"}, {EventKind::DoubleClick, "ListBox1DblClick"}}},
-      {ControlKind::GroupBox, "GroupBox1", "", 488, 96, 121, 105, "Window File", {}, true, false, false, 3, {}},
-      {ControlKind::Button, "changebtn", "GroupBox1", 24, 24, 75, 25, "Change", {}, true, false, false, 0,
-       {{EventKind::Click, "changebtnClick"}}},
-      {ControlKind::Button, "wineditbtn", "GroupBox1", 24, 64, 75, 25, "Edit", {}, true, false, false, 1,
-       {{EventKind::Click, "wineditbtnClick"}}},
-      {ControlKind::Button, "createbtn", "", 488, 232, 121, 25, "Create File", {}, true, false, false, 4,
-       {{EventKind::Click, "createbtnClick"}}},
-      {ControlKind::Button, "modifybtn", "", 488, 280, 121, 25, "Modify Panels", {}, false, false, false, 5,
-       {{EventKind::Click, "modifybtnClick"}}},
-      {ControlKind::Label, "Label3", "", 16, 312, 184, 13, "Double-click an entry to edit its panel file.",
-       kNoticeFont, true, true, false, -1, {}},
-      {ControlKind::OpenDialog, "OpenDialog1", "", 0, 0, 0, 0, "", {}, true, false, false, -1, {}},
+      label("Label2", {16, 16, 80, 16}, "Window Title:"),
+      edit_box("wintitle_edit", {136, 16, 273, 24}, 1, "wintitle_editChange"),
+      button("showbtn", {488, 16, 121, 25}, "Show Panels", 2, "showbtnClick"),
+      label("Label1", {16, 48, 79, 16}, "Window File :"),
+      path_label("winfilelabel", {136, 48, 3, 16}),
+      with_font(list_box("ListBox1", {16, 80, 449, 225}, 0, "ListBox1Click", "ListBox1DblClick"), kListFont),
+      group_box("GroupBox1", {488, 96, 121, 105}, "Window File", 3),
+      inside("GroupBox1", button("changebtn", {24, 24, 75, 25}, "Change", 0, "changebtnClick")),
+      inside("GroupBox1", button("wineditbtn", {24, 64, 75, 25}, "Edit", 1, "wineditbtnClick")),
+      button("createbtn", {488, 232, 121, 25}, "Create File", 4, "createbtnClick"),
+      disabled(button("modifybtn", {488, 280, 121, 25}, "Modify Panels", 5, "modifybtnClick")),
+      with_font(label("Label3", {16, 312, 184, 13}, "Double-click an entry to edit its panel file."), kNoticeFont),
+      open_dialog("OpenDialog1"),
   };
   return form;
 }

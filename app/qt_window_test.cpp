@@ -1,6 +1,6 @@
 // What of the main window only the Qt backend shows: the window's flags and
-// tab chain, the widgets' geometry, the progress dialog and the busy cursor
-// of long work, the shortened path and its tooltip, the icon. Real mouse and
+// focus chain, the widgets' geometry, the progress dialog and the busy
+// cursor of long work, the list's focus mark, the icon. Real mouse and
 // key events on Qt's offscreen platform, modal boxes answered as they come
 // up. The behaviour both backends share is tested in window_test.cpp.
 #include "app/sembrix_icon.h"
@@ -336,36 +336,6 @@ TEST_F(QtWindowTest, ShortWorkShowsTheBusyCursorAloneAndDropsInputQueuedDuringIt
   EXPECT_TRUE(boxes.empty());
 }
 
-// Return and Space on the focused button are shared window tests; the
-// keypad's Enter is a key of its own to Qt.
-TEST_F(QtWindowTest, TheKeypadsEnterPressesTheFocusedButton) {
-  open();
-  button("createbtn")->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(button("createbtn"), Qt::Key_Enter, Qt::KeypadModifier);
-  EXPECT_EQ(editor.started, std::vector<std::string>{""});
-}
-
-// Qt makes the first entry of a list current when the list takes the focus
-// from the tab key; here no entry is current until the first Down selects
-// the first (a shared window test).
-TEST_F(QtWindowTest, TabbingIntoTheListMakesNoEntryCurrent) {
-  open();
-  for (const char* when : {"at start", "after Show Panels"}) {
-    SCOPED_TRACE(when);
-    list()->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(list()->hasFocus());
-    EXPECT_EQ(list()->currentRow(), -1);
-    EXPECT_EQ(form->ListBox1->item_index(), -1);
-    EXPECT_TRUE(list()->selectedItems().isEmpty());
-    key(Qt::Key_Down);
-    ASSERT_EQ(list()->selectedItems().size(), 1);
-    EXPECT_EQ(list()->row(list()->selectedItems()[0]), 0);
-    EXPECT_EQ(list()->currentRow(), 0);
-    press("showbtn");
-  }
-}
-
 TEST_F(QtWindowTest, TheListWithTheFocusShowsItsMarkBeforeAnyEntryIsCurrent) {
   open();
   button("createbtn")->setFocus(Qt::TabFocusReason);
@@ -375,29 +345,6 @@ TEST_F(QtWindowTest, TheListWithTheFocusShowsItsMarkBeforeAnyEntryIsCurrent) {
   QCoreApplication::processEvents();
   ASSERT_EQ(list()->currentRow(), -1);
   EXPECT_NE(list()->grab().toImage(), elsewhere);
-}
-
-TEST_F(QtWindowTest, ALongWindowFilePathIsShortenedInTheMiddle) {
-  // A path as Change gives it (the dialog's own round trip is tested above).
-  const std::string chosen = host.at(std::string(120, 'd') + "/" + std::string(60, 'e') + "/my window.cfg");
-  for (int screen : {800, 1024}) {
-    SCOPED_TRACE(screen);
-    open(screen);
-    form->winfilelabel->set_text(chosen);
-    auto* shown = window()->findChild<QLabel*>("winfilelabel");
-    EXPECT_EQ(form->winfilelabel->text(), chosen);
-    EXPECT_EQ(shown->toolTip().toStdString(), chosen);
-    EXPECT_TRUE(shown->text().endsWith("/my window.cfg")) << shown->text().toStdString();
-    EXPECT_TRUE(shown->text().startsWith("/tmp") || shown->text().startsWith(QString::fromStdString(host.path().substr(0, 2))));
-    EXPECT_TRUE(shown->text().contains("...")) << shown->text().toStdString();
-    EXPECT_LE(shown->x() + shown->width(), window()->width());
-    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), window()->width() - shown->x());
-    EXPECT_GT(shown->fontMetrics().horizontalAdvance(shown->text()), (window()->width() - shown->x()) * 3 / 4);
-  }
-  // A path that fits is shown whole, without a tooltip.
-  form->winfilelabel->set_text(host.at("w.cfg"));
-  EXPECT_EQ(label("winfilelabel").toStdString(), host.at("w.cfg"));
-  EXPECT_TRUE(window()->findChild<QLabel*>("winfilelabel")->toolTip().isEmpty());
 }
 
 TEST(MainIcon, Is32By32InAtMost16Colours) {

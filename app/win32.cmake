@@ -1,11 +1,7 @@
-# The window on Windows: the main window, and Sembrix.exe with its icon,
-# version and manifest. The toolkit and its Win32 backend are defined in
-# platform/toolkit. Included from this folder's CMakeLists.txt.
-set(SEMBRIX_PLATFORM_DIR ${CMAKE_SOURCE_DIR}/platform)
-
-add_library(sembrix_window STATIC form_layout.cpp tform1.cpp start_request.cpp)
-target_link_libraries(sembrix_window PUBLIC sembrix_toolkit sembrix_panelcfg sembrix_editor)
-target_compile_definitions(sembrix_window PRIVATE SEMBRIX_VERSION="${PROJECT_VERSION}")
+# The window on Windows: Sembrix.exe over the main window (sembrix_window,
+# defined in this folder's CMakeLists.txt, which includes this file) with
+# its icon, version and manifest, and the window's tests. The toolkit and
+# its Win32 backend are defined in platform/toolkit.
 
 # The resources: the icon made from the Linux icon's picture (app/sembrix.ico,
 # written by sembrix-make-icon and checked against the picture by the Linux
@@ -41,7 +37,7 @@ if(SEMBRIX_BUILD_TESTS)
   # from inside its own process with the messages a user's actions give.
   # All cases run in one process: each start of a Wine process costs more
   # than the cases themselves.
-  add_executable(win32_window_tests win32_window_driver.cpp window_test.cpp win32_window_test.cpp
+  add_executable(win32_window_tests testing/win32_window_driver.cpp window_test.cpp win32_window_test.cpp
                                     start_request_test.cpp)
   target_compile_definitions(win32_window_tests PRIVATE UNICODE _UNICODE NOMINMAX)
   target_link_libraries(win32_window_tests PRIVATE sembrix_window sembrix_toolkit_win32 sembrix_test_support

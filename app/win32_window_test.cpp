@@ -14,7 +14,7 @@
 
 #include "app/sembrix_icon.h"
 #include "app/tform1.h"
-#include "app/window_driver.h"
+#include "app/testing/window_driver.h"
 #include "platform/editor/testing/recording_editor_launcher.h"
 #include "platform/fs/file_system.h"
 #include "platform/toolkit/win32/win32_toolkit.h"
@@ -50,11 +50,6 @@ class Win32WindowTest : public ::testing::Test {
     driver->show(form->form());
   }
   HWND hwnd(toolkit::Control* control) { return window_of(*control); }
-  // A selection, so that Modify is enabled and the tab key reaches it.
-  void click_row_and_enable_modify() {
-    driver->click_row(*form->ListBox1, 0);
-    EXPECT_TRUE(form->modifybtn->enabled());
-  }
   HWND main() { return window_of(form->form()); }
 
   std::unique_ptr<WindowDriver> driver = make_window_driver();
@@ -117,22 +112,9 @@ TEST_F(Win32WindowTest, DialogBorderWithTheSystemMenuOnly) {
   EXPECT_EQ(GetMenu(main()), nullptr);
 }
 
-TEST_F(Win32WindowTest, TabGoesThroughTheControlsInTheirOrderAndIntoTheGroupBox) {
+// The tab order itself is a shared window test; here the system's tab stops.
+TEST_F(Win32WindowTest, TheLabelsAndTheGroupBoxAreNoTabStops) {
   open();
-  // The list has the focus first: it is first in the tab order.
-  EXPECT_TRUE(driver->has_focus(*form->ListBox1));
-  click_row_and_enable_modify();
-  toolkit::Control* const chain[] = {form->ListBox1,   form->wintitle_edit, form->showbtn,  form->changebtn,
-                                     form->wineditbtn, form->createbtn,     form->modifybtn, form->ListBox1};
-  for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
-    ASSERT_TRUE(driver->has_focus(*chain[i])) << chain[i]->name();
-    driver->key(*chain[i], Key::Tab);
-    EXPECT_TRUE(driver->has_focus(*chain[i + 1])) << "after " << chain[i]->name();
-  }
-  // Shift+Tab goes back.
-  driver->key(*form->ListBox1, Key::Tab, kShift);
-  EXPECT_TRUE(driver->has_focus(*form->modifybtn));
-  // The labels and the group box are not reached.
   for (toolkit::Control* skipped : {static_cast<toolkit::Control*>(form->Label1), static_cast<toolkit::Control*>(form->winfilelabel),
                                     static_cast<toolkit::Control*>(form->GroupBox1)})
     EXPECT_FALSE(GetWindowLongW(hwnd(skipped), GWL_STYLE) & WS_TABSTOP) << skipped->name();
@@ -234,46 +216,6 @@ TEST_F(Win32WindowTest, ThePathLabelIsRepaintedWholeAfterEveryChangeOfItsText) {
     EXPECT_NE(std::count(whole.begin(), whole.end(), whole.front()), static_cast<std::ptrdiff_t>(whole.size()));
     EXPECT_TRUE(shown == whole);
   }
-}
-
-TEST_F(Win32WindowTest, APathTooLongForItsRoomIsShortenedAndWholeInTheTooltip) {
-  open();
-  const std::string path = "C:\\" + std::string(200, 'x') + "\\tivak.cfg";
-  form->winfilelabel->set_text(path);
-  const toolkit::Bounds b = form->winfilelabel->bounds();
-  EXPECT_LE(b.left + b.width, 620);
-  const std::string shown = driver->shown_text(*form->winfilelabel);
-  EXPECT_EQ(shown.substr(0, 4), "C:\\x");
-  EXPECT_NE(shown.find("...\\tivak.cfg"), std::string::npos) << shown;
-  EXPECT_EQ(shown.substr(shown.size() - 10), "\\tivak.cfg") << shown;
-  EXPECT_EQ(form->winfilelabel->text(), path);
-  // The tooltip of the label holds the whole path; a short path needs none.
-  auto tip = [&] {
-    HWND tooltip = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM found) -> BOOL {
-          wchar_t name[64] = {};
-          GetClassNameW(w, name, 64);
-          if (std::wstring(name) != TOOLTIPS_CLASSW) return TRUE;
-          *reinterpret_cast<HWND*>(found) = w;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&tooltip));
-    if (!tooltip) return std::string("(no tooltip)");
-    std::vector<wchar_t> text(1024, L'\0');
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND;
-    tool.hwnd = main();
-    tool.uId = reinterpret_cast<UINT_PTR>(hwnd(form->winfilelabel));
-    tool.lpszText = text.data();
-    SendMessageW(tooltip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
-    return win32::narrow(text.data());
-  };
-  EXPECT_EQ(tip(), path);
-  form->winfilelabel->set_text("tivak.cfg");
-  EXPECT_EQ(tip(), "");
 }
 
 TEST_F(Win32WindowTest, LongWorkShowsItsDialogDiscardsInputAndCancels) {

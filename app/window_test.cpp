@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/tform1.h"
-#include "app/window_driver.h"
+#include "app/testing/window_driver.h"
 #include "app/window_test_host.h"
 #include "panelcfg/file_names.h"
 #include "panelcfg/names.h"
@@ -1228,6 +1228,105 @@ TEST_F(StartFolderTest, InAHostTheWindowAsksNothingAndKeepsItsCaption) {
   EXPECT_EQ(driver->folder_dialogs, 0);
   EXPECT_EQ(caption(), "Sembrix");
   EXPECT_EQ(list().count(), 3);
+}
+
+// --- Long work's progress dialog ------------------------------------------------
+
+// The first press of Cancel cancels the work; Cancel then shows disabled,
+// since a second press would do nothing, while the work ends its step.
+TEST_F(SharedWindowTest, CancelPressedOnceCancelsTheWorkAndTakesNoSecondPress) {
+  toolkit::ScreenOptions screen = toolkit::four_by_three_screen(800);
+  screen.progress_delay_ms = 0;  // the dialog opens at the first report
+  open_on(screen);
+  auto work = app->begin_work({10, true});
+  work->report("3 of 10 panels", 3);
+  ASSERT_EQ(driver->progress_cancel_enabled(), std::optional<bool>(true));
+  EXPECT_FALSE(work->cancelled());
+  driver->press_progress_cancel();
+  EXPECT_TRUE(work->cancelled());
+  EXPECT_EQ(driver->progress_cancel_enabled(), std::optional<bool>(false));
+  driver->press_progress_cancel();
+  work->report("4 of 10 panels", 4);
+  EXPECT_TRUE(work->cancelled());
+  EXPECT_EQ(driver->progress_cancel_enabled(), std::optional<bool>(false));
+  work.reset();
+  EXPECT_EQ(driver->progress_cancel_enabled(), std::nullopt);
+}
+
+// --- The toolkit core's rules, as a user meets them on either backend --------------
+
+// The keypad's Enter presses the focused button as Enter does.
+TEST_F(SharedWindowTest, TheKeypadsEnterPressesTheFocusedButton) {
+  open();
+  driver->key(*form->createbtn, Key::KeypadEnter);
+  EXPECT_EQ(editor.started, std::vector<std::string>{""});
+}
+
+// The tab key goes through the controls in their tab order, into the group
+// box, past the labels, and round; Shift+Tab goes back.
+TEST_F(SharedWindowTest, TabGoesThroughTheControlsInTheirOrderAndIntoTheGroupBox) {
+  open();
+  // The list has the focus first: it is first in the tab order.
+  EXPECT_TRUE(driver->has_focus(*form->ListBox1));
+  // A selection, so that Modify is enabled and the tab key reaches it.
+  driver->click_row(*form->ListBox1, 0);
+  EXPECT_TRUE(form->modifybtn->enabled());
+  toolkit::Control* const chain[] = {form->ListBox1,   form->wintitle_edit, form->showbtn,  form->changebtn,
+                                     form->wineditbtn, form->createbtn,     form->modifybtn, form->ListBox1};
+  for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+    ASSERT_TRUE(driver->has_focus(*chain[i])) << chain[i]->name();
+    driver->key(*chain[i], Key::Tab);
+    EXPECT_TRUE(driver->has_focus(*chain[i + 1])) << "after " << chain[i]->name();
+  }
+  driver->key(*form->ListBox1, Key::Tab, kShift);
+  EXPECT_TRUE(driver->has_focus(*form->modifybtn));
+}
+
+// A list the tab key brings the focus to has no current entry until the
+// user moves in it: the first Down selects the first entry.
+TEST_F(SharedWindowTest, TabbingIntoTheListMakesNoEntryCurrent) {
+  open();
+  for (const char* when : {"at start", "after Show Panels"}) {
+    SCOPED_TRACE(when);
+    driver->key(*form->wintitle_edit, Key::Tab, kShift);
+    ASSERT_TRUE(driver->has_focus(list()));
+    EXPECT_EQ(list().item_index(), -1);
+    EXPECT_EQ(selected_rows(), 0);
+    driver->key(list(), Key::Down);
+    EXPECT_EQ(selected_rows(), 1);
+    EXPECT_TRUE(list().selected(0));
+    EXPECT_EQ(list().item_index(), 0);
+    driver->press(*form->showbtn);
+  }
+}
+
+// A path too long for the room to the window's right edge shows the start
+// of its folder, "..." and its file name, fills most of that room, and is
+// whole in the tooltip; a path that fits is shown whole, without one.
+TEST_F(SharedWindowTest, ALongWindowFilePathIsShortenedInTheMiddleAndWholeInTheTooltip) {
+  const std::string separator(1, platform::kPathSeparator);
+  const std::string file = separator + "my window.cfg";
+  const std::string chosen = host.at(std::string(120, 'd') + separator + std::string(60, 'e') + file);
+  for (int screen : {800, 1024}) {
+    SCOPED_TRACE(screen);
+    open(screen);
+    form->winfilelabel->set_text(chosen);
+    const std::string shown = file_label();
+    EXPECT_EQ(form->winfilelabel->text(), chosen);
+    EXPECT_EQ(driver->tooltip(*form->winfilelabel), chosen);
+    EXPECT_EQ(shown.substr(0, 4), chosen.substr(0, 4)) << shown;
+    EXPECT_NE(shown.find("..." + file), std::string::npos) << shown;
+    ASSERT_GE(shown.size(), file.size());
+    EXPECT_EQ(shown.substr(shown.size() - file.size()), file) << shown;
+    const toolkit::Bounds bounds = form->winfilelabel->bounds();
+    const int room = form->form().client_width() - bounds.left;
+    EXPECT_LE(bounds.left + bounds.width, form->form().client_width());
+    EXPECT_LE(driver->text_size(*form->winfilelabel).width, room);
+    EXPECT_GT(driver->text_size(*form->winfilelabel).width, room * 3 / 4);
+  }
+  form->winfilelabel->set_text(host.at("w.cfg"));
+  EXPECT_EQ(file_label(), host.at("w.cfg"));
+  EXPECT_EQ(driver->tooltip(*form->winfilelabel), "");
 }
 
 }  // namespace

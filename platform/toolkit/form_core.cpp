@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/toolkit/scaling.h"
+#include "platform/toolkit/shorten_path.h"
 
 namespace sembrix::toolkit {
 
@@ -39,6 +40,28 @@ int FormCore::room_to_right_edge(const ControlState& control) const {
   const int parent_width =
       control.layout.parent.empty() ? client_width_ : parent_state(control.layout.parent).edges.width;
   return std::max(1, parent_width - control.edges.left);
+}
+
+FormCore::LabelText FormCore::label_text(const ControlState& label, const std::string& text,
+                                        const std::function<int(const std::string&)>& width_of) const {
+  if (!label.layout.path_ellipsis) return {text, {}};
+  LabelText shown{shorten_path(text, room_to_right_edge(label), width_of), {}};
+  if (shown.shown != text) shown.tooltip = text;
+  return shown;
+}
+
+Extent label_size(const ControlState& label, bool has_text, Extent now, Extent text) {
+  if (!label.layout.auto_width || !has_text) return now;
+  return {std::max(text.width, 1), std::max(now.height, text.height)};
+}
+
+bool takes_focus(const ControlSpec& layout) {
+  return layout.tab_order >= 0 && layout.kind != ControlKind::GroupBox && layout.kind != ControlKind::OpenDialog;
+}
+
+ButtonKeyAction button_key(ButtonKey key, bool repeat, bool enabled) {
+  if (key == ButtonKey::Other) return ButtonKeyAction::System;
+  return repeat || !enabled ? ButtonKeyAction::Ignore : ButtonKeyAction::Press;
 }
 
 bool FormCore::scale_by(int numerator, int denominator) {

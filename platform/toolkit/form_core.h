@@ -6,6 +6,7 @@
 // turns its system's notifications into calls of the bound handlers.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,16 @@ class FormCore {
   // path label has for its path.
   int room_to_right_edge(const ControlState& control) const;
 
+  // What a label shows of its text, `width_of` measuring a text in the
+  // label's font: a path label shows as much of its path as its room holds
+  // (shorten_path), and the whole path is then its tooltip; any other label
+  // shows its text whole, without a tooltip.
+  struct LabelText {
+    std::string shown, tooltip;
+  };
+  LabelText label_text(const ControlState& label, const std::string& text,
+                       const std::function<int(const std::string&)>& width_of) const;
+
   // Scales the client area, every control's edges against its parent and
   // the font sizes by numerator / denominator; false where the ratio is one
   // and nothing changes.
@@ -132,6 +143,116 @@ int ControlBase<Interface, State>::font_points() const {
   return state_.own_points ? *state_.own_points : core_.points();
 }
 
+// One more in a count for as long as the object lives: the program's
+// changes under way, long work under way.
+class CountedScope {
+ public:
+  explicit CountedScope(int& count) : count_(count) { ++count_; }
+  ~CountedScope() { --count_; }
+  CountedScope(const CountedScope&) = delete;
+  CountedScope& operator=(const CountedScope&) = delete;
+
+ private:
+  int& count_;
+};
+
+// The size of a label that shows a text of the extent `text`, from its size
+// `now`: a label that widens to fit its text keeps its left edge and takes
+// the text's width (at least 1), and the text's height where the layout
+// gives less, so that the descenders show; without text, or not widening,
+// it keeps its size.
+Extent label_size(const ControlState& label, bool has_text, Extent now, Extent text);
+
+// Whether the focus and the tab key reach a control: one with a tab order,
+// and not a group box (the tab key goes into it) nor the file-open dialog.
+bool takes_focus(const ControlSpec& layout);
+
+// A key as a focused push button sees it.
+enum class ButtonKey { Enter, KeypadEnter, Other };
+// What a key pressed on a focused push button does. Enter and the keypad's
+// Enter press an enabled button as Space does, once a press (not the
+// key's repeats); the system's own keys (Space, Tab) are its own.
+enum class ButtonKeyAction {
+  Press,   // the button is pressed: its Click runs
+  Ignore,  // the key is the button's, and does nothing (a repeat, a disabled button)
+  System,  // the key is not the button's: the system handles it
+};
+ButtonKeyAction button_key(ButtonKey key, bool repeat, bool enabled);
+
+// Whose change a control tells of: the program changes it inside a
+// ProgramChange, and a change told then is not the user's, so that the
+// control's event runs for the user's changes alone.
+class ChangeOrigin {
+ public:
+  class ProgramChange : CountedScope {
+   public:
+    explicit ProgramChange(ChangeOrigin& origin) : CountedScope(origin.program_) {}
+  };
+  bool users() const { return program_ == 0; }
+
+ private:
+  int program_ = 0;
+};
+
+// A list's current entry (the one that holds the focus): a list that the
+// user has not yet moved in has none, also when it takes the focus, until
+// a click or a key of the user's; the program's emptying of the list or
+// clearing of its current entry makes it so again. The first move by key
+// in a list without a current entry selects the first entry alone.
+class ListCursor {
+ public:
+  // The system's current entry as the list answers it: -1 until the user
+  // has moved in the list, or where the system's is not one of its entries.
+  int current(int system_current, int count) const {
+    return user_moved_ && system_current >= 0 && system_current < count ? system_current : -1;
+  }
+  // A click, a double click or a key of the user's in the list.
+  void user_input() { user_moved_ = true; }
+  // A key that moves in the list (Down, Up, Home, Page Up): true where it
+  // is the first move in a list with entries and no current entry, when
+  // the backend selects the first entry alone, makes it current, and tells
+  // of a change of the selection where that was not the selection already.
+  bool first_move(int count) {
+    const bool first = !user_moved_ && count > 0;
+    user_moved_ = true;
+    return first;
+  }
+  // The program emptied the list or cleared its current entry.
+  void reset() { user_moved_ = false; }
+  // The list takes the focus: true where it is then to have no current entry.
+  bool focus_leaves_no_current() const { return !user_moved_; }
+
+ private:
+  bool user_moved_ = false;
+};
+
+// What a progress dialog is apart from its widgets: its parts (a bar where
+// the work has a number of steps, Cancel where it can be cancelled) and
+// whether the work is cancelled. Pressing Cancel, the close box and Escape
+// are one press; the dialog itself only closes when the work ends.
+class ProgressState {
+ public:
+  explicit ProgressState(const WorkProgress& parts) : parts_(parts) {}
+  bool has_bar() const { return parts_.total > 0; }
+  int total() const { return parts_.total; }
+  bool has_cancel() const { return parts_.cancellable; }
+  // Where the bar stands for `done` steps: within 0 .. total.
+  int bar_position(int done) const { return std::clamp(done, 0, std::max(parts_.total, 0)); }
+  // The user pressed Cancel (or closed the dialog): true where that
+  // cancels the work, the first press of a dialog with Cancel, when the
+  // backend shows Cancel disabled, since a second press does nothing.
+  bool press_cancel() {
+    if (!parts_.cancellable || cancelled_) return false;
+    cancelled_ = true;
+    return true;
+  }
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  WorkProgress parts_;
+  bool cancelled_ = false;
+};
+
 // Runs the handlers of an application: an error that escapes one is shown
 // in the error box, and the program goes on; while one handler is at long
 // work, no other runs.
@@ -151,15 +272,9 @@ class HandlerRunner {
   void forget(const void* owner);
 
   // Long work under way for as long as the object lives.
-  class Working {
+  class Working : CountedScope {
    public:
-    explicit Working(HandlerRunner& runner) : runner_(runner) { ++runner_.working_; }
-    ~Working() { --runner_.working_; }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-
-   private:
-    HandlerRunner& runner_;
+    explicit Working(HandlerRunner& runner) : CountedScope(runner.working_) {}
   };
 
  private:

@@ -1,8 +1,8 @@
 // The window toolkit as the main window sees it: a form built from a stored
 // layout, its controls, the modal boxes, long work with its progress
-// dialog, the screen and the application object. No toolkit header reaches past this file, so a backend for
-// another platform can take the place of the Qt one without a change to the
-// window's code.
+// dialog, the screen and the application object. No toolkit header reaches
+// past this file, so each system's backend (Qt 6 Widgets on Linux, plain
+// Win32 on Windows) serves the same window's code, unchanged.
 #pragma once
 
 #include <functional>

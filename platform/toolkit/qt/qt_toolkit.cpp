@@ -33,10 +33,10 @@
 #include <limits>
 #include <vector>
 
+#include "platform/toolkit/application_core.h"
 #include "platform/toolkit/control_text.h"
 #include "platform/toolkit/form_core.h"
 #include "platform/toolkit/scaling.h"
-#include "platform/toolkit/shorten_path.h"
 #include "platform/toolkit/work_pacer.h"
 
 namespace sembrix::qt {
@@ -140,27 +140,20 @@ class QtLabel final : public QtControl<Label> {
   std::string text() const override { return text_; }
   void set_text(const std::string& text) override {
     text_ = text;
-    label_->setText(to_q(text));
     fit();
   }
-  // A label that widens to fit its text keeps its left edge; without text it
-  // keeps the width the layout gives it. A path label shows as much of its
-  // path as the room to its parent's right edge holds.
+  // Shows what the core says of the text, in the size it says
+  // (FormCore::label_text, label_size).
   void fit() {
-    if (state_.layout.path_ellipsis) {
-      const QString whole = to_q(text_);
-      const int room = core_.room_to_right_edge(state_);
-      const QFontMetrics metrics = label_->fontMetrics();
-      const QString shown = to_q(shorten_path(text_, room, [&](const std::string& text) {
-        return metrics.horizontalAdvance(to_q(text));
-      }));
-      label_->setText(shown);
-      label_->setToolTip(shown == whole ? QString() : whole);
-    }
-    if (!state_.layout.auto_width || text_.empty()) return;
-    // As high as its text, descenders included, where the layout gives less.
+    const QFontMetrics metrics = label_->fontMetrics();
+    const FormCore::LabelText shown = core_.label_text(state_, text_, [&](const std::string& text) {
+      return metrics.horizontalAdvance(to_q(text));
+    });
+    label_->setText(to_q(shown.shown));
+    label_->setToolTip(to_q(shown.tooltip));
     const QSize text = label_->sizeHint();
-    label_->resize(std::max(text.width(), 1), std::max(label_->height(), text.height()));
+    const Extent size = label_size(state_, !text_.empty(), {label_->width(), label_->height()}, {text.width(), text.height()});
+    label_->resize(size.width, size.height);
   }
 
  private:
@@ -183,23 +176,37 @@ class QtEditBox final : public QtControl<EditBox> {
 };
 
 // The list widget raises the double-click after Qt has handled it as a
-// press, as the list's click has then already been seen. Taking the focus
-// does not make an entry current (Qt would make the first one current and
-// draw it so): with no current entry the first Down selects the first entry.
+// press, as the list's click has then already been seen. The user's clicks
+// and keys, and the focus, go to the list's cursor (ListCursor): Qt would
+// make the first entry current when the list takes the focus, and draw it
+// so; Qt's own first Down, with no current entry, selects the first entry.
 class ListWidget final : public QListWidget {
  public:
-  using QListWidget::QListWidget;
+  explicit ListWidget(QWidget* parent) : QListWidget(parent) {}
   std::function<void()> on_double_click;
+  ListCursor cursor;
+  ChangeOrigin origin;
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    cursor.user_input();
+    QListWidget::mousePressEvent(event);
+  }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
+    cursor.user_input();
     QListWidget::mouseDoubleClickEvent(event);
     if (on_double_click) on_double_click();
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    cursor.user_input();
+    QListWidget::keyPressEvent(event);
+  }
   void focusInEvent(QFocusEvent* event) override {
-    const bool had_current = currentIndex().isValid();
     QListWidget::focusInEvent(event);
-    if (!had_current && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
+    if (cursor.focus_leaves_no_current() && currentIndex().isValid()) {
+      const ChangeOrigin::ProgramChange change(origin);
+      selectionModel()->clearCurrentIndex();
+    }
   }
   // With the focus and no current entry, the focus mark goes round the
   // first line, as Windows draws it: where the first Down goes.
@@ -217,18 +224,21 @@ class ListWidget final : public QListWidget {
   }
 };
 
-// A push button that Enter and the keypad's Enter press as Space does.
+// A push button whose keys the core reads (button_key).
 class PushButton final : public QPushButton {
  public:
   using QPushButton::QPushButton;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-      click();
-      return;
+    const ButtonKey key = event->key() == Qt::Key_Return  ? ButtonKey::Enter
+                          : event->key() == Qt::Key_Enter ? ButtonKey::KeypadEnter
+                                                          : ButtonKey::Other;
+    switch (button_key(key, event->isAutoRepeat(), isEnabled())) {
+      case ButtonKeyAction::Press: click(); return;
+      case ButtonKeyAction::Ignore: return;
+      case ButtonKeyAction::System: QPushButton::keyPressEvent(event); return;
     }
-    QPushButton::keyPressEvent(event);
   }
 };
 
@@ -267,41 +277,33 @@ class QtListBox final : public QtControl<ListBox> {
   std::string item(int index) const override { return items_.at(index); }
   void set_item(int index, const std::string& text) override {
     items_.check(index);
-    ProgramChange change(*this);
+    const ChangeOrigin::ProgramChange change(list_->origin);
     items_.set(index, text);
     QListWidgetItem* entry = list_->item(index);
     entry->setText(to_q(text));
     entry->setSelected(false);
   }
-  int item_index() const override { return list_->currentRow(); }
+  int item_index() const override { return list_->cursor.current(list_->currentRow(), count()); }
   void clear_current() override {
-    ProgramChange change(*this);
+    const ChangeOrigin::ProgramChange change(list_->origin);
+    list_->cursor.reset();
     list_->selectionModel()->clearCurrentIndex();
   }
   void append(const std::string& text) override {
-    ProgramChange change(*this);
+    const ChangeOrigin::ProgramChange change(list_->origin);
     items_.append(text);
     list_->addItem(to_q(text));
   }
   void clear() override {
-    ProgramChange change(*this);
+    const ChangeOrigin::ProgramChange change(list_->origin);
+    list_->cursor.reset();
     items_.clear();
     list_->clear();
   }
-  // True while the program itself changes the entries: selection changes
-  // then are not the user's.
-  bool program_changing() const { return program_changing_ > 0; }
 
  private:
-  struct ProgramChange {
-    explicit ProgramChange(QtListBox& box) : box_(box) { ++box_.program_changing_; }
-    ~ProgramChange() { --box_.program_changing_; }
-    QtListBox& box_;
-  };
-
   ListWidget* list_;
   ListEntries items_;
-  int program_changing_ = 0;
 };
 
 class QtButton final : public QtControl<Button> {
@@ -333,47 +335,40 @@ class QtOpenDialog final : public QtControl<OpenDialog> {
   std::string file_name_;  // the full path chosen the last time
 };
 
-class QtForm final : public Form {
+class QtForm final : public CoreForm {
  public:
-  QtForm(QtApplication& app, const FormSpec& layout);
+  QtForm(ApplicationCore& app, const FormSpec& layout);
   ~QtForm() override;
 
-  std::string name() const override { return core_.layout().name; }
   Bounds bounds() const override {
     const QRect r = widget_->frameGeometry();
     return {r.x(), r.y(), r.width(), r.height()};
   }
-  int font_points() const override { return core_.points(); }
   bool enabled() const override { return widget_->isEnabled(); }
   void set_enabled(bool enabled) override { widget_->setEnabled(enabled); }
   std::string caption() const override { return from_q(widget_->windowTitle()); }
   void set_caption(const std::string& caption) override { widget_->setWindowTitle(to_q(caption)); }
-  int client_width() const override { return core_.client_width(); }
-  int client_height() const override { return core_.client_height(); }
-  void scale_by(int numerator, int denominator) override;
   Extent frame_size() const override;
-  Bounds work_area() const override;
-  Control* find(const std::string& name) override { return core_.find(name); }
-  void close() override;
 
   QWidget* widget() { return widget_; }
-  bool close_asked() const { return core_.close_asked(); }
-  // Binds the events to the handlers and connects the widgets' signals.
-  void bind(const HandlerTable& handlers);
-  // Puts the window at its layout's corner, or as near it as the screen's
-  // work area lets the whole window stand.
+  // Puts the window where the core places it (CoreForm::placement).
   void place();
-  void run_create(const HandlerTable& handlers);
 
  private:
+  void restyle() override {
+    apply_fonts();
+    apply_geometry();
+  }
+  // The close box's close: the widget hides, and Qt ends the event loop
+  // once its last window is closed.
+  void close_window() override { widget_->close(); }
+  void connect_events() override;
   void add_control(const ControlSpec& layout);
   QWidget* parent_widget(const std::string& parent);
   void apply_fonts();
   void apply_geometry();
   void set_tab_order();
 
-  QtApplication& app_;
-  FormCore core_;
   QWidget* widget_;
   FramePlacer* placer_ = nullptr;
 };
@@ -388,7 +383,8 @@ class ProgressDialog final : public QDialog {
  public:
   ProgressDialog(QWidget* parent, const QString& title, const WorkProgress& progress)
       : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            (progress.cancellable ? Qt::WindowCloseButtonHint : Qt::WindowFlags())) {
+                            (progress.cancellable ? Qt::WindowCloseButtonHint : Qt::WindowFlags())),
+        state_(progress) {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
@@ -396,13 +392,13 @@ class ProgressDialog final : public QDialog {
     text_ = new QLabel(this);
     text_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
     column->addWidget(text_);
-    if (progress.total > 0) {
+    if (state_.has_bar()) {
       bar_ = new QProgressBar(this);
-      bar_->setRange(0, progress.total);
+      bar_->setRange(0, state_.total());
       bar_->setValue(0);
       column->addWidget(bar_);
     }
-    if (progress.cancellable) {
+    if (state_.has_cancel()) {
       cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
       cancel_->setObjectName(QStringLiteral("cancel"));
       QObject::connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
@@ -415,13 +411,12 @@ class ProgressDialog final : public QDialog {
   }
   void show_report(const QString& text, int done) {
     text_->setText(text);
-    if (bar_) bar_->setValue(std::clamp(done, 0, bar_->maximum()));
+    if (bar_) bar_->setValue(state_.bar_position(done));
   }
-  bool cancelled() const { return cancelled_; }
+  bool cancelled() const { return state_.cancelled(); }
+  // Cancel, Escape and the close box.
   void reject() override {
-    if (!cancel_ || cancelled_) return;
-    cancelled_ = true;
-    cancel_->setEnabled(false);
+    if (state_.press_cancel()) cancel_->setEnabled(false);
   }
 
  protected:
@@ -431,10 +426,10 @@ class ProgressDialog final : public QDialog {
   }
 
  private:
+  ProgressState state_;
   QLabel* text_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QPushButton* cancel_ = nullptr;
-  bool cancelled_ = false;
 };
 
 // Drops the user's input to one window, and its closing, while long work
@@ -517,26 +512,17 @@ class QtWork final : public PacedWork {
   std::unique_ptr<ProgressDialog> dialog_;
 };
 
-class QtApplication final : public Application {
+class QtApplication final : public ApplicationCore {
  public:
   QtApplication(const Options& options, std::unique_ptr<QApplication> owned = nullptr,
                 std::unique_ptr<std::string> argv0 = nullptr)
-      : argv0_(std::move(argv0)), owned_(std::move(owned)), options_(options), runner_(*this),
-        title_(title_from_executable(from_q(QCoreApplication::applicationFilePath()))) {}
+      : ApplicationCore(options, title_from_executable(from_q(QCoreApplication::applicationFilePath()))),
+        argv0_(std::move(argv0)), owned_(std::move(owned)) {}
 
-  std::string title() const override { return title_; }
-  int screen_width() const override {
-    if (options_.screen_width) return *options_.screen_width;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : kDesignScreenWidth;
-  }
-  // Qt's units are device-independent: Qt scales them, the window's and
-  // the system's texts alike, to the screen's resolution.
-  int pixels_per_inch() const override { return options_.pixels_per_inch.value_or(kDesignPixelsPerInch); }
   void show_message(const std::string& text) override { box(QMessageBox::NoIcon, text); }
   bool ask(const std::string& question) override {
-    QMessageBox box(QMessageBox::Question, to_q(title_), to_q(question), QMessageBox::Yes | QMessageBox::No,
-                    main_form_);
+    QMessageBox box(QMessageBox::Question, to_q(title()), to_q(question), QMessageBox::Yes | QMessageBox::No,
+                    main_widget());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     box.setWindowModality(Qt::ApplicationModal);
@@ -544,7 +530,7 @@ class QtApplication final : public Application {
   }
   void show_error(const std::string& text) override { box(QMessageBox::Critical, text); }
   std::optional<std::string> choose_folder(const std::string& prompt) override {
-    QFileDialog dialog(main_form_, to_q(prompt), QDir::currentPath());
+    QFileDialog dialog(main_widget(), to_q(prompt), QDir::currentPath());
     dialog.setObjectName(QStringLiteral("FolderDialog"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -554,44 +540,37 @@ class QtApplication final : public Application {
     if (chosen.isEmpty()) return std::nullopt;
     return QFile::encodeName(QFileInfo(chosen.front()).absoluteFilePath()).toStdString();
   }
-  // The work area of the screen at the point, or of the primary screen.
-  Bounds work_area(const QPoint& at) const {
-    if (options_.work_area) return *options_.work_area;
-    const QScreen* screen = QGuiApplication::screenAt(at);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return {at.x(), at.y(), std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
-    const QRect r = screen->availableGeometry();
-    return {r.x(), r.y(), r.width(), r.height()};
-  }
-  std::unique_ptr<Form> create_form(const FormSpec& layout, const HandlerTable& handlers,
-                                    const std::function<void(Form&)>& loaded) override {
-    auto form = std::make_unique<QtForm>(*this, layout);
-    if (!main_form_) main_form_ = form->widget();
-    form->bind(handlers);
-    if (loaded) loaded(*form);
-    form->run_create(handlers);
-    return form;
-  }
-  std::unique_ptr<Work> begin_work(const WorkProgress& progress) override {
-    return std::make_unique<QtWork>(runner_, main_form_, to_q(title_), progress,
-                                    std::chrono::milliseconds(options_.progress_delay_ms.value_or(kProgressDelayMs)));
-  }
   void set_icon(const char* const* xpm) override { QApplication::setWindowIcon(QIcon(QPixmap(xpm))); }
-  int run(Form& main_form) override {
-    if (auto* form = dynamic_cast<QtForm*>(&main_form); form && form->close_asked()) return 0;
-    QWidget* widget = widget_of(main_form);
-    widget->show();
+
+ private:
+  std::unique_ptr<CoreForm> make_form(const FormSpec& layout) override { return std::make_unique<QtForm>(*this, layout); }
+  std::unique_ptr<Work> start_work(const WorkProgress& progress, std::chrono::milliseconds delay) override {
+    return std::make_unique<QtWork>(runner(), main_widget(), to_q(title()), progress, delay);
+  }
+  int show_and_run(Form& main_form) override {
+    widget_of(main_form)->show();
     QApplication::exec();
     return 0;
   }
-
-  // Every handler runs through here (see HandlerRunner).
-  void dispatch(const Handler& handler, Control& sender) { runner_.run(handler, sender); }
-  HandlerRunner& runner() { return runner_; }
-
- private:
+  std::optional<int> system_screen_width() const override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    return screen->geometry().width();
+  }
+  // Qt's units are device-independent: Qt scales them, the window's and
+  // the system's texts alike, to the screen's resolution.
+  std::optional<int> system_pixels_per_inch() const override { return kDesignPixelsPerInch; }
+  // The work area of the screen at the point, or of the primary screen.
+  std::optional<Bounds> system_work_area(Position at) const override {
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(at.left, at.top));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    const QRect r = screen->availableGeometry();
+    return Bounds{r.x(), r.y(), r.width(), r.height()};
+  }
+  QWidget* main_widget() const;
   void box(QMessageBox::Icon icon, const std::string& text) {
-    QMessageBox box(icon, to_q(title_), to_q(text), QMessageBox::Ok, main_form_);
+    QMessageBox box(icon, to_q(title()), to_q(text), QMessageBox::Ok, main_widget());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   }
@@ -599,15 +578,11 @@ class QtApplication final : public Application {
   // QApplication keeps a pointer to the executable's name: it lives as long.
   std::unique_ptr<std::string> argv0_;
   std::unique_ptr<QApplication> owned_;
-  Options options_;
-  HandlerRunner runner_;
-  std::string title_;
-  QWidget* main_form_ = nullptr;
 };
 
-QtForm::QtForm(QtApplication& app, const FormSpec& layout)
-    : app_(app), core_(layout), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)) {
+QtForm::QtForm(ApplicationCore& app, const FormSpec& layout)
+    : CoreForm(app, layout), widget_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)) {
   widget_->setObjectName(to_q(layout.name));
   widget_->setWindowTitle(to_q(layout.caption));
   QPalette palette = widget_->palette();
@@ -623,15 +598,11 @@ QtForm::QtForm(QtApplication& app, const FormSpec& layout)
   widget_->installEventFilter(placer_);
 }
 
-QtForm::~QtForm() {
-  app_.runner().forget(this);
-  delete widget_;
-}
+QtForm::~QtForm() { delete widget_; }
 
-// The close box's close: the widget hides, and Qt ends the event loop once
-// its last window is closed.
-void QtForm::close() {
-  if (core_.ask_close()) app_.runner().after_handlers(this, [this] { widget_->close(); });
+QWidget* QtApplication::main_widget() const {
+  CoreForm* form = main_form();
+  return form ? static_cast<QtForm*>(form)->widget() : nullptr;
 }
 
 Extent QtForm::frame_size() const {
@@ -648,10 +619,8 @@ Extent QtForm::frame_size() const {
   return {2 * border, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget_) + 2 * border};
 }
 
-Bounds QtForm::work_area() const { return app_.work_area(QPoint(core_.layout().left, core_.layout().top)); }
-
 void QtForm::place() {
-  const Position at = core_.placement(frame_size(), work_area());
+  const Position at = placement();
   widget_->move(at.left, at.top);
 }
 
@@ -748,26 +717,19 @@ void QtForm::apply_geometry() {
   }
 }
 
-void QtForm::scale_by(int numerator, int denominator) {
-  if (!core_.scale_by(numerator, denominator)) return;
-  apply_fonts();
-  apply_geometry();
-}
-
-// The tab key goes through the core's tab chain; the controls without a
-// tab order do not take the focus.
+// The tab key goes through the core's tab chain; the controls that do not
+// take the focus (takes_focus) have none.
 void QtForm::set_tab_order() {
   std::vector<QWidget*> chain;
   for (FormCore::Entry* e : core_.tab_chain()) chain.push_back(qt_state(*e).widget);
   for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
   for (auto& c : core_.controls()) {
     QWidget* widget = qt_state(c).widget;
-    if (widget && c.state->layout.tab_order < 0) widget->setFocusPolicy(Qt::NoFocus);
+    if (widget && !takes_focus(c.state->layout)) widget->setFocusPolicy(Qt::NoFocus);
   }
 }
 
-void QtForm::bind(const HandlerTable& handlers) {
-  core_.bind(handlers);
+void QtForm::connect_events() {
   for (auto& c : core_.controls()) {
     Control& sender = *c.control;
     const QtState& s = qt_state(c);
@@ -776,10 +738,9 @@ void QtForm::bind(const HandlerTable& handlers) {
       if (auto* button = qobject_cast<QPushButton*>(s.widget)) {
         QObject::connect(button, &QPushButton::clicked, button, [this, handler, &sender] { app_.dispatch(handler, sender); });
       } else if (auto* list = dynamic_cast<ListWidget*>(s.widget)) {
-        auto* box = static_cast<QtListBox*>(&sender);
         QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
-                         [this, handler, box] {
-                           if (!box->program_changing()) app_.dispatch(handler, *box);
+                         [this, handler, list, &sender] {
+                           if (list->origin.users()) app_.dispatch(handler, sender);
                          });
       }
     }
@@ -794,10 +755,6 @@ void QtForm::bind(const HandlerTable& handlers) {
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this, handler, &sender] { app_.dispatch(handler, sender); });
     }
   }
-}
-
-void QtForm::run_create(const HandlerTable& handlers) {
-  if (const Handler* h = core_.create_handler(handlers)) app_.dispatch(*h, *this);
 }
 
 bool QtOpenDialog::execute() {

@@ -1,6 +1,7 @@
-// The Qt 6 Widgets backend of the window toolkit. Only the program entry,
-// the render tool and the tests see this header; the window itself sees
-// platform/toolkit/toolkit.h alone.
+// The Qt 6 Widgets backend of the window toolkit. The program reaches it
+// through toolkit::create_application alone; only the backend, the render
+// tool, the Qt window tests and their driver (app/testing/) see this
+// header, and the window itself sees platform/toolkit/toolkit.h alone.
 #pragma once
 
 #include <memory>

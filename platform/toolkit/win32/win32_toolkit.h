@@ -1,9 +1,10 @@
-// The plain Win32 backend of the window toolkit. Only the program entry and
-// the tests see this header; the window itself sees platform/toolkit/toolkit.h
-// alone.
+// The plain Win32 backend of the window toolkit. The program reaches it
+// through toolkit::create_application alone; only the backend, the Win32
+// window tests and their driver (app/testing/) see this header, and the
+// window itself sees platform/toolkit/toolkit.h alone.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <memory>
 #include <optional>

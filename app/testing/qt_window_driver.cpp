@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/window_driver.h"
+#include "app/testing/window_driver.h"
 #include "platform/toolkit/qt/qt_toolkit.h"
 
 namespace sembrix::app::testing {
@@ -63,12 +63,13 @@ class QtDriver final : public WindowDriver {
       case Key::Backspace: k = Qt::Key_Backspace; break;
       case Key::Tab: k = Qt::Key_Tab; break;
       case Key::Enter: k = Qt::Key_Return; break;
+      case Key::KeypadEnter: k = Qt::Key_Enter; break;
       case Key::Space: k = Qt::Key_Space; break;
       case Key::A: k = Qt::Key_A; break;
     }
     QWidget* widget = widget_of(control);
     widget->setFocus();
-    QTest::keyClick(widget, k, qt_modifiers(modifiers));
+    QTest::keyClick(widget, k, qt_modifiers(modifiers) | (key == Key::KeypadEnter ? Qt::KeypadModifier : Qt::NoModifier));
   }
   void type(toolkit::EditBox& box, const std::string& text) override {
     QTest::keyClicks(widget_of(box), QString::fromStdString(text));
@@ -85,6 +86,7 @@ class QtDriver final : public WindowDriver {
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
     return {};
   }
+  std::string tooltip(toolkit::Control& control) override { return widget_of(control)->toolTip().toStdString(); }
   Size client_size(toolkit::Form& form) override {
     const QSize size = widget_of(form)->size();
     return {size.width(), size.height()};
@@ -105,8 +107,22 @@ class QtDriver final : public WindowDriver {
   bool fixed_pitch(toolkit::Control& control) override { return QFontInfo(widget_of(control)->font()).fixedPitch(); }
   bool has_focus(toolkit::Control& control) override { return widget_of(control)->hasFocus(); }
   bool shown(toolkit::Form& form) override { return widget_of(form)->isVisible(); }
+  void press_progress_cancel() override {
+    if (QPushButton* cancel = progress_cancel()) QTest::mouseClick(cancel, Qt::LeftButton);
+  }
+  std::optional<bool> progress_cancel_enabled() override {
+    QPushButton* cancel = progress_cancel();
+    if (!cancel) return std::nullopt;
+    return cancel->isEnabled();
+  }
 
  private:
+  static QPushButton* progress_cancel() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == "ProgressDialog" && window->isVisible())
+        return window->findChild<QPushButton*>("cancel");
+    return nullptr;
+  }
   static QPoint row_point(QListWidget* list, int row) {
     if (QListWidgetItem* item = row >= 0 ? list->item(row) : nullptr) return list->visualItemRect(item).center();
     const QRect area = list->viewport()->rect();

@@ -15,7 +15,7 @@
 namespace sembrix::app::testing {
 
 enum Modifier { kNoModifier = 0, kShift = 1, kControl = 2 };
-enum class Key { Down, Up, Backspace, Tab, Enter, Space, A };
+enum class Key { Down, Up, Backspace, Tab, Enter, KeypadEnter, Space, A };
 
 // A message box the program showed; it is confirmed (or a question
 // answered) at once.
@@ -54,6 +54,8 @@ class WindowDriver {
   // What the screen shows.
   virtual std::string shown_item(toolkit::ListBox& list, int row) = 0;
   virtual std::string shown_text(toolkit::Control& control) = 0;  // a label's, an edit box's or a button's
+  // The tooltip the control shows when the pointer rests on it; empty for none.
+  virtual std::string tooltip(toolkit::Control& control) = 0;
   virtual Size client_size(toolkit::Form& form) = 0;
   virtual std::pair<int, int> outer_position(toolkit::Form& form) = 0;
   virtual Size outer_size(toolkit::Form& form) = 0;
@@ -65,6 +67,12 @@ class WindowDriver {
   virtual bool has_focus(toolkit::Control& control) = 0;
   // Whether the form stands on the screen: shown, and not closed.
   virtual bool shown(toolkit::Form& form) = 0;
+
+  // The progress dialog of the long work under way: a mouse click on its
+  // Cancel, and whether Cancel takes a click (none while no dialog with a
+  // Cancel is open).
+  virtual void press_progress_cancel() = 0;
+  virtual std::optional<bool> progress_cancel_enabled() = 0;
 
   // Message boxes are recorded and confirmed as they come up; a question
   // is answered Yes while `answer_yes` is set, else No. A file-open

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/window_driver.h"
+#include "app/testing/window_driver.h"
 #include "platform/toolkit/win32/win32_toolkit.h"
 
 namespace sembrix::app::testing {
@@ -139,11 +139,13 @@ class Win32Driver final : public WindowDriver {
       case Key::Backspace: vk = VK_BACK; break;
       case Key::Tab: vk = VK_TAB; break;
       case Key::Enter: vk = VK_RETURN; break;
+      case Key::KeypadEnter: vk = VK_RETURN; break;  // with the extended bit
       case Key::Space: vk = VK_SPACE; break;
       case Key::A: vk = 'A'; break;
     }
     HeldKeys held(modifiers);
-    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16 |
+                        (key == Key::KeypadEnter ? 1L << 24 : 0);
     // The key goes to the window with the focus, as the system sends it.
     HWND target = GetFocus() ? GetFocus() : window;
     post(target, WM_KEYDOWN, vk, 1 | scan);
@@ -167,6 +169,31 @@ class Win32Driver final : public WindowDriver {
     return narrow(text);
   }
   std::string shown_text(toolkit::Control& control) override { return narrow(text_of(window_of(control))); }
+  // The text of the thread's tooltip window for the control's window.
+  std::string tooltip(toolkit::Control& control) override {
+    HWND tooltip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM found) -> BOOL {
+          wchar_t name[64] = {};
+          GetClassNameW(w, name, 64);
+          if (std::wstring(name) != TOOLTIPS_CLASSW) return TRUE;
+          *reinterpret_cast<HWND*>(found) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tooltip));
+    if (!tooltip) return {};
+    HWND window = window_of(control);
+    std::vector<wchar_t> text(1024, L'\0');
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = GetParent(window);
+    tool.uId = reinterpret_cast<UINT_PTR>(window);
+    tool.lpszText = text.data();
+    SendMessageW(tooltip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    return narrow(text.data());
+  }
   Size client_size(toolkit::Form& form) override {
     RECT r{};
     GetClientRect(window_of(form), &r);
@@ -209,8 +236,26 @@ class Win32Driver final : public WindowDriver {
   }
   bool has_focus(toolkit::Control& control) override { return GetFocus() == window_of(control); }
   bool shown(toolkit::Form& form) override { return IsWindowVisible(window_of(form)) != FALSE; }
+  void press_progress_cancel() override {
+    HWND cancel = progress_cancel();
+    if (!cancel) return;
+    RECT r{};
+    GetClientRect(cancel, &r);
+    const LPARAM centre = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    post(cancel, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    post(cancel, WM_LBUTTONUP, 0, centre);
+  }
+  std::optional<bool> progress_cancel_enabled() override {
+    HWND cancel = progress_cancel();
+    if (!cancel) return std::nullopt;
+    return IsWindowEnabled(cancel) != FALSE;
+  }
 
  private:
+  static HWND progress_cancel() {
+    HWND dialog = FindWindowW(L"SembrixProgress", nullptr);
+    return dialog ? FindWindowExW(dialog, nullptr, L"Button", L"Cancel") : nullptr;
+  }
   static HFONT font_of(toolkit::Control& control) {
     return reinterpret_cast<HFONT>(SendMessageW(window_of(control), WM_GETFONT, 0, 0));
   }
