@@ -300,7 +300,7 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   auto left_alone = [&](std::size_t change) {
     return !scope.force && std::find(own_changes.begin(), own_changes.end(), change) != own_changes.end();
   };
-  // Cancel stops the loop after the file in hand: the entries not reached
+  // Cancel stops the work after the files in hand: the entries not reached
   // keep their marks and their selection.
   auto work = app_.begin_work({total, true});
   // One run for the whole click: the temporary file is held from the first
@@ -345,45 +345,58 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       app_.show_message("Sembrix could not be started as administrator.");
     }
   };
-  for (std::size_t c = 0; c < changes.size() && !work->cancelled(); ++c) {
+  // The changes to work on, in order; their rewrites go in one list,
+  // rewritten several at once, each outcome told here in the order of the
+  // changes. An install without a window file stops the work at its change.
+  panelcfg::RewriteList list{{}, wintitle, winfile, scope};
+  std::vector<std::size_t> listed;  // the change of each file of the list
+  std::size_t considered = changes.size();
+  bool no_window_file = false;
+  for (std::size_t c = 0; c < changes.size(); ++c) {
     const panelcfg::PanelChange& change = changes[c];
-    // The entries it stands for are unselected once it is done, whatever
-    // happened; their marks change only as the file does.
-    auto finish = [&] {
-      for (const std::size_t row : change.chosen)
-        ListBox1->set_item(static_cast<int>(row), panelcfg::list_entry_text(entries_[row]));
-      ++done;
-      work->report(modify_progress(done, total), done);
-    };
-    if (!change.refused.empty()) {
-      // An alias whose panel cannot be used: nothing is written.
-      failures.push_back({entries_[change.chosen.front()].folder, change.refused});
-      finish();
-      continue;
+    if (!change.refused.empty() || left_alone(c)) continue;
+    const bool install = !marked(change);
+    if (install && winfile.empty()) {
+      no_window_file = true;
+      considered = c;
+      break;
     }
-    if (left_alone(c)) {
-      ++done;
-      work->report(modify_progress(done, total), done);
-      continue;
+    list.files.push_back({panelcfg::panel_path(change.panel_folder), install});
+    listed.push_back(c);
+  }
+  // The entries a change stands for are unselected once it is done, whatever
+  // happened; their marks change only as the file does.
+  auto finish = [&](const panelcfg::PanelChange& change) {
+    for (const std::size_t row : change.chosen)
+      ListBox1->set_item(static_cast<int>(row), panelcfg::list_entry_text(entries_[row]));
+    ++done;
+    work->report(modify_progress(done, total), done);
+  };
+  // The changes that need no rewrite count as done where the work passes
+  // them: an alias whose panel cannot be used (nothing is written), and a
+  // panel's own window left alone.
+  std::size_t passed = 0;
+  auto pass_changes_before = [&](std::size_t end) {
+    for (; passed < end; ++passed) {
+      const panelcfg::PanelChange& change = changes[passed];
+      if (!change.refused.empty()) {
+        failures.push_back({entries_[change.chosen.front()].folder, change.refused});
+        finish(change);
+      } else {
+        ++done;
+        work->report(modify_progress(done, total), done);
+      }
     }
+  };
+  auto tell = [&](const panelcfg::PanelChange& change, const panelcfg::RewriteOutcome& outcome) {
     const std::string& folder = change.panel_folder;
-    panelcfg::RewriteOutcome outcome;
     if (marked(change)) {
-      outcome = RemoveWindow(*rewrites, panelcfg::panel_path(folder), scope);
       // One window of the title went: the mark stays where another, the
       // panel's own, still stands in the file.
       const bool still_installed = outcome.replaced() && outcome.title_left;
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::NotInstalled)
         ShowMark(folder, still_installed);
     } else {
-      if (winfile.empty()) {
-        rewrites.reset();
-        work.reset();
-        app_.show_message(kNoWindowFileMessage);
-        report_failures();
-        return;
-      }
-      outcome = InstallWindow(*rewrites, panelcfg::panel_path(folder));
       // A window of the title of the panel's own stands there too: not
       // installed, and said so, but the mark shows it.
       if (outcome.replaced() || outcome.status == panelcfg::RewriteStatus::AlreadyInstalled ||
@@ -412,7 +425,23 @@ void TForm1::modifybtnClick(toolkit::Control&) {
       refused_for_rights = refused_for_rights || for_rights;
       failures.push_back({folder, for_rights ? platform::kAdministratorReason : outcome.reason});
     }
-    finish();
+    finish(change);
+  };
+  const std::size_t told = rewrites->rewrite_all(
+      list,
+      [&](std::size_t index, const panelcfg::RewriteOutcome& outcome) {
+        pass_changes_before(listed[index]);
+        tell(changes[listed[index]], outcome);
+        passed = listed[index] + 1;
+      },
+      [&] { return work->cancelled(); });
+  if (told == list.files.size() && !work->cancelled()) {
+    pass_changes_before(considered);
+    if (no_window_file) {
+      rewrites.reset();
+      work.reset();
+      app_.show_message(kNoWindowFileMessage);
+    }
   }
   report_failures();
 }
@@ -471,15 +500,6 @@ void TForm1::FindPanels(const std::vector<std::string>& roots) {
     for (const std::string& reason : host_.reasons) text += "\n" + panelcfg::shown_name(reason);
   }
   if (!text.empty()) app_.show_message(text);
-}
-
-panelcfg::RewriteOutcome TForm1::InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path) {
-  return rewrites.install(path, wintitle, winfile);
-}
-
-panelcfg::RewriteOutcome TForm1::RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
-                                              const panelcfg::RemoveScope& scope) {
-  return rewrites.remove(path, wintitle, scope);
 }
 
 std::string TForm1::WindowFileTitle() {

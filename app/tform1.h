@@ -72,10 +72,6 @@ class TForm1 {
   std::vector<panelcfg::PanelChange> SelectedChanges() const;
   // Gives every entry whose panel file is `panel_folder`'s the mark.
   void ShowMark(const std::string& panel_folder, bool installed);
-  panelcfg::RewriteOutcome InstallWindow(panelcfg::RewriteRun& rewrites, const std::string& path);
-  // The scope says which window of the title goes (RemoveScope).
-  panelcfg::RewriteOutcome RemoveWindow(panelcfg::RewriteRun& rewrites, const std::string& path,
-                                        const panelcfg::RemoveScope& scope);
   // The window definition file's title, where it can be read.
   std::string WindowFileTitle();
   // Starts the text editor on the path (empty: an empty document); says so

@@ -266,47 +266,72 @@ std::string roots_text(const std::vector<std::string>& roots) {
 
 enum class FolderResult { Changed, Skipped, Failed };
 
-// Installs or removes the window in one folder's panel file where that
-// changes something, probing the file first unless the scan just did (and
-// found that it does); tells `report` what happened, naming the folder as
-// `folder`, the folder as found on disk. A dry run prints the change as a
-// diff on `out` instead (the report sends its skips to standard error, so
-// that `out` is a patch). A folder that a dry run has already shown changed
-// is skipped, as the real run skips it the second time. `shared_with` names
-// the alias panels that use this panel file too.
-FolderResult change_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
-                           const std::string& folder, bool needs_change, std::ostream& out, Report& report,
-                           platform::FileSystem& fs, const platform::Elevation& elevation,
-                           pc::RewriteRun& rewrites, std::set<std::string>& previewed,
-                           const std::vector<std::string>& add_on_roots, const std::string& ident,
-                           const std::vector<std::string>& shared_with) {
-  const bool install = inv.command == Command::Install;
-  const std::string path = pc::panel_path(folder);
-  if (!needs_change) {
-    // Install tells a window of the title of the panel's own from its own.
-    pc::ProbeResult probe = pc::check_panel_below(fs, folder, title, scope.window_file_title, install, add_on_roots);
-    if (!probe.has_section) {
-      report.failed(folder, kNoSection);
-      return FolderResult::Failed;
+// What is told of the folders of a run in the order of their list, where
+// the outcome of a folder's rewrite is known only once the rewrites of the
+// list (RewriteRun::rewrite_all) tell it: what is found of a folder before
+// it waits for the rewrites before it in the list.
+class InListOrder {
+ public:
+  // Tells it now, or once the rewrites queued so far are told.
+  void tell(std::function<void()> what) {
+    if (after_.empty()) {
+      what();
+    } else {
+      after_.back().push_back(std::move(what));
     }
-    if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
-    if (install && probe.installed) {
-      report.skipped(folder, true, probe.own ? "has a window '" + pc::text_of(title) + "' of its own" : "already installed");
-      return FolderResult::Skipped;
-    }
-    if (!install && !probe.installed) {
-      report.skipped(folder, false, "not installed");
-      return FolderResult::Skipped;
-    }
+  }
+  // A rewrite is queued: what is told from now on comes after its outcome.
+  void queue_rewrite() { after_.emplace_back(); }
+  // What comes after the rewrite `index` of the list, once its outcome is told.
+  void told(std::size_t index) {
+    for (const std::function<void()>& what : after_[index]) what();
   }
 
-  pc::RewriteOutcome outcome;
-  if (inv.dry_run) {
-    outcome = install ? pc::preview_install(fs, path, title, inv.window_file, out, add_on_roots)
-                      : pc::preview_remove(fs, path, title, out, scope, add_on_roots);
-  } else {
-    outcome = install ? rewrites.install(path, title, inv.window_file) : rewrites.remove(path, title, scope);
+ private:
+  std::vector<std::vector<std::function<void()>>> after_;
+};
+
+// Probes one folder's panel file before it is changed, unless the scan just
+// did (and found that it needs a change): tells what settles the folder
+// without a rewrite (no section, already as wanted) and returns it; nothing
+// where the rewrite is to decide. A folder that a dry run has already shown
+// changed is skipped, as the real run skips it the second time.
+std::optional<FolderResult> probe_folder(const Invocation& inv, const std::string& title, const pc::RemoveScope& scope,
+                                         const std::string& folder, bool needs_change, Report& report,
+                                         platform::FileSystem& fs, const std::set<std::string>& previewed,
+                                         const std::vector<std::string>& add_on_roots, InListOrder& in_order) {
+  const bool install = inv.command == Command::Install;
+  if (needs_change) return std::nullopt;
+  // Install tells a window of the title of the panel's own from its own.
+  pc::ProbeResult probe = pc::check_panel_below(fs, folder, title, scope.window_file_title, install, add_on_roots);
+  if (!probe.has_section) {
+    in_order.tell([&report, folder] { report.failed(folder, kNoSection); });
+    return FolderResult::Failed;
   }
+  if (inv.dry_run && previewed.count(folder) != 0) probe.installed = install;
+  if (install && probe.installed) {
+    const std::string reason = probe.own ? "has a window '" + pc::text_of(title) + "' of its own" : "already installed";
+    in_order.tell([&report, folder, reason] { report.skipped(folder, true, reason); });
+    return FolderResult::Skipped;
+  }
+  if (!install && !probe.installed) {
+    in_order.tell([&report, folder] { report.skipped(folder, false, "not installed"); });
+    return FolderResult::Skipped;
+  }
+  return std::nullopt;
+}
+
+// Tells `report` the outcome of installing or removing the window in one
+// folder's panel file, naming the folder as `folder`, the folder as found
+// on disk. A dry run has printed the change as a diff instead (the report
+// sends its skips to standard error, so that `out` is a patch). `shared_with`
+// names the alias panels that use this panel file too.
+FolderResult tell_outcome(const Invocation& inv, const std::string& folder, const pc::RewriteOutcome& outcome,
+                          Report& report, platform::FileSystem& fs, const platform::Elevation& elevation,
+                          std::set<std::string>& previewed, const std::string& ident,
+                          const std::vector<std::string>& shared_with) {
+  const bool install = inv.command == Command::Install;
+  const std::string path = pc::panel_path(folder);
   // The rewrite decides again from what it read: another program may have
   // changed the file since the scan or the probe.
   if (outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::NotInstalled ||
@@ -477,35 +502,66 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::vector<pc::PanelChange> changes = pc::panel_changes(entries, chosen);
   std::vector<const pc::PanelChange*> change_at(entries.size(), nullptr);
   for (const pc::PanelChange& change : changes) change_at[change.chosen.front()] = &change;
+  // The rewrites go in one list, rewritten several at once; what is told
+  // of each folder is told in the order of the folders. A dry run previews
+  // one folder after the other.
+  pc::RewriteList list{{}, title, inv.window_file, scope};
+  std::vector<const pc::PanelChange*> listed;  // the change of each file of the list
+  InListOrder in_order;
   auto change_entry = [&](std::size_t at) {
     const pc::PanelChange* change = change_at[at];
     if (change == nullptr) return;  // done with an earlier entry
     if (!change->refused.empty()) {
       // An alias whose panel cannot be used: never written. --all passes it
       // by with the reason; a folder named is a failure.
+      const std::string folder = entries[at].folder, reason = change->refused;
       if (inv.all) {
-        report.skipped(entries[at].folder, false, change->refused);
+        in_order.tell([&report, folder, reason] { report.skipped(folder, false, reason); });
       } else {
-        report.failed(entries[at].folder, change->refused);
+        in_order.tell([&report, folder, reason] { report.failed(folder, reason); });
         any_failed = true;
       }
       return;
     }
-    if (change_folder(inv, title, scope, change->panel_folder, inv.all, out, report, fs, elevation, rewrites,
-                      previewed, host.add_on_roots, ident, change->shared_with) == FolderResult::Failed)
-      any_failed = true;
+    const std::string& folder = change->panel_folder;
+    if (const std::optional<FolderResult> settled =
+            probe_folder(inv, title, scope, folder, inv.all, report, fs, previewed, host.add_on_roots, in_order)) {
+      if (*settled == FolderResult::Failed) any_failed = true;
+      return;
+    }
+    const bool install = inv.command == Command::Install;
+    const std::string path = pc::panel_path(folder);
+    if (inv.dry_run) {
+      const pc::RewriteOutcome outcome = install
+                                             ? pc::preview_install(fs, path, title, inv.window_file, out, host.add_on_roots)
+                                             : pc::preview_remove(fs, path, title, out, scope, host.add_on_roots);
+      if (tell_outcome(inv, folder, outcome, report, fs, elevation, previewed, ident, change->shared_with) ==
+          FolderResult::Failed)
+        any_failed = true;
+      return;
+    }
+    list.files.push_back({path, install});
+    listed.push_back(change);
+    in_order.queue_rewrite();
   };
   if (inv.all) {
     for (std::size_t at = 0; at < entries.size(); ++at) change_entry(at);
   }
   for (const Named& item : named) {
     if (item.refuse) {
-      item.refuse();
+      in_order.tell(item.refuse);
       any_failed = true;
     } else {
       change_entry(item.entry);
     }
   }
+  rewrites.rewrite_all(list, [&](std::size_t index, const pc::RewriteOutcome& outcome) {
+    const pc::PanelChange& change = *listed[index];
+    if (tell_outcome(inv, change.panel_folder, outcome, report, fs, elevation, previewed, ident, change.shared_with) ==
+        FolderResult::Failed)
+      any_failed = true;
+    in_order.told(index);
+  });
   return report.finish(any_failed ? kExitFailed : kExitDone);
 }
 

@@ -778,15 +778,11 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
   EXPECT_EQ(read("aircraft/charlie/panel.cfg"), kNoSection);
 
   // A reason about another file than the panel file names that file.
-  std::remove("tivak.tmp");  // left by the failures above
-  host_.make_folder("tivak.tmp");
+  host_.make_folder("aircraft/bravo/old/.panel.cfg.new");
   const CliResult r = run({"install", "aircraft/bravo/old"});
   EXPECT_EQ(r.code, 1);
-  const std::string prefix = native_path("sembrix-cli: aircraft/bravo/old: ") + "tivak.tmp: ";
-  ASSERT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
-#if !defined(_WIN32)  // Windows gives a reason of its own wording
-  EXPECT_EQ(r.err, prefix + std::strerror(EISDIR) + "\n");
-#endif
+  EXPECT_EQ(r.err, native_path("sembrix-cli: aircraft/bravo/old: ") +
+                       "the staging name .panel.cfg.new is taken by a folder\n");
   EXPECT_EQ(read("aircraft/bravo/old/PANEL.CFG"), kPanel);
 }
 

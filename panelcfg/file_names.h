@@ -20,12 +20,12 @@ inline constexpr const char* kPanelFileName = "panel.cfg";
 // The default window definition file, in the current folder.
 inline constexpr const char* kDefaultWindowFile = "tivak.cfg";
 
-// The temporary file of every rewrite, in the current folder; holding it
-// keeps other processes' rewrites out (rewrite.h).
+// The run's hold, in the current folder: holding it keeps other processes'
+// runs out (rewrite.h). No rewrite writes to it.
 inline constexpr const char* kTempFileName = "tivak.tmp";
-// The copy of the temporary file beside the panel file that takes the panel
-// file's place, so that the last step is a rename within one folder; the
-// leading dot keeps it out of every scan.
+// The new content of a panel file, written beside it, that takes the panel
+// file's place by a rename within one folder; the leading dot keeps it out
+// of every scan.
 inline constexpr const char* kStagingName = ".panel.cfg.new";
 
 // The folder path joined with the panel file name.

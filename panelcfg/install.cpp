@@ -403,12 +403,6 @@ Producer install_producer(std::string_view title, const WindowBody& body) {
   };
 }
 
-RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::string_view title,
-                              const std::string& window_file, const RewriteOptions& options) {
-  RewriteRun run(fs, options);
-  return run.install(path, title, window_file);
-}
-
 RewriteOutcome preview_install(FileSystem& fs, const std::string& path, std::string_view title,
                                const std::string& window_file, std::ostream& diff,
                                const std::vector<std::string>& add_on_roots) {

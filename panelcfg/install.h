@@ -11,13 +11,6 @@
 
 namespace sembrix::panelcfg {
 
-// Adds a window entry for `title` to the window titles section, numbered one
-// above the highest entry number there, and appends the window section with
-// the lines of the window definition file as its body.
-RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::string_view title,
-                              const std::string& window_file,
-                              const RewriteOptions& options = {});
-
 // What install_window would write, without writing anything (preview.h).
 // A panel below one of `add_on_roots` is reached from it, as the rewrite
 // reaches it.

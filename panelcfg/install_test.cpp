@@ -181,9 +181,9 @@ TEST(InstallWindow, AMissingWindowFileLeavesThePanelFileAlone) {
   EXPECT_EQ(got.status, RewriteStatus::FileError);
   EXPECT_EQ(got.reason, "window file " + host.dir.at("nowhere.cfg") + ": " + fs().describe(ENOENT));
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
-  // What was written stays in the temporary file.
-  EXPECT_EQ(split_lines(host.dir.read("tivak.tmp")),
-            (Lines{"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window01]"}));
+  // What was written goes with the staging file; the hold leaves nothing.
+  EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
+  EXPECT_FALSE(host.dir.exists("tivak.tmp"));
 }
 
 // The new section follows one empty line: the one the file already ends

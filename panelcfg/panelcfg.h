@@ -18,6 +18,7 @@
 #include "panelcfg/names.h"
 #include "panelcfg/remove.h"
 #include "panelcfg/rewrite.h"
+#include "panelcfg/rewrite_run.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan.h"
 #include "panelcfg/scan_root.h"

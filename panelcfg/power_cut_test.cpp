@@ -2,8 +2,9 @@
 // RecordingFileSystem (content on the disk once flushed; names once their
 // folder is flushed, else any of them in any order): each panel file whole,
 // old or new, in every state, and new in every state once its rewrite has
-// told its outcome. For one rewrite and for a run of rewrites, one after
-// the other, as one command makes them.
+// told its outcome. For one rewrite, for a run of rewrites one after the
+// other, and for a list rewritten by several workers at once, as one
+// command makes them.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -56,15 +57,19 @@ TEST(PowerCut, EachPanelFileIsWholeInEveryStateAndStaysNewOnceToldSo) {
     ASSERT_TRUE(install_window(native(), host.panel(), "Clock", host.window_file(), {host.temp()}).replaced());
     installed = host.dir.read("aircraft/a/panel.cfg");
   }
+  const std::vector<std::string> four = {"aircraft/a", "aircraft/b", "aircraft/c", "aircraft/d"};
   const struct {
     const char* what;
     bool installing;
     std::vector<std::string> folders;
+    unsigned workers;  // 0: one rewrite after the other, each called alone
   } cases[] = {
-      {"one install", true, {"aircraft/a"}},
-      {"one removal", false, {"aircraft/a"}},
-      {"a run of three installs", true, {"aircraft/a", "aircraft/b", "aircraft/c"}},
-      {"a run of three removals", false, {"aircraft/a", "aircraft/b", "aircraft/c"}},
+      {"one install", true, {"aircraft/a"}, 0},
+      {"one removal", false, {"aircraft/a"}, 0},
+      {"a run of three installs", true, {"aircraft/a", "aircraft/b", "aircraft/c"}, 0},
+      {"a run of three removals", false, {"aircraft/a", "aircraft/b", "aircraft/c"}, 0},
+      {"a list of four installs on three workers", true, four, 3},
+      {"a list of four removals on three workers", false, four, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -78,7 +83,7 @@ TEST(PowerCut, EachPanelFileIsWholeInEveryStateAndStaysNewOnceToldSo) {
       panels.push_back(host.panel(folder));
       fs.existing(panels.back(), before);
     }
-    {
+    if (c.workers == 0) {
       RewriteRun run(fs, {host.temp()});
       for (const std::string& panel : panels) {
         const RewriteOutcome got =
@@ -86,6 +91,17 @@ TEST(PowerCut, EachPanelFileIsWholeInEveryStateAndStaysNewOnceToldSo) {
         ASSERT_TRUE(got.replaced()) << got.reason;
         fs.reported(panel);
       }
+    } else {
+      RewriteOptions options{host.temp()};
+      options.workers = c.workers;
+      RewriteRun run(fs, options);
+      RewriteList list{{}, "Clock", host.window_file(), {}};
+      for (const std::string& panel : panels) list.files.push_back({panel, c.installing});
+      const std::size_t told = run.rewrite_all(list, [&](std::size_t index, const RewriteOutcome& got) {
+        EXPECT_TRUE(got.replaced()) << got.reason;
+        fs.reported(panels[index]);
+      });
+      ASSERT_EQ(told, panels.size());
     }
     // The new content, as the run left it.
     const std::string after = host.dir.read(c.folders.front() + "/panel.cfg");

@@ -128,12 +128,6 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
   };
 }
 
-RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
-                             const RewriteOptions& options, const RemoveScope& scope) {
-  RewriteRun run(fs, options);
-  return run.remove(path, title, scope);
-}
-
 RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::string_view title,
                               std::ostream& diff, const RemoveScope& scope,
                               const std::vector<std::string>& add_on_roots) {

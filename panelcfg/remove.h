@@ -10,15 +10,6 @@
 
 namespace sembrix::panelcfg {
 
-// Removes the window entry of `title` and the window section of its number,
-// and lowers by one every window entry and window section header numbered
-// above it. The window taken out is the first of the title installed from
-// a window file; where only windows of the panel's own have the title, the
-// file is left as it is (OwnWindow) unless the scope says `force`, and the
-// first of them goes.
-RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
-                             const RewriteOptions& options = {}, const RemoveScope& scope = {});
-
 // What remove_window would write, without writing anything (preview.h).
 // A panel below one of `add_on_roots` is reached from it, as the rewrite
 // reaches it.

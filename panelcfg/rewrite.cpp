@@ -1,10 +1,16 @@
 #include "panelcfg/rewrite.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
 #include "panelcfg/file_names.h"
 #include "panelcfg/folder_files.h"
-#include "panelcfg/install.h"
 #include "panelcfg/panel_file.h"
-#include "panelcfg/remove.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan_root.h"
 #include "panelcfg/window_file.h"
@@ -39,11 +45,11 @@ RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& othe
 namespace {
 
 
-// Writes every line the rewrite keeps, changes or adds to the temporary
+// Writes every line the rewrite keeps, changes or adds to the staging
 // file, each with the line end that ends the panel file's first line.
-class TempFileOutput : public RewriteOutput {
+class StagingOutput : public RewriteOutput {
  public:
-  TempFileOutput(LineWriter& temp, const LineReader& panel, const std::string& path,
+  StagingOutput(LineWriter& temp, const LineReader& panel, const std::string& path,
                  const platform::FileIdentity& like)
       : temp_(temp), panel_(panel), path_(path), like_(like) {}
   void keep(std::string_view line) override {
@@ -72,7 +78,7 @@ class TempFileOutput : public RewriteOutput {
     temp_.write_bytes(bytes);
   }
   void close_replay() { replay_.close(); }
-  // The temporary file is made again, empty.
+  // The staging file is made again, empty.
   bool can_restart() const override { return true; }
   void restart() override {
     temp_.create(path_, panel_.encoding(), &like_);
@@ -105,38 +111,18 @@ class TempFileOutput : public RewriteOutput {
   bool line_end_set_ = false;
 };
 
-// Puts the content of the closed temporary file in the place of the panel
-// file: steps 5 to 9 of the calling sequence in rewrite.h, where what each
-// failure leaves is written. The temporary file is linked (or copied) beside
-// the panel file and that link replaces the panel file atomically; the
-// temporary file itself is removed last. Renaming the temporary file
-// straight into the panel file's folder would save the link and the unlink,
-// but a rename from one folder to another costs more than both on ext4
-// (about twice the time per file of a run of rewrites, measured with fsync
-// on a virtual disk).
-//
-// Each step names the file it expects: `written` is the temporary file as
-// its handle showed it, `read_as` the panel file as the rewrite read it. So
-// whatever another program puts at the temporary or the staging name, only
-// the file this rewrite wrote takes the panel file's place, and only while
-// the panel file is still the one that was read.
-RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platform::FileIdentity& written,
+// Puts the content of the closed staging file in the place of the panel
+// file: steps 5 to 7 of a file's rewrite in rewrite.h, where what each
+// failure leaves is written. Each step names the file it expects: `written`
+// is the staging file as its handle showed it, `read_as` the panel file as
+// the rewrite read it. So whatever another program puts at the staging
+// name, only the file this rewrite wrote takes the panel file's place, and
+// only while the panel file is still the one that was read.
+RewriteOutcome put_in_place(FileSystem& fs, const std::string& staging, const platform::FileIdentity& written,
                             const std::string& panel_file, const platform::FileIdentity& read_as,
                             const std::string& wanted_path) {
-  std::string folder, name;
-  split_path(panel_file, folder, name);
-  const std::string staging = staging_path(folder);
-
-  fs.remove(staging);  // left by an earlier run that was stopped; may not exist
-  platform::FileIdentity staged;
-  if (ErrorCode code = fs.link_or_copy(temp, written, staging, staged)) {
-    std::unique_ptr<platform::Folder> planted;
-    if (fs.open_folder(staging, planted) == 0) {
-      return {RewriteStatus::FileError, "the staging name " + std::string(kStagingName) + " is taken by a folder"};
-    }
-    return file_error(fs, code == platform::kChangedByOther ? temp : std::string(kStagingName), code);
-  }
-  if (ErrorCode code = fs.replace(staging, staged, panel_file, read_as)) {
+  const std::string name = file_name(panel_file);
+  if (ErrorCode code = fs.replace(staging, written, panel_file, read_as)) {
     fs.remove(staging);
     return file_error(fs, name, code);
   }
@@ -147,12 +133,7 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& temp, const platf
   // The new name, and the case rename with it, reach the disk before the
   // outcome is told: a power cut after "replaced" no longer brings the old
   // content back.
-  const ErrorCode flushed = fs.flush_folder(folder);
-  // Left in place, the temporary file's name would still lead to the panel
-  // file; where the removal fails, the next rewrite removes the name before
-  // it makes the temporary file anew.
-  fs.remove(temp);
-  if (flushed != 0) {
+  if (const ErrorCode flushed = fs.flush_folder({})) {
     return {RewriteStatus::FileError, name + ": replaced, but its folder could not be flushed to the disk (a power cut "
                                              "may bring the old content back): " + fs.describe(flushed)};
   }
@@ -215,40 +196,18 @@ std::string hold_failure(const FileSystem& fs, const RewriteOptions& options, Er
   return options.temp_path + ": " + fs.describe(code);
 }
 
-}  // namespace
-
-std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
-                           std::unique_ptr<platform::FileLock>& hold, ErrorCode* code_out) {
-  if (ErrorCode code = fs.lock(options.temp_path, options.lock_wait, hold)) {
-    if (code_out) *code_out = code;
-    return hold_failure(fs, options, code);
-  }
-  return {};
-}
-
 std::string host_folder_of(const RewriteOptions& options) {
   std::string folder, name;
   split_path(options.temp_path, folder, name);
   return folder.empty() ? std::string(".") : folder;
 }
 
-ErrorCode open_host_folder(FileSystem& fs, const RewriteOptions& options, std::unique_ptr<platform::Folder>& host) {
-  return fs.open_folder(host_folder_of(options), host);
-}
-
-// The calling sequence of rewrite.h, steps 0 to 4 here, 5 to 9 in
-// put_in_place().
-RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
-                             const RewriteOptions& options, const Producer& produce, bool temp_held) {
-  std::unique_ptr<platform::Folder> host;
-  if (ErrorCode code = open_host_folder(fs, options, host)) return file_error(fs, host_folder_of(options), code);
-  return rewrite_panel_in(fs, *host, path, options, produce, temp_held);
-}
+}  // namespace
 
 RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, const std::string& path,
-                                const RewriteOptions& options, const Producer& produce, bool temp_held) {
+                                const RewriteOptions& options, const Producer& produce, const Claim* claim) {
   // The panel folder is opened once, below the host, and every step after
-  // this goes through it and through the host's handle.
+  // this goes through it.
   std::string folder_path, wanted_name;
   split_path(path, folder_path, wanted_name);
   std::unique_ptr<platform::Folder> panel_folder;
@@ -256,130 +215,343 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
                                        panel_folder, options.add_on_roots)) {
     return file_error(real_fs, folder_path, code);
   }
-  FolderFiles fs(real_fs, *panel_folder, &host, options.temp_path);
+  FolderFiles fs(real_fs, *panel_folder);
+  const std::string staging_name = kStagingName;
 
-  std::unique_ptr<platform::FileLock> hold;
-  if (!temp_held) {
-    ErrorCode code = 0;
-    const std::string reason = hold_temp_file(fs, options, hold, &code);
-    if (!reason.empty()) {
-      RewriteOutcome outcome{RewriteStatus::FileError, reason};
-      outcome.code = code;
+  for (;;) {
+    PendingError error;
+    PendingError staging_error;
+    LineReader panel(fs, error);
+    LineWriter staging(fs, staging_error);
+    panel.take_checksum();
+    const std::string panel_file = open_panel_file(panel, fs, error, wanted_name);
+    const std::string name = file_name(panel_file);
+    // What the rewrite reads is what it checks the panel file against right
+    // before the replace. Nothing is written before the panel file has been
+    // found usable: open, regular, and the user's to write.
+    platform::FileIdentity read_as;
+    if (ErrorCode code = error.take()) return file_error(fs, name, code);
+    auto refuse = [&](RewriteOutcome outcome) {
+      panel.close();
+      error.take();
       return outcome;
+    };
+    if (ErrorCode code = panel.identity(read_as)) return refuse(file_error(fs, name, code));
+    if (claim != nullptr && (*claim)(*panel_folder, read_as, [&] { refuse({}); })) {
+      // Another rewrite of the run had the folder or the file in hand; it
+      // has told its outcome now, and the file is read as it left it.
+      continue;
+    }
+    if (ErrorCode code = fs.may_write(panel_file)) return refuse(file_error(fs, name, code));
+    if (panel.encoding() == TextEncoding::Utf16Le && !is_utf16_text_file(fs, panel_file))
+      return refuse({RewriteStatus::NotText, refusal_text(RewriteStatus::NotText)});
+    // Made anew whatever is at the name (a leftover of a stopped run, or a
+    // link someone planted there, loses the name and is never written
+    // through); a folder there is named as such.
+    staging.create(staging_name, panel.encoding(), &read_as);
+
+    StagingOutput out(staging, panel, staging_name, read_as);
+    RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1, {}, false};
+    const RewriteStatus status = produce(files);
+    // The panel file is no longer open anywhere (on Windows an open file
+    // cannot be replaced).
+    out.close_replay();
+    // The file the rewrite wrote, known by its handle before it is closed (a
+    // restart made it again); closing it puts its bytes on the disk.
+    platform::FileIdentity written;
+    if (ErrorCode code = staging.identity(written)) staging_error.record(code);
+    staging.close();
+
+    // What was written is removed unless it takes the panel file's place.
+    auto leave = [&](RewriteOutcome outcome) {
+      fs.remove(staging_name);
+      return outcome;
+    };
+    // The panel file's own failure first; then the other files, by name.
+    if (ErrorCode code = error.take()) return leave(file_error(fs, name, code));
+    if (files.other.failed()) return leave(other_file_error(fs, files.other));
+    if (ErrorCode code = staging_error.take()) {
+      std::unique_ptr<platform::Folder> planted;
+      if (fs.open_folder(staging_name, planted) == 0) {
+        return {RewriteStatus::FileError, "the staging name " + staging_name + " is taken by a folder"};
+      }
+      return leave(file_error(fs, staging_name, code));
+    }
+    if (status != RewriteStatus::Replaced) {
+      return leave({status, files.reason.empty() ? refusal_text(status) : files.reason});
+    }
+    // What was read, by its bytes too, for the replace to compare the panel
+    // file with.
+    panel.taken_checksum(read_as);
+    RewriteOutcome outcome = put_in_place(fs, staging_name, written, panel_file, read_as, wanted_name);
+    if (outcome.replaced()) {
+      outcome.window_number = files.window_number;
+      outcome.first_gap = files.first_gap;
+      outcome.title_left = files.title_left;
+    }
+    return outcome;
+  }
+}
+
+namespace {
+
+// A key for the identity of a folder or a file in hand: where the folder
+// cannot tell its identity, its path.
+std::string identity_key(const platform::FileIdentity& id) {
+  return "i" + std::to_string(id.device) + ":" + std::to_string(id.number);
+}
+
+// The rewrites of a run on workers (R3 to R5 of rewrite.h): the calling
+// thread hands the files out in the order of the list and tells their
+// outcomes in that order; the workers take them in that order too. Which
+// folder and file each rewrite has in hand is settled in the order of the
+// list (a rewrite claims its turn after the one before it), so a rewrite
+// only ever waits for one earlier in the list, and the first file whose
+// outcome is not told never waits: no wait can close a circle.
+class OverlappedRewrites {
+ public:
+  using Rewrite = RewriteOne;
+
+  // Starts up to `workers` threads: fewer where the system refuses more.
+  OverlappedRewrites(unsigned workers, std::size_t count, const Rewrite& rewrite)
+      : count_(count), rewrite_(rewrite) {
+    threads_.reserve(workers);
+    try {
+      for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::exception&) {
+    }
+    ahead_ = 4 * std::max<std::size_t>(1, threads_.size());
+  }
+  // The files in hand finish, each old or new, before it returns.
+  ~OverlappedRewrites() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+      stopping_ = true;
+    }
+    files_.notify_all();
+    turns_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  OverlappedRewrites(const OverlappedRewrites&) = delete;
+  OverlappedRewrites& operator=(const OverlappedRewrites&) = delete;
+
+  unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
+
+  std::size_t run(const OutcomeTold& told, const CancelAsked& cancelled) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    bool stopped = false;
+    for (;;) {
+      // Hand out files while the look-ahead allows, asking first each time.
+      while (!stopped && released_ < count_ && released_ - told_ < ahead_) {
+        lock.unlock();
+        const bool cancel = cancelled && cancelled();
+        lock.lock();
+        if (cancel) {
+          stopped = true;
+          break;
+        }
+        slots_.emplace_back();
+        ++released_;
+        files_.notify_one();
+      }
+      if (stopped || released_ == count_) {
+        closed_ = true;
+        files_.notify_all();
+      }
+      if (told_ == released_) return told_;
+      done_.wait(lock, [&] { return slots_.front().done; });
+      Slot& next = slots_.front();
+      if (next.thrown) {
+        // Thrown where the run reaches it, once the files in hand are done:
+        // no file is handed out after it.
+        const std::exception_ptr thrown = next.thrown;
+        closed_ = true;
+        stopping_ = true;
+        files_.notify_all();
+        turns_.notify_all();
+        done_.wait(lock, [&] { return std::all_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.done; }); });
+        std::rethrow_exception(thrown);
+      }
+      lock.unlock();
+      told(told_, next.outcome);
+      lock.lock();
+      for (const std::string& key : next.keys) {
+        const auto held = claims_.find(key);
+        if (held != claims_.end() && held->second == told_) claims_.erase(held);
+      }
+      slots_.pop_front();
+      ++told_;
+      turns_.notify_all();
     }
   }
 
-  PendingError error;
-  PendingError temp_error;
-  LineReader panel(fs, error);
-  LineWriter temp(fs, temp_error);
-  panel.take_checksum();
-  const std::string panel_file = open_panel_file(panel, fs, error, wanted_name);
-  const std::string name = file_name(panel_file);
-  // What the rewrite reads is what it checks the panel file against right
-  // before the replace. Nothing is written before the panel file has been
-  // found usable: open, regular, and the user's to write.
-  platform::FileIdentity read_as;
-  if (ErrorCode code = error.take()) return file_error(fs, name, code);
-  auto refuse = [&](RewriteOutcome outcome) {
-    panel.close();
-    error.take();
-    return outcome;
+ private:
+  struct Slot {
+    bool claimed = false;  // its turn taken
+    bool done = false;
+    RewriteOutcome outcome;
+    std::exception_ptr thrown;
+    std::vector<std::string> keys;  // the folder and the file it has in hand
   };
-  if (ErrorCode code = panel.identity(read_as)) return refuse(file_error(fs, name, code));
-  if (ErrorCode code = fs.may_write(panel_file)) return refuse(file_error(fs, name, code));
-  if (panel.encoding() == TextEncoding::Utf16Le && !is_utf16_text_file(fs, panel_file))
-    return refuse({RewriteStatus::NotText, refusal_text(RewriteStatus::NotText)});
-  temp.create(options.temp_path, panel.encoding(), &read_as);
+  Slot& slot(std::size_t index) { return slots_[index - told_]; }
 
-  TempFileOutput out(temp, panel, options.temp_path, read_as);
-  RewriteFiles files{fs, error, panel, out, panel_file, {}, -1, -1, {}, false};
-  const RewriteStatus status = produce(files);
-  // The panel file is no longer open anywhere (on Windows an open file
-  // cannot be replaced).
-  out.close_replay();
-  // The file the rewrite wrote, known by its handle before it is closed (a
-  // restart made it again).
-  platform::FileIdentity written;
-  if (ErrorCode code = temp.identity(written)) temp_error.record(code);
-  temp.close();
-
-  // The panel file's own failure first; then the other files, by name.
-  if (ErrorCode code = error.take()) return file_error(fs, name, code);
-  if (files.other.failed()) return other_file_error(fs, files.other);
-  if (ErrorCode code = temp_error.take()) return file_error(fs, options.temp_path, code);
-  if (status != RewriteStatus::Replaced) return {status, files.reason.empty() ? refusal_text(status) : files.reason};
-  // What was read, by its bytes too, for the replace to compare the panel
-  // file with.
-  panel.taken_checksum(read_as);
-  RewriteOutcome outcome = put_in_place(fs, options.temp_path, written, panel_file, read_as, wanted_name);
-  if (outcome.replaced()) {
-    outcome.window_number = files.window_number;
-    outcome.first_gap = files.first_gap;
-    outcome.title_left = files.title_left;
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      files_.wait(lock, [&] { return next_ < released_ || closed_; });
+      if (next_ >= released_) return;
+      const std::size_t index = next_++;
+      lock.unlock();
+      RewriteOutcome outcome;
+      std::exception_ptr thrown;
+      try {
+        const Claim claim = [this, index](platform::Folder& folder, const platform::FileIdentity& file,
+                                          const std::function<void()>& let_go) {
+          return this->claim(index, folder, file, let_go);
+        };
+        outcome = rewrite_(index, &claim);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      lock.lock();
+      // A rewrite that ended before it claimed anything still takes its turn.
+      take_turn(lock, index);
+      Slot& done = slot(index);
+      done.outcome = std::move(outcome);
+      done.thrown = thrown;
+      done.done = true;
+      done_.notify_one();
+      // Once the run stops, a rewrite that waits for this one may go on.
+      if (stopping_) turns_.notify_all();
+    }
   }
-  return outcome;
+
+  void take_turn(std::unique_lock<std::mutex>& lock, std::size_t index) {
+    Slot& mine = slot(index);
+    if (mine.claimed) return;
+    turns_.wait(lock, [&] { return turn_ == index; });
+    mine.claimed = true;
+    ++turn_;
+    turns_.notify_all();
+  }
+
+  bool claim(std::size_t index, platform::Folder& folder, const platform::FileIdentity& file,
+             const std::function<void()>& let_go) {
+    platform::FileIdentity folder_id;
+    std::vector<std::string> keys = {folder.identity(folder_id) == 0 ? identity_key(folder_id) : "p" + folder.path(),
+                                     identity_key(file)};
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (slot(index).claimed) return false;
+    turns_.wait(lock, [&] { return turn_ == index; });
+    // The latest earlier rewrite that has either in hand and has not told
+    // its outcome.
+    bool taken = false;
+    std::size_t holder = 0;
+    for (const std::string& key : keys) {
+      const auto held = claims_.find(key);
+      if (held != claims_.end()) {
+        holder = taken ? std::max(holder, held->second) : held->second;
+        taken = true;
+      }
+      claims_[key] = index;
+    }
+    Slot& mine = slot(index);
+    mine.keys = std::move(keys);
+    mine.claimed = true;
+    ++turn_;
+    turns_.notify_all();
+    if (!taken) return false;
+    lock.unlock();
+    let_go();
+    lock.lock();
+    // Once the run stops (something was thrown), a holder that is done is
+    // as good as told.
+    turns_.wait(lock, [&] { return told_ > holder || (stopping_ && slot(holder).done); });
+    return true;
+  }
+
+  const std::size_t count_;
+  const Rewrite& rewrite_;
+  std::size_t ahead_ = 4;
+  std::mutex mutex_;
+  std::condition_variable files_;  // for the workers: a file handed out, or the end
+  std::condition_variable turns_;  // for the workers: a turn taken, an outcome told
+  std::condition_variable done_;   // for the calling thread: a rewrite done
+  std::size_t released_ = 0;       // files handed out
+  std::size_t next_ = 0;           // the next file a worker takes
+  std::size_t turn_ = 0;           // the next file to claim what it has in hand
+  std::size_t told_ = 0;           // outcomes told; slots_ begins with this file's
+  bool closed_ = false;            // no file is handed out any more
+  bool stopping_ = false;
+  std::deque<Slot> slots_;
+  std::map<std::string, std::size_t> claims_;  // what is in hand, and the latest file to claim it
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+// --- The run's hold and its list ---------------------------------------------
+
+RunHold::RunHold(FileSystem& fs, const RewriteOptions& options) : fs_(fs), options_(options) {}
+
+RunHold::~RunHold() {
+  // No rewrite writes to tivak.tmp; the hold may have made it (where the
+  // hold lives on the file), or an older run left it. It goes while the run
+  // still holds it, so that a waiting run finds it gone.
+  if (hold_) {
+    std::string folder, name;
+    split_path(options_.temp_path, folder, name);
+    host_->remove(name);
+    hold_.reset();
+  }
 }
 
-// --- RewriteRun ---------------------------------------------------------------
-
-RewriteRun::RewriteRun(FileSystem& fs, RewriteOptions options) : fs_(fs), options_(std::move(options)) {}
-
-RewriteRun::~RewriteRun() = default;
-
-std::string RewriteRun::hold() {
+std::string RunHold::take() {
   if (!opened_) {
     opened_ = true;
-    if (ErrorCode code = open_host_folder(fs_, options_, host_)) {
-      hold_code_ = code;
+    if (ErrorCode code = fs_.open_folder(host_folder_of(options_), host_)) {
+      code_ = code;
       host_failure_ = file_failure(fs_, host_folder_of(options_), code);
     }
   }
   if (!host_failure_.empty()) {
-    hold_failure_ = host_failure_;
+    failure_ = host_failure_;
     return host_failure_;
   }
-  // Where a hold cannot outlive the temporary file, each rewrite takes its
-  // own (rewrite_panel) and the run holds nothing in between.
-  if (!fs_.hold_outlives_file()) return {};
   if (!tried_) {
     tried_ = true;
     std::string folder, name;
     split_path(options_.temp_path, folder, name);
     if (ErrorCode code = host_->lock(name, options_.lock_wait, hold_)) {
-      hold_code_ = code;
-      hold_failure_ = hold_failure(fs_, options_, code);
+      code_ = code;
+      failure_ = hold_failure(fs_, options_, code);
     }
   }
-  return hold_failure_;
+  return failure_;
 }
 
-RewriteOutcome RewriteRun::hold_failed() const {
-  RewriteOutcome outcome{RewriteStatus::FileError, hold_failure_};
-  outcome.code = hold_code_;
+RewriteOutcome RunHold::failed() const {
+  RewriteOutcome outcome{RewriteStatus::FileError, failure_};
+  outcome.code = code_;
   return outcome;
 }
 
-RewriteOutcome RewriteRun::install(const std::string& path, std::string_view title,
-                                   const std::string& window_file) {
-  if (!title_fits_one_line(title)) {
-    return {RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
+std::size_t rewrite_in_order(FileSystem& fs, const RewriteOptions& options, std::size_t count,
+                             const RewriteOne& rewrite, const OutcomeTold& told, const CancelAsked& cancelled) {
+  if (count == 0) return 0;
+  const unsigned most = std::max(1u, fs.calls_at_once());
+  const std::size_t workers = std::min<std::size_t>(count, options.workers == 0 ? most : std::min(options.workers, most));
+  if (workers > 1) {
+    OverlappedRewrites overlapped(static_cast<unsigned>(workers), count, rewrite);
+    if (overlapped.workers() > 0) return overlapped.run(told, cancelled);
   }
-  if (!hold().empty()) return hold_failed();
-  if (!body_ || body_->file != window_file) {
-    const platform::Links links =
-        window_file == options_.host_window_file ? platform::Links::NotFollowed : platform::Links::Followed;
-    body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file, links));
+  std::size_t done = 0;
+  for (; done < count; ++done) {
+    if (cancelled && cancelled()) break;
+    told(done, rewrite(done, nullptr));
   }
-  // Refused before any file is touched: the window's section would end at
-  // that line, and a removal would leave the rest behind.
-  if (body_->section_header_line > 0) return window_file_header(*body_);
-  return rewrite_panel_in(fs_, *host_, path, options_, install_producer(title, *body_), fs_.hold_outlives_file());
-}
-
-RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title, const RemoveScope& scope) {
-  if (!hold().empty()) return hold_failed();
-  return rewrite_panel_in(fs_, *host_, path, options_, remove_producer(title, scope), fs_.hold_outlives_file());
+  return done;
 }
 
 }  // namespace sembrix::panelcfg

@@ -1,123 +1,147 @@
-// Rewriting a panel file: installing or removing a window writes the new
-// content to the temporary file, and only when every file operation
-// succeeded does that content take the panel file's place, in one step, so
-// that the panel file holds its complete old or its complete new content at
-// every instant. The order of the steps and what each failure leaves are
-// written here and nowhere else; file_system.h says what each file
-// operation guarantees on its own.
+// Rewriting panel files: installing or removing a window writes a panel
+// file's new content under a staging name of its own in the panel file's
+// folder, and only once that content is on the disk does it take the panel
+// file's place, in one step, so that the panel file holds its complete old
+// or its complete new content at every instant, a power cut included. A run
+// (RewriteRun: one command, one Modify) rewrites several panel files at
+// once; what each rewrite reads, checks and leaves is what it would be
+// alone. The order of the steps and what each failure leaves are written
+// here and nowhere else; file_system.h says what each file operation
+// guarantees on its own.
 //
-// Calling sequence
-// ----------------
+// Calling sequence of a run
+// -------------------------
 //
-// rewrite_panel() (through RewriteRun, install_window() or remove_window())
-// takes these steps, in this order:
+// R1. Open the host folder, the folder of RewriteOptions::temp_path (the
+//     current folder by default), as a handle, once for the run
+//     (FileSystem::open_folder).
+// R2. Hold `tivak.tmp` (file_names.h) in it from the run's first rewrite
+//     (or from hold()) to its end, waiting up to RewriteOptions::lock_wait
+//     while another process's run holds it (FileSystem::lock): on POSIX a
+//     lock on the host folder, on Windows a lock on the file itself, which
+//     the run keeps open. No rewrite writes to, links or removes
+//     `tivak.tmp`: it is the run's hold, so two runs in one host exclude
+//     each other, and the rewrites of one run need no name of their own in
+//     the host. A window definition file is read once, here, for all the
+//     installs of the run.
+// R3. Hand the panel files (rewrite_all) to up to RewriteOptions::workers
+//     workers (by default FileSystem::calls_at_once: 4 per core, at most 16;
+//     1 rewrites on the calling thread), in the order of the list: each
+//     worker takes the next file and takes steps 1 to 7 for it. A file is
+//     not handed out while 4 x workers files or more are handed out whose
+//     outcomes are not yet told. Two rewrites are never in hand on one
+//     panel folder or one panel file (by the identity of the folder and of
+//     the file as opened, so a link or a second name is the same): what a
+//     rewrite has in hand is claimed in the order of the list, and a
+//     rewrite that finds its folder or file claimed by an earlier one lets
+//     go of the file, waits until that one has told its outcome, and opens
+//     its panel file again.
+// R4. The calling thread tells the outcomes in the order of the list: a
+//     file's outcome once it and every file before it are done; a caller's
+//     progress counts the outcomes told.
+// R5. Cancel, asked on the calling thread before each file is handed out:
+//     no file is handed out after it; the files in hand finish, each old or
+//     new, and their outcomes are told, so the files done are exactly the
+//     first ones of the list.
+// R6. Once the last outcome is told and the run ends, remove `tivak.tmp`
+//     where the hold made it (or an older run left it), then let go of the
+//     hold.
 //
-// 0. Open the host folder, the folder of RewriteOptions::temp_path (the
-//    current folder by default), as a handle (FileSystem::open_folder; a
-//    RewriteRun opens it once for the whole run). Open the panel folder
-//    below it as a handle too (open_below_host, scan_root.h: the scan root
-//    may be a link, no name below it is followed). Every step after this,
-//    from the first reading to the last step, goes through these two
-//    handles (FolderFiles), never through a path again: a folder renamed or
-//    swapped for a link meanwhile leads no byte anywhere else.
-// 1. Hold the temporary file `tivak.tmp` (file_names.h) in the host
-//    folder, waiting up to RewriteOptions::lock_wait while another process's
-//    rewrite holds it (FileSystem::lock). Where the hold outlives the file
-//    (FileSystem::hold_outlives_file: a lock on the folder, as on POSIX), a
-//    RewriteRun holds it from its first rewrite to its last; where it ends
-//    with the file (a lock on the file itself, as on Windows), each rewrite
-//    takes its own. Taking the hold changes no file's content (on Windows,
-//    where it lives on the file itself, it is never taken on a file with a
-//    second name).
+// The steps of one file's rewrite
+// -------------------------------
+//
+// 1. Open the panel folder below the host folder as a handle
+//    (open_below_host, scan_root.h: the scan root may be a link, no name
+//    below it is followed). Every step after this goes through it
+//    (FolderFiles), never through a path again: a folder renamed or swapped
+//    for a link meanwhile leads no byte anywhere else.
 // 2. Open the panel file: the path as given, else a case variant in its
 //    folder (panel_file.h). Take its identity from the open handle (the
-//    file as read), and refuse before anything is written a file the user
-//    may not write (FileSystem::may_write) or one that begins with FF FE but
-//    is not UTF-16 LE text. Every byte read from it goes into a checksum
-//    (FileIdentity::checksum), for step 6.
-// 3. Make `tivak.tmp` anew (FileSystem::create_new: exclusively, never
-//    through a link, made with no rights for group and others and given the
-//    panel file's owner, group and mode before its first byte): a
-//    leftover whose name still leads to a panel file (a run stopped between
-//    steps 5 and 9, or a step 9 that failed) loses that name and is never
-//    written through. The producer writes the new content to it while it
-//    reads the panel file; a producer may refuse (already installed, no
-//    titles section...).
+//    file as read), claim it and its folder (R3), and refuse before
+//    anything is written a file the user may not write
+//    (FileSystem::may_write) or one that begins with FF FE but is not
+//    UTF-16 LE text. Every byte read from it goes into a checksum
+//    (FileIdentity::checksum), for step 5.
+// 3. Make the staging file `.panel.cfg.new` in the panel folder anew
+//    (FileSystem::create_new: exclusively, never through a link, made with
+//    no rights for group and others and given the panel file's owner, group
+//    and mode before its first byte): a leftover of a stopped run, or a
+//    link planted there, loses the name and is never written through. The
+//    producer writes the new content to it while it reads the panel file;
+//    a producer may refuse (already installed, no titles section...).
 // 4. Close the panel file (an open file cannot be replaced on Windows), take
-//    the identity of `tivak.tmp` from its handle (the file as written), and
-//    close it, which flushes its bytes to the disk.
-// 5. Remove a leftover `.panel.cfg.new` beside the panel file, then make
-//    that staging name a hard link to (or a flushed copy of) the file as
-//    written (FileSystem::link_or_copy), so that the last step is a rename
-//    within one folder.
-// 6. Replace the panel file by the staging file in one step
+//    the identity of the staging file from its handle (the file as
+//    written) and close it, which flushes its bytes to the disk. Step 5
+//    never starts before that flush has returned; the flushes of the
+//    rewrites in hand overlap, and the file system groups them.
+// 5. Replace the panel file by the staging file in one step
 //    (FileSystem::replace), only while the staging name still leads to the
 //    file as written and the panel file is still the file as read: its
 //    identity, size and time, and, looked at right after the exchange of
 //    names, its bytes by their checksum and (where the system tells it) no
 //    other program still holding it open to write. Otherwise the exchange
 //    is undone and another program's edit stands.
-// 7. A panel file found under another letter case takes the name it was
+// 6. A panel file found under another letter case takes the name it was
 //    asked for (a refusal loses nothing: it already holds the new content).
-// 8. Flush the panel file's folder (FileSystem::flush_folder), so that the
-//    new name (and the case rename) is on the disk before the outcome is
-//    told.
-// 9. Remove `tivak.tmp`, whose name still leads to the panel file. Where
-//    that fails, the next rewrite's step 3 removes the name.
+// 7. Flush the panel folder (FileSystem::flush_folder), so that the new
+//    name (and the case rename) is on the disk before the outcome is told.
 //
 // What is on the disk when
 // ------------------------
 //
-// The new content is on the disk when step 4 ends (closing flushes it);
-// the staging link, the exchange and the removal of the old name are on it
-// when step 8 ends. Before step 8 has ended a power cut leaves the panel
-// file whole and old or whole and new; after it, and so whenever the
-// outcome says Replaced, whole and new. Nothing else is flushed: a power
-// cut may leave `tivak.tmp` or `.panel.cfg.new` behind, or bring back a
-// name a rewrite removed (the current folder, which holds `tivak.tmp`, is
-// never flushed), and the next rewrite deals with them as in steps 3 and 5.
+// The new content is on the disk when step 4 ends; the exchange and the
+// removal of the staging name are on it when step 7 ends. Before step 7
+// has ended a power cut leaves the panel file whole and old or whole and
+// new (the only operation on a panel file's name is the exchange of step 5,
+// and the content it brings was on the disk before it began); after it,
+// and so whenever the outcome says Replaced, whole and new. Nothing else is
+// flushed: a power cut may leave `.panel.cfg.new` behind, or bring back a
+// name a rewrite removed, and the next rewrite in that folder deals with
+// them as in step 3; a `tivak.tmp` left so goes with the next run (R6). The
+// model of what reaches the disk when, and what it assumes of ext4 and
+// NTFS: docs/reliability.md.
 //
 // Error handling
 // --------------
 //
-// Every failure ends the rewrite with an outcome that names the file and
-// the system's reason (file_failure); the rewrite never throws. What each
-// failure leaves:
+// Every failure ends that file's rewrite with an outcome that names the file
+// and the system's reason (file_failure); a rewrite never throws (but for
+// running out of memory, which rewrite_all throws where the run reaches that
+// file, after the files in hand are done), and one file's failure stops no
+// other. What each failure leaves:
 //
-// - Step 0 (the host folder not opened; a folder on the panel's path below
-//   the scan root a link or no folder): nothing is touched; the reason names
-//   the folder ("aircraft/p: is a link; not followed").
-// - Step 1 (the hold not taken in time): nothing is touched; every rewrite
-//   of the run fails with the same reason ("another run holds this host
-//   (tivak.tmp)"), without waiting again.
-// - Steps 2 and 3 (the panel file unreadable, read-only or not text; the
-//   temporary file not made or not written; the window definition file
-//   unreadable; a refusal): the panel file is left as it was. `tivak.tmp`
-//   may stay with what was written; the next rewrite makes it anew.
-// - Step 5: the panel file is left as it was; a partial copy at the staging
-//   name is removed by the next rewrite in that folder, and the leading dot
-//   keeps it out of every scan meanwhile. A folder at the staging name is
-//   named as such ("the staging name .panel.cfg.new is taken by a folder").
-// - Step 6 (a read-only panel file, or one that another program changed,
+// - R1, R2 (the host folder not opened; the hold not taken in time):
+//   nothing is touched; every rewrite of the run fails with the same reason
+//   ("another run holds this host (tivak.tmp)"), without waiting again.
+// - Step 1 (a folder on the panel's path below the scan root a link or no
+//   folder): nothing is touched; the reason names the folder
+//   ("aircraft/p: is a link; not followed").
+// - Steps 2 to 4 (the panel file unreadable, read-only or not text; the
+//   staging file not made, not written or not flushed; the window
+//   definition file unreadable; a refusal): the panel file is left as it
+//   was; the staging file is removed, or, where that fails, by the next
+//   rewrite in that folder, and its leading dot keeps it out of every scan
+//   meanwhile. A folder at the staging name is named as such ("the staging
+//   name .panel.cfg.new is taken by a folder").
+// - Step 5 (a read-only panel file, or one that another program changed,
 //   replaced or appended to since it was read; a staging file that is no
 //   longer the one written, or gone, which is reported as a change by
-//   another program, never as the panel file's "no such file"): the panel file is left as it is now, and the
-//   staging name is removed.
-// - Step 7: the panel file already holds the new content under the name
-//   found; step 8 follows.
-// - Step 8: the panel file holds the new content, but it is not known to
-//   be on the disk: the outcome is a FileError that says so, never
-//   Replaced.
-// - Step 9: the outcome is Replaced.
+//   another program, never as the panel file's "no such file"): the panel
+//   file is left as it is now, and the staging name is removed.
+// - Step 6: the panel file already holds the new content under the name
+//   found; step 7 follows.
+// - Step 7: the panel file holds the new content, but it is not known to be
+//   on the disk: the outcome is a FileError that says so, never Replaced.
 // - A crash or a kill at any instant: the panel file holds its old or its
-//   new content; what is left at `tivak.tmp` and `.panel.cfg.new` is dealt
-//   with by the next rewrite as above. A power cut: whole old or whole new
-//   content until step 8 has ended, whole new content after it.
+//   new content; a `.panel.cfg.new` left behind is dealt with by the next
+//   rewrite in its folder. A power cut: whole old or whole new content until
+//   step 7 has ended, whole new content after it.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,9 +209,10 @@ inline constexpr int kHighestShownNumber = 63;
 std::string hidden_window_notice(const RewriteOutcome& outcome);
 
 struct RewriteOptions {
-  // The temporary file; relative paths are taken against the current folder.
+  // The temporary file, the run's hold; relative paths are taken against
+  // the current folder, whose folder is the host folder.
   std::string temp_path = kTempFileName;
-  // How long a rewrite waits for another process's rewrite to let go of the
+  // How long a run waits for another process's run to let go of the
   // temporary file.
   std::chrono::milliseconds lock_wait{10000};
   // The window file found in the host (the default one, in any case): an
@@ -197,47 +222,15 @@ struct RewriteOptions {
   // The host's add-on roots (add_on_roots.h): a panel folder below one is
   // opened from it, no link followed below it, as one below the host is.
   std::vector<std::string> add_on_roots = {};
-};
-
-// A run of rewrites made from one current folder, as one command over many
-// panel files makes them: the temporary file is held from the first rewrite
-// (or from hold()) until the run ends, so no other process's rewrite comes
-// between two of the run's, and a window definition file is read once for
-// all the installs that use it. Each rewrite is install_window() or
-// remove_window() in every other respect; when the hold is taken and let go
-// is step 1 and step 9 of the calling sequence above.
-class RewriteRun {
- public:
-  explicit RewriteRun(FileSystem& fs, RewriteOptions options = {});
-  ~RewriteRun();
-  RewriteRun(const RewriteRun&) = delete;
-  RewriteRun& operator=(const RewriteRun&) = delete;
-
-  // Takes the temporary file, waiting as long as the options say; empty, or
-  // the reason it could not be taken. A run that could not take it does not
-  // wait again: each of its rewrites then fails with that reason.
-  std::string hold();
-  RewriteOutcome install(const std::string& path, std::string_view title, const std::string& window_file);
-  RewriteOutcome remove(const std::string& path, std::string_view title, const RemoveScope& scope = {});
-
- private:
-  FileSystem& fs_;
-  RewriteOptions options_;
-  std::unique_ptr<platform::Folder> host_;  // the temporary file's folder, opened once
-  bool opened_ = false;
-  std::string host_failure_;
-  std::unique_ptr<platform::FileLock> hold_;
-  bool tried_ = false;
-  std::string hold_failure_;
-  ErrorCode hold_code_ = 0;
-  // The failure of every rewrite of a run that could not take the file.
-  RewriteOutcome hold_failed() const;
-  std::unique_ptr<WindowBody> body_;
+  // How many rewrites of a list may be in hand at once, each on a worker
+  // thread (at most the file system's calls_at_once); 0 is that many, 1
+  // rewrites on the calling thread alone.
+  unsigned workers = 0;
 };
 
 // --- The frame that install and remove share ---------------------------------
 
-// Where a rewrite's lines go: the temporary file, or a preview of the
+// Where a rewrite's lines go: the staging file, or a preview of the
 // change. The producer says of every line of the panel file whether it is
 // kept, dropped or changed, and which lines it adds; it reads the panel
 // file's first line before it writes anything, since that line's end is the
@@ -304,7 +297,7 @@ struct RewriteFiles {
 void open_first_reading(RewriteFiles& files, LineReader& reader);
 
 // Writes the new content; closes every file it read. Returns Replaced to
-// have the temporary file take the panel file's place (when no file
+// have the staging file take the panel file's place (when no file
 // operation failed), or the reason for refusing.
 using Producer = std::function<RewriteStatus(RewriteFiles& files)>;
 
@@ -341,21 +334,58 @@ class NumberedLines {
   std::size_t index_ = 0, here_ = 0;
 };
 
-// With `temp_held`, the caller already holds the temporary file (a
-// RewriteRun); else the rewrite takes it for itself.
-RewriteOutcome rewrite_panel(FileSystem& fs, const std::string& path,
-                             const RewriteOptions& options, const Producer& produce,
-                             bool temp_held = false);
+// --- The run below its verbs (rewrite_run.h) ---------------------------------
 
-// The same in the host folder `host`, opened on the temporary file's folder.
+// The host folder and the run's hold on the temporary file (R1, R2, R6):
+// taken once, by take(), and let go when this goes, the file removed first.
+class RunHold {
+ public:
+  RunHold(FileSystem& fs, const RewriteOptions& options);
+  ~RunHold();
+  RunHold(const RunHold&) = delete;
+  RunHold& operator=(const RunHold&) = delete;
+  // Empty, or the reason the host folder could not be opened or the hold
+  // not taken in time; asked again, the same answer without waiting.
+  std::string take();
+  // The host folder, once take() has opened it.
+  platform::Folder* host() const { return host_.get(); }
+  // The failure of every rewrite of a run whose take() failed.
+  RewriteOutcome failed() const;
+
+ private:
+  FileSystem& fs_;
+  const RewriteOptions& options_;
+  std::unique_ptr<platform::Folder> host_;
+  bool opened_ = false, tried_ = false;
+  std::string host_failure_, failure_;
+  ErrorCode code_ = 0;
+  std::unique_ptr<platform::FileLock> hold_;
+};
+
+// Asked by a rewrite of a run once its panel folder and panel file are
+// open: true when another rewrite of the run had either in hand, so that
+// this one waited for it and must open the panel file again (R3). It calls
+// `let_go` before it waits, so that the rewrite holds no file open that the
+// one it waits for must replace (on Windows an open file cannot be).
+using Claim = std::function<bool(platform::Folder& folder, const platform::FileIdentity& file,
+                                 const std::function<void()>& let_go)>;
+
+// One file's rewrite, steps 1 to 7, in the run's host folder `host`.
 RewriteOutcome rewrite_panel_in(FileSystem& fs, platform::Folder& host, const std::string& path,
-                                const RewriteOptions& options, const Producer& produce, bool temp_held);
+                                const RewriteOptions& options, const Producer& produce,
+                                const Claim* claim = nullptr);
 
-// Takes the temporary file; the reason when another process's rewrite did
-// not let go of it in time, or it cannot be made, with the failing call's
-// code in `code` where given.
-std::string hold_temp_file(FileSystem& fs, const RewriteOptions& options,
-                           std::unique_ptr<platform::FileLock>& hold, ErrorCode* code = nullptr);
+// Told on the calling thread, in the order of the list: the index of the
+// file in the list and its outcome.
+using OutcomeTold = std::function<void(std::size_t index, const RewriteOutcome& outcome)>;
+// True once the user asked to stop; asked on the calling thread.
+using CancelAsked = std::function<bool()>;
+// The rewrite of the file `index` of a list.
+using RewriteOne = std::function<RewriteOutcome(std::size_t index, const Claim* claim)>;
+// R3 to R5: rewrites the `count` files of a list on up to
+// RewriteOptions::workers workers, and returns how many outcomes were told.
+std::size_t rewrite_in_order(FileSystem& fs, const RewriteOptions& options, std::size_t count,
+                             const RewriteOne& rewrite, const OutcomeTold& told, const CancelAsked& cancelled);
 
 // The status's own text, for a refusal.
 std::string refusal_text(RewriteStatus status);
@@ -363,7 +393,7 @@ std::string refusal_text(RewriteStatus status);
 // section (WindowBody::section_header_line).
 RewriteOutcome window_file_header(const WindowBody& body);
 // A file operation's failure as a reason: the file, then what went wrong
-// ("panel.cfg is read-only", "tivak.tmp: File exists").
+// ("panel.cfg is read-only", ".panel.cfg.new: File exists").
 std::string file_failure(const FileSystem& fs, const std::string& file, ErrorCode code);
 
 }  // namespace sembrix::panelcfg

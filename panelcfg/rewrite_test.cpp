@@ -55,9 +55,9 @@ TEST(Rewrite, AReadOnlyPanelFileIsRefusedBeforeAnythingIsWritten) {
 
 #if defined(_WIN32)
 // A running host application holds its panel files open. The rewrite fails
-// with the system's reason, the panel file keeps its content, no staging
-// file is left beside it, and "tivak.tmp" keeps the new content, as with a
-// read-only panel file. (POSIX has no such hold to test.)
+// with the system's reason, the panel file keeps its content, and nothing
+// is left beside it or in the host, as with a read-only panel file. (POSIX
+// has no such hold to test.)
 TEST(Rewrite, APanelFileHeldByAnotherProgramIsLeftAsItWas) {
   test::Host host;
   const std::string original = join_lines(kBefore);
@@ -76,8 +76,7 @@ TEST(Rewrite, APanelFileHeldByAnotherProgramIsLeftAsItWas) {
         << got.reason;
     EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original);
     EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
-    EXPECT_NE(host.dir.read("tivak.tmp"), original);
-    EXPECT_NE(host.dir.read("tivak.tmp").find("[Window0"), std::string::npos);
+    EXPECT_FALSE(host.dir.exists("tivak.tmp"));
   }
 }
 #endif
@@ -205,24 +204,16 @@ TEST(Rewrite, AFileChangedDuringItsRewriteIsLeftAsTheOtherProgramMadeIt) {
   };
   const std::string changed = "changed by another program during the rewrite; left as it is";
   const Case cases[] = {
-      {"appended to while the new content was written", FsOp::LinkOrCopy,
+      {"appended to while the new content was written", FsOp::Replace,
        [](test::Host& host) { host.dir.write("aircraft/a/panel.cfg", host.dir.read("aircraft/a/panel.cfg") + "k=appended\r\n"); },
        appended, "panel.cfg: " + changed},
-      {"replaced by a copy after it was read", FsOp::LinkOrCopy,
+      {"replaced by a copy after it was read", FsOp::Replace,
        [&](test::Host& host) {
          host.dir.write("aircraft/a/copy", copy);
          ASSERT_TRUE(rename(host.dir.at("aircraft/a/copy"), host.panel()));
        },
        copy, "panel.cfg: " + changed},
 #if !defined(_WIN32)
-      // On Windows the hold keeps the temporary file open, and so its other
-      // name: no other file can take either name.
-      {"the temporary file replaced after it was written", FsOp::LinkOrCopy,
-       [](test::Host& host) {
-         host.dir.write("planted", "planted\r\n");
-         ASSERT_TRUE(rename(host.dir.at("planted"), host.temp()));
-       },
-       before, "tivak.tmp: " + changed},
       // Another run removed the staging name: the panel file is there, and
       // is not reported missing.
       {"the staging file taken away before the replace", FsOp::Replace,
@@ -245,9 +236,7 @@ TEST(Rewrite, AFileChangedDuringItsRewriteIsLeftAsTheOtherProgramMadeIt) {
     RewriteRun run(fs, {host.temp()});
     const RewriteOutcome got = run.remove(host.panel("aircraft/a"), "Clock");
     EXPECT_EQ(got.status, RewriteStatus::FileError);
-    // The temporary file is named as the run was given it.
-    const bool temp = c.reason.rfind("tivak.tmp", 0) == 0;
-    EXPECT_EQ(got.reason, temp ? host.temp() + ": " + changed : c.reason);
+    EXPECT_EQ(got.reason, c.reason);
     EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), c.panel_after);
     EXPECT_FALSE(host.dir.exists("aircraft/a/.panel.cfg.new"));
     ASSERT_TRUE(run.remove(host.panel("aircraft/b"), "Clock").replaced());
@@ -586,51 +575,104 @@ TEST(RewriteRun, AFileErrorCarriesTheFailingCallsCode) {
   }
 }
 
-// Where the temporary file could not be removed after it became a panel
-// file, the next rewrite of the run must not empty it through its old name:
-// it removes that name before it makes the temporary file anew.
-TEST(RewriteRun, ATemporaryFileLeftLinkedToAPanelFileIsNeverWrittenThrough) {
-  test::Host host;
-  Lines other = kBefore;
-  other.push_back("[Views]");
-  host.dir.write("aircraft/a/panel.cfg", join_lines(kBefore));
-  host.dir.write("aircraft/b/panel.cfg", join_lines(other));
-  FaultFileSystem fs(native());
-  fs.fail(FsOp::Remove, 2, EACCES);  // the first rewrite's removal of tivak.tmp
-  RewriteRun run(fs, {host.temp()});
-  ASSERT_TRUE(run.remove(host.panel("aircraft/a"), "Clock").replaced());
-  ASSERT_TRUE(run.remove(host.panel("aircraft/b"), "Clock").replaced());
-  const Lines removed = {"[Window Titles]", "window00=Main", "", "[Window00]", "a", ""};
-  EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")), removed);
-  EXPECT_EQ(test::split_lines(host.dir.read("aircraft/b/panel.cfg")),
-            (Lines{"[Window Titles]", "window00=Main", "", "[Window00]", "a", "", "[Views]"}));
+// A list rewritten by several workers, or by the calling thread alone:
+// every outcome told once, in the order of the list, and a Cancel asked
+// before each file is handed out leaves exactly the first files of the
+// list done (the files in hand finish), whatever the workers.
+TEST(RewriteRun, AListIsToldInItsOrderAndCancelLeavesExactlyItsFirstFilesDone) {
+  const std::string plain = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
+  constexpr std::size_t kFiles = 40;
+  for (const unsigned workers : {1u, 4u}) {
+    for (const std::size_t cancel_after : {kFiles, std::size_t{3}}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, cancelled after " + std::to_string(cancel_after));
+      test::Host host;
+      host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+      RewriteList list;
+      list.title = "Clock";
+      list.window_file = host.window_file();
+      for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::string folder = "aircraft/a" + std::to_string(i);
+        host.dir.write(folder + "/panel.cfg", plain);
+        list.files.push_back({host.panel(folder), true});
+      }
+      RewriteOptions options{host.temp()};
+      options.workers = workers;
+      RewriteRun run(native(), options);
+      std::vector<std::size_t> told;
+      const std::size_t done = run.rewrite_all(
+          list,
+          [&](std::size_t index, const RewriteOutcome& outcome) {
+            EXPECT_TRUE(outcome.replaced()) << index << ": " << outcome.reason;
+            told.push_back(index);
+          },
+          [&] { return told.size() >= cancel_after; });
+      std::vector<std::size_t> in_order(done);
+      for (std::size_t i = 0; i < done; ++i) in_order[i] = i;
+      EXPECT_EQ(told, in_order);
+      EXPECT_GE(done, std::min(cancel_after, kFiles));
+      if (cancel_after < kFiles) {
+        EXPECT_LT(done, kFiles);
+      }
+      for (std::size_t i = 0; i < kFiles; ++i) {
+        const bool installed = host.dir.read("aircraft/a" + std::to_string(i) + "/panel.cfg") != plain;
+        EXPECT_EQ(installed, i < done) << "file " << i;
+      }
+    }
+  }
 }
 
+// Two rewrites are never in hand on one panel file or one panel folder at
+// once: each is done after the one before it in the list, as it would be
+// by one rewrite after the other. The same file named again (and through a
+// link) is found installed; two panel files of one folder (which share its
+// staging name) are both rewritten.
+TEST(RewriteRun, RewritesOfOneFileOrOneFolderTakeTurnsInTheOrderOfTheList) {
+  const std::string plain = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
+  test::Host host;
+  host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+  host.dir.write("aircraft/a/panel.cfg", plain);
+  RewriteList list;
+  list.title = "Clock";
+  list.window_file = host.window_file();
+  std::vector<RewriteStatus> expected;
+  for (int i = 0; i < 6; ++i) {
+    list.files.push_back({host.panel("aircraft/a"), true});
+    expected.push_back(i == 0 ? RewriteStatus::Replaced : RewriteStatus::AlreadyInstalled);
+  }
 #if !defined(_WIN32)
-// Where a hold ends with the temporary file's removal, a run holds nothing
-// between its rewrites and each rewrite takes its own hold.
-TEST(RewriteRun, TakesAHoldPerRewriteWhereAHoldEndsWithTheTemporaryFile) {
-  struct HoldPerFile final : FaultFileSystem {
-    using FaultFileSystem::FaultFileSystem;
-    bool hold_outlives_file() const override { return false; }
-  };
-  test::Host host;
-  host.dir.write("aircraft/a/panel.cfg", join_lines(kBefore));
-  host.dir.write("aircraft/b/panel.cfg", join_lines(kBefore));
-  HoldPerFile fs(native());
-  RewriteRun run(fs, {host.temp()});
-  EXPECT_TRUE(run.hold().empty());
-  EXPECT_EQ(fs.calls(FsOp::Lock), 0);
-  ASSERT_TRUE(run.remove(host.panel("aircraft/a"), "Clock").replaced());
-  const auto take = [&] {
-    std::unique_ptr<platform::FileLock> held;
-    return native().lock(host.temp(), std::chrono::milliseconds(0), held) == 0 ? 0 : 1;
-  };
-  EXPECT_EQ(in_child(take), 0) << "held between two rewrites";
-  ASSERT_TRUE(run.remove(host.panel("aircraft/b"), "Clock").replaced());
-  EXPECT_EQ(fs.calls(FsOp::Lock), 2);
+  // A folder whose panel.cfg is a link to a's: the same file.
+  std::filesystem::create_directories(std::filesystem::u8path(host.dir.at("aircraft/l")));
+  std::filesystem::create_symlink(std::filesystem::u8path(host.panel("aircraft/a")),
+                                  std::filesystem::u8path(host.panel("aircraft/l")));
+  list.files.push_back({host.panel("aircraft/l"), true});
+  expected.push_back(RewriteStatus::AlreadyInstalled);
+  // Two panel files, told apart by case, in one folder.
+  for (int i = 0; i < 3; ++i) {
+    const std::string folder = "aircraft/b" + std::to_string(i);
+    host.dir.write(folder + "/panel.cfg", plain);
+    host.dir.write(folder + "/PANEL.CFG", plain);
+    list.files.push_back({host.panel(folder), true});
+    list.files.push_back({host.dir.at(folder + "/PANEL.CFG"), true});
+    expected.insert(expected.end(), {RewriteStatus::Replaced, RewriteStatus::Replaced});
+  }
+#endif
+  RewriteOptions options{host.temp()};
+  options.workers = 8;
+  RewriteRun run(native(), options);
+  std::vector<RewriteStatus> got;
+  run.rewrite_all(list, [&](std::size_t, const RewriteOutcome& outcome) {
+    got.push_back(outcome.status);
+    EXPECT_TRUE(outcome.replaced() || outcome.status == RewriteStatus::AlreadyInstalled) << outcome.reason;
+  });
+  EXPECT_EQ(got, expected);
+  const std::string installed = host.dir.read("aircraft/a/panel.cfg");
+  EXPECT_NE(installed, plain);
+#if !defined(_WIN32)
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(host.dir.read("aircraft/b" + std::to_string(i) + "/panel.cfg"), installed);
+    EXPECT_EQ(host.dir.read("aircraft/b" + std::to_string(i) + "/PANEL.CFG"), installed);
+  }
+#endif
 }
-#endif  // !_WIN32
-
 }  // namespace
 }  // namespace sembrix::panelcfg

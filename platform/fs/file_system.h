@@ -264,6 +264,13 @@ class Folder {
   // As FileSystem::lock for the temporary file `name` in this folder.
   virtual ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
                          std::unique_ptr<FileLock>& held) = 0;
+  // Which folder this is (its device or volume and its number there), from
+  // the handle: two handles on one folder, by whatever names they were
+  // opened, give the same. kNotFolder from a folder that cannot tell.
+  virtual ErrorCode identity(FileIdentity& id) {
+    id = {};
+    return kNotFolder;
+  }
 };
 
 class FileSystem {

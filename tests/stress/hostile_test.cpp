@@ -215,8 +215,9 @@ class Hostile : public ::testing::Test {
 };
 
 // Planted before the run: a link, a hard link or a FIFO is only a name to
-// remove; a folder cannot be, and every rewrite that needs the name fails
-// with a reason that names it.
+// remove; a folder cannot be, and every rewrite that needs the staging name
+// fails with a reason that names it. tivak.tmp is only the run's hold, which
+// on POSIX lives on the host folder: a folder there stands in no one's way.
 TEST_F(Hostile, ObjectsPlantedBeforeTheRunAreNeverWrittenThrough) {
   make_aircraft(4);
   const std::string removed = kPanel + "\r\n";
@@ -231,11 +232,11 @@ TEST_F(Hostile, ObjectsPlantedBeforeTheRunAreNeverWrittenThrough) {
 
       const CliRun installed = cli({"install", "--all"});
       ASSERT_TRUE(installed.ended);
-      if (what == Plant::Folder) {
+      if (what == Plant::Folder && site == Site::Staging) {
         EXPECT_EQ(installed.status, 1);
         expect_clear_failures(installed, trace);
         // The reason says what stands there, not the system's "File exists".
-        const std::string reason = site == Site::Temp ? name + ": " : "the staging name " + name + " is taken by a folder";
+        const std::string reason = "the staging name " + name + " is taken by a folder";
         EXPECT_NE(installed.err.find(reason), std::string::npos) << installed.err;
         expect_panels_among({kPanel}, trace);
       } else {
@@ -461,7 +462,7 @@ TEST_F(Hostile, FoldersOutsideAircraftAreRefusedAndLeftAlone) {
 // a reason and status 1, never a signal or an abort, and every panel file
 // holds its old content or its new one.
 TEST_F(Hostile, ProcessLimitsEndTheRunWithAReason) {
-  // Larger than the file-size limit, so that the temporary file passes it.
+  // Larger than the file-size limit, so that the staging file passes it.
   std::string large = kPanel;
   for (int i = 0; i < 2000; ++i) large += "k=0123456789012345678901234567890123456789\r\n";
   const fs::path folder = host_ / "aircraft" / "large";
@@ -487,7 +488,7 @@ TEST_F(Hostile, ProcessLimitsEndTheRunWithAReason) {
     SCOPED_TRACE("ulimit -f 2");
     write_bytes(folder / "panel.cfg", large);
     EXPECT_EQ(run_limited("ulimit -f 2", {"install", "--all"}), 1) << read_bytes(err);
-    EXPECT_NE(read_bytes(err).find("tivak.tmp: File too large"), std::string::npos) << read_bytes(err);
+    EXPECT_NE(read_bytes(err).find(".panel.cfg.new: File too large"), std::string::npos) << read_bytes(err);
     EXPECT_TRUE(old_or_new());
   }
 

@@ -771,6 +771,7 @@ class PosixFolder final : public Folder {
     if (!is_one_name(name)) return EINVAL;
     return lock_folder({fd_.get(), "."}, wait, held);
   }
+  ErrorCode identity(FileIdentity& id) override { return identity_of_fd(fd_.get(), id); }
 
  private:
   static bool is_one_name(const std::string& name) {

@@ -115,6 +115,7 @@ class FaultFolder final : public Folder {
     if (const ErrorCode fault = faults_.hit(FsOp::Lock); fault != 0) return fault;
     return inner_->lock(name, wait, held);
   }
+  ErrorCode identity(FileIdentity& id) override { return inner_->identity(id); }
 
  private:
   FaultFileSystem& faults_;

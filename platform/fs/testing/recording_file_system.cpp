@@ -109,6 +109,7 @@ class RecordingFolder final : public Folder {
                  std::unique_ptr<FileLock>& held) override {
     return files_.lock(at(name), wait, held);
   }
+  ErrorCode identity(FileIdentity& id) override { return real_->identity(id); }
 
  private:
   std::string at(const std::string& name) const { return path_ + "/" + name; }
@@ -120,8 +121,14 @@ class RecordingFolder final : public Folder {
 
 }  // namespace
 
+int RecordingFileSystem::new_file() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return next_file_++;
+}
+
 void RecordingFileSystem::existing(const std::string& path, const std::string& content) {
   const int file = new_file();
+  const std::lock_guard<std::mutex> lock(mutex_);
   existing_names_[path] = file;
   existing_content_[file] = content;
   names_[path] = file;
@@ -130,6 +137,7 @@ void RecordingFileSystem::existing(const std::string& path, const std::string& c
 void RecordingFileSystem::reported(const std::string& path) { record({Kind::Reported, path, {}, -1, {}}); }
 
 void RecordingFileSystem::record(RecordedOp op) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   apply_op(names_, op);
   ops_.push_back(std::move(op));
 }
@@ -162,8 +170,13 @@ ErrorCode RecordingFileSystem::link_or_copy(const std::string& from, const FileI
   const ErrorCode code = inner_.link_or_copy(from, from_id, to, made);
   if (code != 0) return code;
   if (made.same_file(from_id)) {
-    const auto source = names_.find(from);
-    record({Kind::Link, to, {}, source == names_.end() ? new_file() : source->second, {}});
+    int file = -1;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const auto source = names_.find(from);
+      if (source != names_.end()) file = source->second;
+    }
+    record({Kind::Link, to, {}, file < 0 ? new_file() : file, {}});
   } else {
     // A copy, flushed before the call returned: its bytes as read back.
     const int copy = new_file();
@@ -204,6 +217,7 @@ ErrorCode RecordingFileSystem::flush_folder(const std::string& path) {
 }
 
 std::set<CutContent> RecordingFileSystem::after_power_cut(std::size_t cut, const std::string& path) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const std::string folder = folder_of(path);
   if (cut > ops_.size()) cut = ops_.size();
 

@@ -21,10 +21,20 @@
 // a link_or_copy as a link, or as a new file written and flushed where it
 // made a copy. Calls that fail are recorded as doing nothing (the tests that
 // use this record runs in which nobody else touches the files).
+//
+// It may be called from several threads at once (it says the inner file
+// system's calls_at_once): each operation is recorded once its call has
+// returned, so the record holds them in the order they returned. Where two
+// calls overlap in time, that order is one they could have taken one after
+// the other; what it cannot show is an overlap within one folder or one
+// file (a name made in a folder while that folder is being flushed), which
+// the runs recorded here never make: one file's and one folder's calls come
+// from one thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +74,7 @@ class RecordingFileSystem : public FileSystem {
   void existing(const std::string& path, const std::string& content);
   // The rewrite of `path` has told its outcome.
   void reported(const std::string& path);
+  // The record; read it once the calls have ended.
   const std::vector<RecordedOp>& ops() const { return ops_; }
 
   // Every content that a power cut after the first `cut` operations of the
@@ -94,15 +105,17 @@ class RecordingFileSystem : public FileSystem {
     return inner_.lock(path, wait, held);
   }
   bool hold_outlives_file() const override { return inner_.hold_outlives_file(); }
+  unsigned calls_at_once() const override { return inner_.calls_at_once(); }
   std::string describe(ErrorCode code) const override { return inner_.describe(code); }
   bool is_not_found(ErrorCode code) const override { return inner_.is_not_found(code); }
 
   // Called by the files this makes.
   void record(RecordedOp op);
-  int new_file() { return next_file_++; }
+  int new_file();
 
  private:
   FileSystem& inner_;
+  mutable std::mutex mutex_;  // for everything below
   std::vector<RecordedOp> ops_;
   std::map<std::string, int> names_;             // as the calls left them, for link_or_copy's source
   std::map<std::string, int> existing_names_;    // before the run

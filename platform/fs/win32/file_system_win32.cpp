@@ -454,6 +454,7 @@ class Win32Folder final : public Folder {
     held.reset();
     return is_one_name(name) ? fs_.lock(at(name), wait, held) : ERROR_INVALID_NAME;
   }
+  ErrorCode identity(FileIdentity& id) override { return identity_of(handle_.get(), id); }
 
  private:
   // The folder's path stays this folder's while its handle is held: no

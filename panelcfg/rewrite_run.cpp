@@ -1,0 +1,84 @@
+#include "panelcfg/rewrite_run.h"
+
+#include <algorithm>
+
+#include "panelcfg/install.h"
+#include "panelcfg/remove.h"
+#include "panelcfg/rules.h"
+#include "panelcfg/window_file.h"
+
+namespace sembrix::panelcfg {
+
+RewriteRun::RewriteRun(FileSystem& fs, RewriteOptions options)
+    : fs_(fs), options_(std::move(options)), hold_(fs_, options_) {}
+
+RewriteRun::~RewriteRun() = default;
+
+std::string RewriteRun::hold() { return hold_.take(); }
+
+std::optional<RewriteOutcome> RewriteRun::before_install(std::string_view title, const std::string& window_file) {
+  if (!title_fits_one_line(title)) {
+    return RewriteOutcome{RewriteStatus::TitleNotOneLine, refusal_text(RewriteStatus::TitleNotOneLine)};
+  }
+  if (!hold().empty()) return hold_.failed();
+  if (!body_ || body_->file != window_file) {
+    const platform::Links links =
+        window_file == options_.host_window_file ? platform::Links::NotFollowed : platform::Links::Followed;
+    body_ = std::make_unique<WindowBody>(read_window_body(fs_, window_file, links));
+  }
+  // Refused before any file is touched: the window's section would end at
+  // that line, and a removal would leave the rest behind.
+  if (body_->section_header_line > 0) return window_file_header(*body_);
+  return std::nullopt;
+}
+
+RewriteOutcome RewriteRun::install(const std::string& path, std::string_view title,
+                                   const std::string& window_file) {
+  if (std::optional<RewriteOutcome> refused = before_install(title, window_file)) return *refused;
+  return rewrite_panel_in(fs_, *hold_.host(), path, options_, install_producer(title, *body_));
+}
+
+RewriteOutcome RewriteRun::remove(const std::string& path, std::string_view title, const RemoveScope& scope) {
+  if (!hold().empty()) return hold_.failed();
+  return rewrite_panel_in(fs_, *hold_.host(), path, options_, remove_producer(title, scope));
+}
+
+std::size_t RewriteRun::rewrite_all(const RewriteList& list, const OutcomeTold& told, const CancelAsked& cancelled) {
+  if (list.files.empty()) return 0;
+  // What every install, and every removal, of the list comes to before any
+  // file is touched: read once, here, on the calling thread.
+  std::optional<RewriteOutcome> install_refused, remove_refused;
+  Producer install, remove;
+  const bool any_install =
+      std::any_of(list.files.begin(), list.files.end(), [](const RewriteJob& job) { return job.install; });
+  if (any_install) {
+    install_refused = before_install(list.title, list.window_file);
+    if (!install_refused) install = install_producer(list.title, *body_);
+  }
+  if (!hold().empty()) {
+    remove_refused = hold_.failed();
+  } else {
+    remove = remove_producer(list.title, list.scope);
+  }
+  const RewriteOne rewrite = [&](std::size_t index, const Claim* claim) {
+    const RewriteJob& job = list.files[index];
+    const std::optional<RewriteOutcome>& refused = job.install ? install_refused : remove_refused;
+    if (refused) return *refused;
+    return rewrite_panel_in(fs_, *hold_.host(), job.path, options_, job.install ? install : remove, claim);
+  };
+  return rewrite_in_order(fs_, options_, list.files.size(), rewrite, told, cancelled);
+}
+
+RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::string_view title,
+                              const std::string& window_file, const RewriteOptions& options) {
+  RewriteRun run(fs, options);
+  return run.install(path, title, window_file);
+}
+
+RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
+                             const RewriteOptions& options, const RemoveScope& scope) {
+  RewriteRun run(fs, options);
+  return run.remove(path, title, scope);
+}
+
+}  // namespace sembrix::panelcfg

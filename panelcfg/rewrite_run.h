@@ -1,0 +1,86 @@
+// The verbs of the engine over the rewrite frame (rewrite.h) and the
+// producers of install and remove: a run of rewrites from one host folder,
+// and one install or removal on its own. The calling sequence they follow
+// is written at the top of rewrite.h.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "panelcfg/rewrite.h"
+
+namespace sembrix::panelcfg {
+
+struct WindowBody;
+
+// One file of a run's list: its panel file, and whether the window goes in
+// or out.
+struct RewriteJob {
+  std::string path;
+  bool install = true;
+};
+
+// A run's list of files, and what goes in or out of each.
+struct RewriteList {
+  std::vector<RewriteJob> files;
+  std::string title;
+  std::string window_file;  // the installs'
+  RemoveScope scope;        // the removals'
+};
+
+// A run of rewrites made from one current folder, as one command over many
+// panel files makes them: the temporary file is held from the first rewrite
+// (or from hold()) until the run ends, so no other process's run comes
+// between two of the run's rewrites, and a window definition file is read
+// once for all the installs that use it. The calling sequence at the top
+// of rewrite.h says what each call does when.
+class RewriteRun {
+ public:
+  explicit RewriteRun(FileSystem& fs, RewriteOptions options = {});
+  ~RewriteRun();
+  RewriteRun(const RewriteRun&) = delete;
+  RewriteRun& operator=(const RewriteRun&) = delete;
+
+  // Takes the temporary file, waiting as long as the options say; empty, or
+  // the reason it could not be taken. A run that could not take it does not
+  // wait again: each of its rewrites then fails with that reason.
+  std::string hold();
+  // One file, on the calling thread.
+  RewriteOutcome install(const std::string& path, std::string_view title, const std::string& window_file);
+  RewriteOutcome remove(const std::string& path, std::string_view title, const RemoveScope& scope = {});
+
+  // Rewrites the files of the list, several at once (R3 to R5 above), and
+  // returns how many outcomes were told: the files done are exactly the
+  // first that many of the list.
+  std::size_t rewrite_all(const RewriteList& list, const OutcomeTold& told, const CancelAsked& cancelled = {});
+
+ private:
+  // The refusal that every install of the window file gets, if any; reads
+  // the window file once.
+  std::optional<RewriteOutcome> before_install(std::string_view title, const std::string& window_file);
+  FileSystem& fs_;
+  RewriteOptions options_;
+  RunHold hold_;
+  std::unique_ptr<WindowBody> body_;
+};
+
+// Adds a window entry for `title` to the window titles section, numbered one
+// above the highest entry number there, and appends the window section with
+// the lines of the window definition file as its body.
+RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::string_view title,
+                              const std::string& window_file,
+                              const RewriteOptions& options = {});
+
+// Removes the window entry of `title` and the window section of its number,
+// and lowers by one every window entry and window section header numbered
+// above it. The window taken out is the first of the title installed from
+// a window file; where only windows of the panel's own have the title, the
+// file is left as it is (OwnWindow) unless the scope says `force`, and the
+// first of them goes.
+RewriteOutcome remove_window(FileSystem& fs, const std::string& path, std::string_view title,
+                             const RewriteOptions& options = {}, const RemoveScope& scope = {});
+
+}  // namespace sembrix::panelcfg
