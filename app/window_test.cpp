@@ -1280,6 +1280,27 @@ TEST_F(SharedWindowTest, TheCloseBoxDoesNothingDuringLongWork) {
   EXPECT_FALSE(driver->shown(form->form()));
 }
 
+// While long work runs the window takes no input: a click on a row, a key
+// in the list, a letter in the title box and a press of a button change
+// nothing, then or after; once the work is over, the same input takes.
+TEST_F(SharedWindowTest, TheWindowTakesNoInputDuringLongWork) {
+  open();
+  {
+    auto work = app->begin_work({10, true});
+    driver->click_row(list(), 0);
+    driver->key(list(), Key::Down);
+    driver->type(*form->wintitle_edit, "x");
+    driver->press(*form->createbtn);
+  }
+  EXPECT_EQ(selected_rows(), 0);
+  EXPECT_EQ(title_box(), "Fuel Planner");
+  EXPECT_TRUE(editor.started.empty());
+  driver->click_row(list(), 0);
+  EXPECT_EQ(selected_rows(), 1);
+  driver->type(*form->wintitle_edit, "x");
+  EXPECT_EQ(title_box(), "Fuel Plannerx");
+}
+
 // The tab key goes through the controls in their tab order, into the group
 // box, past the labels, and round; Shift+Tab goes back.
 TEST_F(SharedWindowTest, TabGoesThroughTheControlsInTheirOrderAndIntoTheGroupBox) {

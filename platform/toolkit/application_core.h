@@ -113,6 +113,10 @@ class CoreForm : public Form {
   // The close box (or the system's close) was pressed: true where the
   // window is to close; during long work it does nothing.
   bool close_box_closes() const { return !app_.working(); }
+  // The user's input to the window (a click, a key, a wheel) is to be
+  // acted on: not on the main window while long work runs, and input
+  // dropped then is not acted on later either.
+  bool takes_input() const { return !app_.working() || app_.main_form() != this; }
   FormCore& core() { return core_; }
   const FormCore& core() const { return core_; }
 

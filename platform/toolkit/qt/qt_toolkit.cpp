@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -322,18 +321,20 @@ class QtOpenDialog final : public QtControl<OpenDialog> {
 // The form's window: its close box asks the core (CoreForm::close_box_closes).
 class FormWidget final : public QWidget {
  public:
-  explicit FormWidget(std::function<bool()> closes)
+  explicit FormWidget(const CoreForm& form)
       : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                              Qt::WindowCloseButtonHint),
-        closes_(std::move(closes)) {}
+        form_(form) {}
+
+  const CoreForm& form() const { return form_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override {
-    if (!closes_()) event->ignore();
+    if (!form_.close_box_closes()) event->ignore();
   }
 
  private:
-  std::function<bool()> closes_;
+  const CoreForm& form_;
 };
 
 class QtForm final : public CoreForm {
@@ -433,22 +434,28 @@ class ProgressDialog final : public QDialog {
   QPushButton* cancel_ = nullptr;
 };
 
-// Drops the user's input to one window while long work runs: what the user
-// gives it then is not acted on later either.
-class InputDiscarder final : public QObject {
+// Drops the user's input to a form that takes none now (takes_input):
+// what the user gives it then is not acted on later either.
+class InputFilter final : public QObject {
  public:
-  explicit InputDiscarder(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-  ~InputDiscarder() override { qApp->removeEventFilter(this); }
+  InputFilter() { qApp->installEventFilter(this); }
+  ~InputFilter() override { qApp->removeEventFilter(this); }
 
   bool eventFilter(QObject* target, QEvent* event) override {
-    return window_ && belongs(target) && is_input(event->type());
+    if (!is_input(event->type())) return false;
+    const FormWidget* form = form_widget_of(target);
+    return form && !form->form().takes_input();
   }
 
  private:
-  bool belongs(QObject* target) const {
-    if (auto* widget = qobject_cast<QWidget*>(target)) return widget->window() == window_;
-    if (auto* window = qobject_cast<QWindow*>(target)) return window == window_->windowHandle();
-    return false;
+  // The form a widget stands in, or whose platform window this is.
+  static const FormWidget* form_widget_of(QObject* target) {
+    if (auto* widget = qobject_cast<QWidget*>(target)) return dynamic_cast<const FormWidget*>(widget->window());
+    if (auto* window = qobject_cast<QWindow*>(target)) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window) return dynamic_cast<const FormWidget*>(top);
+    }
+    return nullptr;
   }
   static bool is_input(QEvent::Type type) {
     switch (type) {
@@ -465,20 +472,17 @@ class InputDiscarder final : public QObject {
         return false;
     }
   }
-
-  QPointer<QWidget> window_;
 };
 
-// Long work: the busy cursor, the main window's input discarded, no other
-// handler run (the runner's Working), and the progress dialog when the
-// pacer opens it. The events are let through when the pacer says, so that
-// the window repaints and the dialog answers.
+// Long work: the busy cursor, no other handler run and the main window's
+// input dropped (the runner's Working, which takes_input asks), and the
+// progress dialog when the pacer opens it. The events are let through when
+// the pacer says, so that the window repaints and the dialog answers.
 class QtWork final : public PacedWork {
  public:
   QtWork(HandlerRunner& runner, QWidget* main_window, const QString& title, const WorkProgress& progress,
          std::chrono::milliseconds delay)
-      : PacedWork(delay), working_(runner), main_window_(main_window), title_(title), progress_(progress),
-        discarder_(main_window) {
+      : PacedWork(delay), working_(runner), main_window_(main_window), title_(title), progress_(progress) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   ~QtWork() override {
@@ -504,7 +508,6 @@ class QtWork final : public PacedWork {
   QWidget* main_window_;
   QString title_;
   WorkProgress progress_;
-  InputDiscarder discarder_;
   std::unique_ptr<ProgressDialog> dialog_;
 };
 
@@ -574,10 +577,12 @@ class QtApplication final : public ApplicationCore {
   // QApplication keeps a pointer to the executable's name: it lives as long.
   std::unique_ptr<std::string> argv0_;
   std::unique_ptr<QApplication> owned_;
+  // Asks each form whether it takes the input the user gives it.
+  InputFilter input_filter_;
 };
 
 QtForm::QtForm(ApplicationCore& app, const FormSpec& layout)
-    : CoreForm(app, layout), widget_(new FormWidget([this] { return close_box_closes(); })) {
+    : CoreForm(app, layout), widget_(new FormWidget(*this)) {
   widget_->setObjectName(to_q(layout.name));
   widget_->setWindowTitle(to_q(layout.caption));
   QPalette palette = widget_->palette();

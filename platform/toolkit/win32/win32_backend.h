@@ -136,6 +136,8 @@ class Win32Form final : public CoreForm {
 };
 
 LRESULT CALLBACK form_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// A message of the user's to a form that takes no input now (takes_input).
+bool input_refused(const MSG& message);
 
 // --- Long work (win32_work.cpp) -----------------------------------------------------
 

@@ -209,15 +209,23 @@ LRESULT CALLBACK form_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
   }
 }
 
-// The system gives no input to a disabled window, nor to one inside a
-// disabled window; a key on a focused push button is what the core says
-// (button_key); Tab and Shift+Tab go through the controls.
+bool input_refused(const MSG& message) {
+  if (!is_input(message.message) || !message.hwnd) return false;
+  Win32Application* app = the_application();
+  Win32Form* form = app ? app->form_of(message.hwnd) : nullptr;
+  return form && !form->takes_input();
+}
+
+// The input a form takes not now is dropped (takes_input); the system gives
+// no input to a disabled window, nor to one inside a disabled window; a key
+// on a focused push button is what the core says (button_key); Tab and
+// Shift+Tab go through the controls.
 void deliver(const MSG& message) {
   MSG msg = message;
+  if (input_refused(msg)) return;
   Win32Application* app = the_application();
   Win32Form* form = app ? app->form_of(msg.hwnd) : nullptr;
   if (is_input(msg.message) && msg.hwnd) {
-    if (app && app->working() && form && form->hwnd() == app->main_hwnd()) return;
     for (HWND w = msg.hwnd; w; w = GetParent(w)) {
       if (!IsWindowEnabled(w)) return;
       if (!(GetWindowLongW(w, GWL_STYLE) & WS_CHILD)) break;

@@ -88,9 +88,9 @@ ProgressDialog::ProgressDialog(HWND owner, const std::wstring& title, const Work
   UpdateWindow(hwnd_);
 }
 
-// Long work: the busy cursor, the main window's input discarded, no other
-// handler run (the runner's Working), and the progress dialog when the
-// pacer opens it.
+// Long work: the busy cursor, no other handler run and the main window's
+// input dropped (the runner's Working, which takes_input asks), and the
+// progress dialog when the pacer opens it.
 class Win32Work final : public toolkit::PacedWork {
  public:
   Win32Work(HandlerRunner& runner, HWND main_window, HFONT font, const std::wstring& title, const WorkProgress& progress,
@@ -117,8 +117,8 @@ class Win32Work final : public toolkit::PacedWork {
     dialog_->show_report(widen(text), done);
   }
   void show_report(const std::string& text, int done) override { dialog_->show_report(widen(text), done); }
-  // Lets the queued messages through, but not the main window's input: the
-  // window repaints and the dialog answers.
+  // Lets the queued messages through but the input the forms take not
+  // (the main window's): the window repaints and the dialog answers.
   void pump() override {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -126,7 +126,7 @@ class Win32Work final : public toolkit::PacedWork {
         PostQuitMessage(static_cast<int>(message.wParam));
         break;
       }
-      if (is_input(message.message) && is_window_or_child(message.hwnd, main_window_)) continue;
+      if (input_refused(message)) continue;
       if (dialog_ && IsDialogMessageW(dialog_->hwnd(), &message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
