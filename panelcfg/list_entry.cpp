@@ -1,5 +1,6 @@
 #include "panelcfg/list_entry.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -161,8 +162,12 @@ std::vector<PanelChange> panel_changes(const std::vector<ListEntry>& entries, co
     }
     PanelChange change{folder, {}, {at}, {}};
     if (shared) {
+      // An aircraft named twice is named once.
       for (const ListEntry& other : entries) {
-        if (other.alias && other.alias_target == folder) change.shared_with.push_back(other.folder);
+        if (!other.alias || other.alias_target != folder) continue;
+        const std::vector<std::string>& names = change.shared_with;
+        if (std::find(names.begin(), names.end(), other.folder) == names.end())
+          change.shared_with.push_back(other.folder);
       }
     }
     changes.push_back(std::move(change));

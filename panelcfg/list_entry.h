@@ -82,7 +82,7 @@ struct PanelChange {
   // The chosen entries it stands for, in their order.
   std::vector<std::size_t> chosen;
   // The alias panels of all the entries that use this panel, chosen or not,
-  // in their order: they show what it holds.
+  // in their order, each once: they show what it holds.
   std::vector<std::string> shared_with;
 };
 

@@ -113,6 +113,7 @@ TEST(PanelChanges, EachPanelFileOnceWhereAliasesShareIt) {
       plain("twin"),            // 4
       plain("twin"),            // 5: a folder named twice, no alias's target
       alias("lear", "jet"),     // 6
+      alias("cub", "trainer"),  // 7: an alias named twice
   };
   const struct {
     const char* what;
@@ -127,6 +128,7 @@ TEST(PanelChanges, EachPanelFileOnceWhereAliasesShareIt) {
       {"an alias without a panel", {2, 4}, {{"!no panel file at gone\\panel", {2}, {}}, {"twin", {4}, {}}}},
       {"a plain folder twice", {4, 5}, {{"twin", {4}, {}}, {"twin", {5}, {}}}},
       {"an alias whose panel is not listed", {6, 1}, {{"jet", {6}, {"lear"}}, {"trainer", {1}, {"cub", "j3"}}}},
+      {"an alias named twice, its name shared once", {7, 0}, {{"trainer", {7, 0}, {"cub", "j3"}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
