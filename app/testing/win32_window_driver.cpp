@@ -351,7 +351,10 @@ class Win32Driver final : public WindowDriver {
         // for a few seconds at most.
         const std::wstring folder = widen(*settling_answer_);
         SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
-        if (selected_folder_name(dialog) != leaf_name(folder) && ++settle_ticks_ < 300) return;
+        if (selected_folder_name(dialog) != leaf_name(folder)) {
+          if (++settle_ticks_ < 300) return;
+          folder_answer_not_taken = true;
+        }
       }
       answered_ = dialog;
       settling_ = nullptr;

@@ -93,6 +93,11 @@ class WindowDriver {
   int folder_dialogs = 0;
   // Answers for the folder dialogs to come, in turn, before folder_answer.
   std::vector<std::optional<std::string>> folder_answers;
+  // Set where the system's folder dialog never showed an answer selected
+  // in its tree, so that its OK gave another folder: the dialog's failure
+  // (seen under Wine, under load), not the program's, which the tests then
+  // skip with that reason instead of failing on the folder it gave.
+  bool folder_answer_not_taken = false;
 
  protected:
   // The answer for a folder dialog that has just come up.
