@@ -18,10 +18,6 @@
 namespace sembrix::panelcfg {
 namespace {
 
-// The reason where a window of the title of the panel's own stands, as the
-// install's refusal gives it (HasOwnWindow).
-std::string own_window_reason(std::string_view title) { return "has a window '" + text_of(title) + "' of its own"; }
-
 // A stream that passes everything on to another one, with a heading before
 // the first byte (none where nothing is written): a dry run's diffs and the
 // line that says where they apply. Nothing is held back, so that a diff of

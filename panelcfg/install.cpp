@@ -98,6 +98,8 @@ bool title_fits_one_line(std::string_view title) {
   return title.find_first_of("\r\n\x1a") == std::string_view::npos;
 }
 
+std::string own_window_reason(std::string_view title) { return "has a window '" + text_of(trim(title)) + "' of its own"; }
+
 namespace {
 
 bool is_ascii(std::string_view text) {
@@ -150,7 +152,7 @@ RewriteStatus title_already_there(RewriteFiles& files, TitleRule& rule, std::str
   const TitleWindows windows = find_title_windows(reader, rule, true);
   reader.close();
   if (windows.installed) return RewriteStatus::AlreadyInstalled;
-  files.reason = "has a window '" + text_of(trim(title)) + "' of its own";
+  files.reason = own_window_reason(title);
   return RewriteStatus::HasOwnWindow;
 }
 

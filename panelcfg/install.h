@@ -22,6 +22,10 @@ RewriteOutcome preview_install(FileSystem& fs, const std::string& path, std::str
 // Install refuses a title that cannot stand in one line before any file is
 // touched.
 bool title_fits_one_line(std::string_view title);
+
+// The reason an install gives where a window of the title of the panel's
+// own stands (HasOwnWindow): the run of changes tells the same words.
+std::string own_window_reason(std::string_view title);
 class GaugeFiles;
 
 // Install as a producer for rewrite_panel() and preview_panel(); with
