@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "panelcfg/rewrite.h"
+#include "panelcfg/rewrite_frame.h"
 #include "panelcfg/window_file.h"
 
 namespace sembrix::panelcfg {

@@ -8,6 +8,7 @@
 #include "panelcfg/added_lines.h"
 #include "panelcfg/gauge_files.h"
 #include "panelcfg/preview.h"
+#include "panelcfg/rewrite_frame.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan.h"
 #include "panelcfg/text_encodings.h"

@@ -18,6 +18,7 @@
 
 #include "panelcfg/folder_files.h"
 #include "panelcfg/panel_file.h"
+#include "panelcfg/rewrite_frame.h"
 #include "panelcfg/scan_root.h"
 #include "panelcfg/shown_text.h"
 

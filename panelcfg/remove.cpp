@@ -4,6 +4,7 @@
 
 #include "panelcfg/added_lines.h"
 #include "panelcfg/preview.h"
+#include "panelcfg/rewrite_frame.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan.h"
 #include "panelcfg/text_encodings.h"

@@ -12,6 +12,7 @@
 #include "panelcfg/file_names.h"
 #include "panelcfg/folder_files.h"
 #include "panelcfg/panel_file.h"
+#include "panelcfg/rewrite_frame.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan_root.h"
 #include "panelcfg/window_file.h"

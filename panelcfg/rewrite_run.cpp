@@ -7,6 +7,7 @@
 #include "panelcfg/journal.h"
 #include "panelcfg/panel_file.h"
 #include "panelcfg/remove.h"
+#include "panelcfg/rewrite_frame.h"
 #include "panelcfg/rules.h"
 #include "panelcfg/scan_root.h"
 #include "panelcfg/window_file.h"

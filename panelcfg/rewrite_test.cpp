@@ -10,6 +10,7 @@
 
 #include "panelcfg/panelcfg.h"
 #include "panelcfg/rewrite.h"
+#include "panelcfg/rewrite_frame.h"
 #include "panelcfg/rules.h"
 #include "platform/fs/testing/fault_file_system.h"
 #include "tests/support/current_folder.h"
