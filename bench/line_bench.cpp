@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "panelcfg/panelcfg.h"
-#include "panelcfg/rules.h"
-#include "panelcfg/text_file.h"
+#include "panelcfg/format/rules.h"
+#include "panelcfg/format/text_file.h"
 
 namespace {
 

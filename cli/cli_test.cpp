@@ -21,7 +21,7 @@
 #include <filesystem>
 
 #include "panelcfg/panelcfg.h"
-#include "panelcfg/rules.h"
+#include "panelcfg/format/rules.h"
 #include "platform/fs/testing/fault_file_system.h"
 #include "platform/process/testing/recording_elevation.h"
 #include "tests/support/corpus.h"

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "fuzz/fuzz_support.h"
-#include "panelcfg/add_on_xml.h"
-#include "panelcfg/host_settings.h"
+#include "panelcfg/host/add_on_xml.h"
+#include "panelcfg/host/host_settings.h"
 
 namespace {
 

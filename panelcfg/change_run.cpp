@@ -7,13 +7,13 @@
 #include <streambuf>
 #include <unordered_set>
 
-#include "panelcfg/file_names.h"
-#include "panelcfg/install.h"
-#include "panelcfg/remove.h"
-#include "panelcfg/scan.h"
-#include "panelcfg/text_encodings.h"
-#include "panelcfg/window_file.h"
-#include "panelcfg/window_ident.h"
+#include "panelcfg/format/file_names.h"
+#include "panelcfg/rewrite/install.h"
+#include "panelcfg/rewrite/remove.h"
+#include "panelcfg/scan/scan.h"
+#include "panelcfg/format/text_encodings.h"
+#include "panelcfg/host/window_file.h"
+#include "panelcfg/host/window_ident.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "panelcfg/list_entry.h"
-#include "panelcfg/preview.h"
-#include "panelcfg/rewrite_run.h"
+#include "panelcfg/rewrite/preview.h"
+#include "panelcfg/rewrite/rewrite_run.h"
 #include "platform/process/elevation.h"
 
 namespace sembrix::panelcfg {

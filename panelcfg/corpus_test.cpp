@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "panelcfg/added_lines.h"
+#include "panelcfg/rewrite/added_lines.h"
 #include "panelcfg/panelcfg.h"
 #include "tests/support/panel_files.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "panelcfg/scan.h"
+#include "panelcfg/scan/scan.h"
 
 namespace sembrix::panelcfg {
 

@@ -6,13 +6,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "panelcfg/alias.h"
-#include "panelcfg/file_names.h"
-#include "panelcfg/folder_files.h"
+#include "panelcfg/scan/alias.h"
+#include "panelcfg/format/file_names.h"
+#include "panelcfg/files/folder_files.h"
 #include "panelcfg/named_folder.h"
-#include "panelcfg/scan.h"
-#include "panelcfg/scan_root.h"
-#include "panelcfg/shown_text.h"
+#include "panelcfg/scan/scan.h"
+#include "panelcfg/files/scan_root.h"
+#include "panelcfg/format/shown_text.h"
 
 namespace sembrix::panelcfg {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "panelcfg/fleet.h"
-#include "panelcfg/scan.h"
+#include "panelcfg/host/fleet.h"
+#include "panelcfg/scan/scan.h"
 #include "platform/fs/file_system.h"
 
 namespace sembrix::panelcfg {

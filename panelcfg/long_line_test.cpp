@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "panelcfg/panelcfg.h"
-#include "panelcfg/rewrite.h"
+#include "panelcfg/rewrite/rewrite.h"
 #include "tests/support/panel_files.h"
 
 namespace sembrix::panelcfg {

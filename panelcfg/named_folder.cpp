@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "panelcfg/add_on_roots.h"
-#include "panelcfg/names.h"
-#include "panelcfg/panel_file.h"
-#include "panelcfg/rewrite.h"
-#include "panelcfg/scan.h"
+#include "panelcfg/host/add_on_roots.h"
+#include "panelcfg/format/names.h"
+#include "panelcfg/files/panel_file.h"
+#include "panelcfg/rewrite/rewrite.h"
+#include "panelcfg/scan/scan.h"
 
 namespace sembrix::panelcfg {
 namespace {

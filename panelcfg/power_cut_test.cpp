@@ -14,9 +14,9 @@
 #include <map>
 #include <sstream>
 
-#include "panelcfg/journal.h"
+#include "panelcfg/rewrite/journal.h"
 #include "panelcfg/panelcfg.h"
-#include "panelcfg/rewrite.h"
+#include "panelcfg/rewrite/rewrite.h"
 #include "platform/fs/testing/recording_file_system.h"
 #include "tests/support/panel_files.h"
 

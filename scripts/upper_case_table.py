@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Writes panelcfg/upper_case_table.inc: the simple upper-case mapping of the
+# Writes panelcfg/format/upper_case_table.inc: the simple upper-case mapping of the
 # code points U+0000 to U+FFFF, as runs of code points (first, last, step)
 # that move by the same amount. The folder order compares names upper-cased
 # by it, as NTFS compares them. Python's own Unicode data is the source (its
@@ -7,7 +7,7 @@
 # has no simple form, and then the title-case form is taken where it is one
 # character, else the code point stays.
 #
-#   python3 scripts/upper_case_table.py > panelcfg/upper_case_table.inc
+#   python3 scripts/upper_case_table.py > panelcfg/format/upper_case_table.inc
 import unicodedata
 
 
