@@ -30,9 +30,10 @@ linux_packages=(
 # jq); the Windows build, mingw-w64 with posix threads, and Wine to run its
 # tests, with Wine's fonts; zip, unzip and file (the package's library
 # dependencies) for the release files; lintian, devscripts
-# (hardening-check), desktop-file-utils and groff-base for their check.
+# (hardening-check), desktop-file-utils and groff-base for their check;
+# clang-format, whose check of the sources' style is part of the test run.
 all_packages=(
-  patch git jq
+  patch git jq clang-format
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64 fonts-wine
   zip unzip file lintian devscripts desktop-file-utils groff-base

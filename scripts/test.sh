@@ -7,6 +7,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 bash "$root/scripts/setup.sh"   # what the test run uses: the Linux build's packages, the Windows tool chain, Wine
 
+# The C++ sources in the one style of .clang-format: scripts/format.sh
+# formats them, and --check fails where a line is not in that style. Not
+# yet enforced while the tree waits for its one formatting commit.
+format_enforced=false
+style=0
+style_report=$(bash "$root/scripts/format.sh" --check 2>&1) || style=$?
+
 export QT_QPA_PLATFORM=offscreen
 linux=0
 rm -f "$root/build/Testing/junit.xml" "$root/build-windows/Testing/junit.xml"
@@ -22,6 +29,17 @@ if [ -n "$skipped" ]; then
   echo "$skipped"
 fi
 
+if [ "$style" -ne 0 ]; then
+  if [ "$format_enforced" = true ]; then
+    head -n 40 <<<"$style_report"
+    echo "test: the sources above are not in the style of .clang-format (scripts/format.sh formats them)"
+  else
+    echo "test: the sources are not yet in the style of .clang-format (not enforced yet; scripts/format.sh formats them)"
+    style=0
+  fi
+fi
+
 echo "test: Linux suite $([ "$linux" -eq 0 ] && echo passed || echo FAILED)," \
-     "Windows suite under Wine $([ "$windows" -eq 0 ] && echo passed || echo FAILED)"
-[ "$linux" -eq 0 ] && [ "$windows" -eq 0 ]
+     "Windows suite under Wine $([ "$windows" -eq 0 ] && echo passed || echo FAILED)," \
+     "style $([ "$style" -eq 0 ] && echo kept || echo NOT KEPT)"
+[ "$linux" -eq 0 ] && [ "$windows" -eq 0 ] && [ "$style" -eq 0 ]
