@@ -7,7 +7,7 @@
 // may be used in a path given to these calls on Windows. Each call below
 // says what it guarantees on its own; the order in which a rewrite of a
 // panel file uses them, and what each failure leaves, is written once at
-// the top of panelcfg/rewrite.h.
+// the top of panelcfg/rewrite/rewrite.h.
 #pragma once
 
 #include <chrono>
