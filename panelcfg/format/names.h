@@ -5,6 +5,7 @@
 // names tell letter case apart.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,19 @@ std::u16string name_order_key(std::string_view name);
 bool comes_before(std::string_view a, std::string_view b);
 // The two names are the same to Windows: their keys are equal.
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
+
+// The name equals `upper_name`, an upper-case ASCII name, but for the case
+// of a to z: the fixed names the scan and the readers look for ("PANEL.CFG",
+// "AIRCRAFT.CFG", a settings key), compared a byte at a time, since the scan
+// asks this of every name it meets.
+inline bool equals_ascii_upper(std::string_view name, std::string_view upper_name) {
+  if (name.size() != upper_name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    if (c != upper_name[i]) return false;
+  }
+  return true;
+}
 
 // Sorts a folder's entries into that order.
 void sort_entries(std::vector<platform::FolderEntry>& entries);

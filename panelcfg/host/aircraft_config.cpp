@@ -16,24 +16,13 @@ using platform::FolderEntry;
 
 namespace {
 
-// A to z in any case against an upper-case name, a byte at a time: the scan
-// asks this of every name it meets, as it asks is_panel_name.
-bool equals_upper(std::string_view name, std::string_view upper_name) {
-  if (name.size() != upper_name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-    if (c != upper_name[i]) return false;
-  }
-  return true;
-}
-
-bool is_aircraft_cfg(std::string_view name) { return equals_upper(name, "AIRCRAFT.CFG"); }
-bool is_sim_cfg(std::string_view name) { return equals_upper(name, "SIM.CFG"); }
+bool is_aircraft_cfg(std::string_view name) { return equals_ascii_upper(name, "AIRCRAFT.CFG"); }
+bool is_sim_cfg(std::string_view name) { return equals_ascii_upper(name, "SIM.CFG"); }
 
 // "FLTSIM." and one digit or more, in any case.
 bool is_variant_section(std::string_view name) {
   constexpr std::string_view kStart = "FLTSIM.";
-  if (name.size() <= kStart.size() || !equals_upper(name.substr(0, kStart.size()), kStart)) return false;
+  if (name.size() <= kStart.size() || !equals_ascii_upper(name.substr(0, kStart.size()), kStart)) return false;
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kStart.size()), name.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -126,10 +115,10 @@ bool read_variants(LineReader& reader, std::vector<AircraftVariant>& variants, s
     if (equals == std::string_view::npos) continue;
     const std::string_view name = trim(key.substr(0, equals));
     AircraftVariant& variant = variants[current];
-    if (!has_title && equals_upper(name, "TITLE")) {
+    if (!has_title && equals_ascii_upper(name, "TITLE")) {
       variant.title = text_of(config_value(key.substr(equals + 1)));
       has_title = true;
-    } else if (!has_panel && equals_upper(name, "PANEL")) {
+    } else if (!has_panel && equals_ascii_upper(name, "PANEL")) {
       variant.panel = text_of(config_value(key.substr(equals + 1)));
       has_panel = true;
     }

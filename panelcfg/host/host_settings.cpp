@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "panelcfg/format/names.h"
 #include "panelcfg/format/rules.h"
 #include "panelcfg/format/text_encodings.h"
 
@@ -14,22 +15,13 @@ bool is_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool same_upper(std::string_view upper_case, std::string_view any_case) {
-  if (upper_case.size() != any_case.size()) return false;
-  for (std::size_t i = 0; i < any_case.size(); ++i) {
-    const char c = any_case[i] >= 'a' && any_case[i] <= 'z' ? static_cast<char>(any_case[i] - 'a' + 'A') : any_case[i];
-    if (c != upper_case[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string HostSettings::value(std::string_view section_name, std::string_view key) const {
   const SettingsSection* found = section(section_name);
   if (found == nullptr) return {};
   for (const auto& [name, value] : found->keys)
-    if (same_upper(name, key)) return value;
+    if (equals_ascii_upper(key, name)) return value;
   return {};
 }
 

@@ -33,16 +33,7 @@ std::string join(std::string_view folder, std::string_view name) {
   return path;
 }
 
-// Compared a byte at a time: the scan asks this of every name it meets.
-bool is_panel_name(std::string_view name) {
-  constexpr std::string_view kUpper = "PANEL.CFG";
-  if (name.size() != kUpper.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-    if (c != kUpper[i]) return false;
-  }
-  return true;
-}
+bool is_panel_name(std::string_view name) { return equals_ascii_upper(name, "PANEL.CFG"); }
 
 // Only a regular file (or a link to one) is a panel file: a FIFO or a
 // device of that name is passed over unopened.
