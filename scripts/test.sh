@@ -8,9 +8,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"   # what the test run uses: the Linux build's packages, the Windows tool chain, Wine
 
 # The C++ sources in the one style of .clang-format: scripts/format.sh
-# formats them, and --check fails where a line is not in that style. Not
-# yet enforced while the tree waits for its one formatting commit.
-format_enforced=false
+# formats them, and --check fails where a line is not in that style
+# (format_enforced=false would only say so, for a tree not yet formatted).
+format_enforced=true
 style=0
 style_report=$(bash "$root/scripts/format.sh" --check 2>&1) || style=$?
 
