@@ -189,6 +189,12 @@ class LastLineWatch : public RewriteOutput {
     out_.restart();
     last_blank_ = false;
   }
+  bool can_fill_in() const override { return out_.can_fill_in(); }
+  void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
+    out_.add_with_blank(line, at, size);
+    note(line);
+  }
+  void fill_blank(std::string_view bytes) override { out_.fill_blank(bytes); }
   bool ends_with_blank_line() const { return last_blank_; }
 
  private:
@@ -199,16 +205,20 @@ class LastLineWatch : public RewriteOutput {
 
 enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, Retry };
 
-// Install in one reading: the new entry is numbered one above every number
-// met before its place, and the lines after it are copied while they are
-// searched for numbers. A number in use after the entry's place that is not
-// below the new one means the guess was wrong (Retry): the caller starts
-// again, reading the file first. So does a titles section whose blank lines
-// after its last other line would take much memory to hold back. The lines
-// written are then exactly those of the two readings.
+// Install in one reading: the lines after the new entry's place are copied
+// while they are searched for numbers. Where the output can put bytes in
+// place later (can_fill_in), the entry is written with a blank for its two
+// digits, which the number goes into once the whole file is read: one above
+// every number in use, as the two readings number it. Else the entry is
+// numbered one above every number met before its place, and a number in use
+// after it that is not below the new one means the guess was wrong (Retry):
+// the caller starts again, reading the file first. So does a titles section
+// whose blank lines after its last other line would take much memory to
+// hold back. The lines written are then exactly those of the two readings.
 OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title, TitleRule& rule,
                             int& number, NumbersInUse& in_use, NumbersInUse& titles) {
   constexpr std::size_t kMostHeldBack = 64 * 1024;
+  const bool fill_in = out.can_fill_in();
   SectionWalk walk;
   int highest = kNoNumber;
   bool entry_written = false;
@@ -217,12 +227,25 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
   std::vector<std::string> held_back;
   std::size_t held_bytes = 0;
   auto write_entry = [&] {
-    if (!is_window_number(highest + 1)) return false;
-    number = highest + 1;
-    out.add(window_entry_line(number, title));
+    if (fill_in) {
+      // "window", the blank for the two digits, "=" and the title.
+      out.add_with_blank(window_entry_line(0, title), 6, 2);
+    } else {
+      if (!is_window_number(highest + 1)) return false;
+      number = highest + 1;
+      out.add(window_entry_line(number, title));
+    }
     for (const std::string& line : held_back) out.keep(line);
     held_back.clear();
     entry_written = true;
+    return true;
+  };
+  // The number, where it is filled in: known once every line is read.
+  auto fill_number = [&] {
+    if (!fill_in) return true;
+    number = highest_in_use(in_use) + 1;
+    if (!is_window_number(number)) return false;
+    out.fill_blank(two_digits(number));
     return true;
   };
   while (!panel.at_end()) {
@@ -242,7 +265,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     const bool starts_section = walk.see(key);
     const std::optional<int> number_here = number_in_use(line, key, starts_section, walk);
     if (number_here && *number_here > highest) {
-      if (entry_written) return OnePass::Retry;  // the new entry's number is in use
+      if (entry_written && !fill_in) return OnePass::Retry;  // the new entry's number is in use
       highest = *number_here;
     }
     if (number_here) note_in_use(in_use, *number_here);
@@ -264,6 +287,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
   }
   if (!walk.found_titles()) return OnePass::NoTitlesSection;
   if (walk.in_first_titles() && !write_entry()) return OnePass::NumberPastLimit;
+  if (!fill_number()) return OnePass::NumberPastLimit;
   return OnePass::Done;
 }
 
@@ -328,10 +352,12 @@ Producer install_producer(std::string_view title, const WindowBody& body, const 
     // plain one: read the whole file for the numbers in use, then copy it
     // with the entry in its place. The one reading is the rewrite's, which
     // copies 100 MB files and thousands of panels: it saves the second
-    // reading of every file, and relies on an output that can forget what it
-    // was given when its guess proves wrong (can_restart). An output that
+    // reading of every file, and relies on an output that can put the
+    // entry's digits in place once the file is read (can_fill_in), and on
+    // one that can forget what it was given (can_restart) where a titles
+    // section's blank lines are too many to hold back. An output that
     // cannot (the preview's diff, written as it goes) takes the two
-    // readings, and so does a guess proved wrong. The preview must show what
+    // readings, and so does a reading that cannot hold back. The preview must show what
     // the rewrite writes, so the two are held to the same lines where the
     // preview's diff is applied and compared with the rewritten file (the
     // command line's tests, fuzz/fuzz_preview.cpp).

@@ -294,6 +294,16 @@ class RewriteOutput {
   // a producer that found out late that it must write otherwise.
   virtual bool can_restart() const { return false; }
   virtual void restart() {}
+
+  // An output that can put bytes in their place after it took the lines
+  // that follow them (the staging file, by a positioned write before its
+  // flush), for a producer that learns them late: a line added with
+  // add_with_blank() holds, from byte `at`, `size` bytes that stand for
+  // others of the same length, which fill_blank() gives before the
+  // producer returns. One blank at a time.
+  virtual bool can_fill_in() const { return false; }
+  virtual void add_with_blank(std::string_view line, std::size_t /*at*/, std::size_t /*size*/) { add(line); }
+  virtual void fill_blank(std::string_view /*bytes*/) {}
 };
 
 // A failure of a file other than the panel file, named in the reason: the

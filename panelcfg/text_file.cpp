@@ -580,6 +580,16 @@ class ChecksummedWrite final : public platform::WriteFile {
     if (code == 0) sum_.add(data, size);
     return code;
   }
+  ErrorCode write_blank(const char* data, std::size_t size, std::uint64_t& at) override {
+    const ErrorCode code = file_->write_blank(data, size, at);
+    if (code == 0) sum_.add_blank(data, size);
+    return code;
+  }
+  ErrorCode fill_in(std::uint64_t at, const char* data, std::size_t size) override {
+    const ErrorCode code = file_->fill_in(at, data, size);
+    if (code == 0) sum_.fill_in(data);
+    return code;
+  }
   ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
   ErrorCode close() override { return file_->close(); }
 
@@ -639,6 +649,27 @@ void LineWriter::write_piece(std::string_view piece) {
     return;
   }
   buffer_.append(piece);
+}
+
+LineWriter::Blank LineWriter::write_blank(std::string_view bytes) {
+  Blank blank;
+  if (!file_) return blank;
+  flush();
+  if (ErrorCode code = file_->write_blank(bytes.data(), bytes.size(), blank.at)) {
+    error_.record(code);
+    return blank;
+  }
+  blank.size = bytes.size();
+  return blank;
+}
+
+void LineWriter::fill_in(const Blank& blank, std::string_view bytes) {
+  if (!file_ || blank.size == 0) return;
+  if (bytes.size() != blank.size) {
+    error_.record(EINVAL);
+    return;
+  }
+  error_.record(file_->fill_in(blank.at, bytes.data(), bytes.size()));
 }
 
 void LineWriter::end_line() {

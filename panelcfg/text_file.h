@@ -268,6 +268,15 @@ class LineWriter {
   // A line in pieces: its bytes, then its end.
   void write_piece(std::string_view piece);
   void end_line();
+  // A piece of a line that stands for bytes of the same length known only
+  // later (ASCII, one unit each in UTF-16): fill_in() writes those in its
+  // place before close(), and the checksum counts them.
+  struct Blank {
+    std::uint64_t at = 0;
+    std::size_t size = 0;
+  };
+  Blank write_blank(std::string_view bytes);
+  void fill_in(const Blank& blank, std::string_view bytes);
   // Flushes the buffer; the bytes reach the disk before this returns.
   void close();
 

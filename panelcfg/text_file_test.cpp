@@ -262,6 +262,50 @@ TEST(LineWriter, WritesCrLfAfterEveryLineAndBytesAsGiven) {
                 "h\r\n");
 }
 
+// A blank written ahead of the bytes it stands for and filled in before the
+// file is closed leaves exactly the bytes of the line as if it had been
+// written whole, and the checksum of the written bytes is theirs: wherever
+// the blank falls among the checksum's parts (before, across and after a
+// boundary of 4 KiB), filled in while its part is under way or long after,
+// in bytes and in UTF-16.
+TEST(LineWriter, ABlankFilledInLaterGivesTheBytesAndTheChecksumOfTheWholeLine) {
+  test::Host host;
+  for (const TextEncoding encoding : {TextEncoding::Bytes, TextEncoding::Utf16Le}) {
+    for (const std::size_t before : {0, 1, 100, 2042, 2043, 2044, 4087, 4088, 4089, 4095, 4096, 10000}) {
+      for (const std::size_t after : {0, 3, 4000, 9000, 200000}) {
+        SCOPED_TRACE(std::to_string(before) + " bytes before, " + std::to_string(after) + " after, " +
+                     (encoding == TextEncoding::Bytes ? "bytes" : "UTF-16"));
+        const std::string head(before, 'h'), tail(after, 't');
+        PendingError error;
+        platform::FileIdentity written;
+        {
+          LineWriter writer(platform::native_file_system(), error);
+          writer.create(host.dir.at("out.txt"), encoding);
+          writer.write_bytes(head);
+          const LineWriter::Blank blank = writer.write_blank("00");
+          writer.write_bytes(tail);
+          writer.write_line("end");
+          writer.fill_in(blank, "42");
+          writer.close();
+          writer.written_checksum(written);
+        }
+        ASSERT_EQ(error.take(), 0);
+        const std::string text = head + "42" + tail + "end\r\n";
+        std::string bytes = text;
+        if (encoding == TextEncoding::Utf16Le) {
+          bytes = "\xFF\xFE";
+          for (const char c : text) bytes += std::string{c, '\0'};
+        }
+        ASSERT_EQ(host.dir.read("out.txt"), bytes);
+        platform::ContentChecksum whole;
+        whole.add(bytes.data(), bytes.size());
+        EXPECT_EQ(written.checksum, whole.value());
+        EXPECT_EQ(written.checksummed, bytes.size());
+      }
+    }
+  }
+}
+
 TEST(LineWriter, WritingToAFileThatCouldNotBeCreatedWritesNothing) {
   test::Host host;
   PendingError error;

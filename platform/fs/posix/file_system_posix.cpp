@@ -432,6 +432,24 @@ class PosixWriteFile final : public WriteFile {
     start_write_back();
     return 0;
   }
+  ErrorCode write_blank(const char* data, std::size_t size, std::uint64_t& at) override {
+    at = written_;
+    return write(data, size);
+  }
+  ErrorCode fill_in(std::uint64_t at, const char* data, std::size_t size) override {
+    if (!fd_.valid()) return EBADF;
+    if (at > written_ || size > written_ - at) return EINVAL;
+    while (size > 0) {
+      const ssize_t put = ::pwrite(fd_.get(), data, size, static_cast<off_t>(at));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno;
+      if (put == 0) return EIO;
+      data += put;
+      size -= static_cast<std::size_t>(put);
+      at += static_cast<std::uint64_t>(put);
+    }
+    return 0;
+  }
   ErrorCode identity(FileIdentity& id) override { return fd_.valid() ? identity_of_fd(fd_.get(), id) : EBADF; }
   ErrorCode close() override {
     if (!fd_.valid()) return EBADF;
