@@ -223,11 +223,14 @@ class Utf16WriteFile : public WriteFile {
 }  // namespace
 
 ErrorCode open_text_file(platform::FileSystem& fs, const std::string& path, std::unique_ptr<ReadFile>& file,
-                         TextEncoding& encoding, platform::ContentChecksum* checksum) {
+                         TextEncoding& encoding, platform::ContentChecksum* checksum,
+                         std::shared_ptr<const platform::WriteWatch>* watch) {
   encoding = TextEncoding::Bytes;
   std::unique_ptr<ReadFile> raw;
   file.reset();
+  if (watch != nullptr) watch->reset();
   if (ErrorCode code = fs.open_read(path, raw)) return code;
+  if (watch != nullptr) *watch = raw->watch_writes();
   if (checksum != nullptr) {
     *checksum = {};
     raw = std::make_unique<ChecksummedFile>(std::move(raw), *checksum);

@@ -151,7 +151,8 @@ void LineReader::open(const std::string& path) {
   line_start_ = line_size_ = 0;
   last_end_ = first_end_ = LineEnd::None;
   path_ = path;
-  error_.record(open_text_file(fs_, path, file_, encoding_, checksummed_ ? &checksum_ : nullptr));
+  error_.record(open_text_file(fs_, path, file_, encoding_, checksummed_ ? &checksum_ : nullptr,
+                               checksummed_ ? &watch_ : nullptr));
   if (!file_) ended_ = true;
 }
 

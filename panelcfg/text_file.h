@@ -88,16 +88,20 @@ class LineReader {
 
   void open(const std::string& path);
   // From the next open() on, every byte read from the file is added to a
-  // checksum, as the file holds it (taken_checksum()).
+  // checksum, as the file holds it (taken_checksum()), and the file is
+  // watched for writers from before its first byte is read, where the
+  // system can (ReadFile::watch_writes).
   void take_checksum() { checksummed_ = true; }
   // The checksum of the bytes read from the file last opened, from its
   // start, and how many they are: set in `id` (FileIdentity::checksum), so
-  // that a replace can tell whether the file still holds them. Leaves `id`
-  // as it is unless take_checksum() was asked for before the open.
+  // that a replace can tell whether the file still holds them, with the
+  // watch taken at its opening (FileIdentity::watch). Leaves `id` as it is
+  // unless take_checksum() was asked for before the open.
   void taken_checksum(platform::FileIdentity& id) const {
     if (!checksummed_) return;
     id.checksum = checksum_.value();
     id.checksummed = checksum_.bytes();
+    id.watch = watch_;
   }
   // True when no byte is left, the next byte is 26, a read failed or the
   // file is not open.
@@ -208,6 +212,7 @@ class LineReader {
   TextEncoding encoding_ = TextEncoding::Bytes;
   bool checksummed_ = false;
   platform::ContentChecksum checksum_;
+  std::shared_ptr<const platform::WriteWatch> watch_;
 };
 
 // Reads a file's text again, forward from any place, for a line that the

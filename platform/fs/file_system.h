@@ -96,6 +96,11 @@ struct FileIdentity {
   // content; a checksummed of 0 means none was taken.
   std::uint64_t checksum = 0;
   std::uint64_t checksummed = 0;
+  // Where the reading that took the checksum had it from the system (a
+  // ReadFile's watch_writes() before its first byte): the proof, while it
+  // stands, that nobody has opened the file to write since, so that a
+  // replace need not read the file again to compare it.
+  std::shared_ptr<const class WriteWatch> watch = {};
 
   bool same_file(const FileIdentity& other) const { return device == other.device && number == other.number; }
   // The same file, and its content unchanged as far as size and time tell.
@@ -291,9 +296,27 @@ struct FolderEntry {
 };
 
 // A file open for reading. Destroying it closes it without a report.
+// The system's word that nobody has opened a file to write since the watch
+// began (Linux: a read lease, which the system grants only while no program
+// has the file open to write or mapped so, and breaks as soon as one opens
+// it to write or truncates it). Held, it keeps the file as it was opened.
+class WriteWatch {
+ public:
+  virtual ~WriteWatch() = default;
+  // True while nobody has opened the file to write since the watch began, nor
+  // is opening it now: the lease stands, never broken.
+  virtual bool unbroken() const = 0;
+};
+
 class ReadFile {
  public:
   virtual ~ReadFile() = default;
+  // Asked before the first byte is read: a watch on the file from now on,
+  // where the system can prove that every write to it would break the
+  // watch (Linux: a read lease, granted, on a file system whose every
+  // write goes through this system's kernel); else none. The file need not
+  // stay open for the watch to hold.
+  virtual std::shared_ptr<const WriteWatch> watch_writes() { return nullptr; }
   // Reads up to `capacity` bytes into `buffer`; `got` is 0 at the end of the
   // file. On failure `got` is 0 and the code is returned.
   virtual ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) = 0;
@@ -538,7 +561,9 @@ class FileSystem {
   // settled and read again right after the exchange (where the system
   // cannot exchange names: right before the rename): it must still give
   // that checksum over its first `checksummed` bytes, which tells a write
-  // of the same size within the clock's step; where the system grants a
+  // of the same size within the clock's step; it is not read again where
+  // `to_was.watch` (the reading's, taken before its first byte) is a watch
+  // of this file system's own on that very file and still unbroken then; where the system grants a
   // read lease (Linux: to the file's owner or root), no other program may
   // have it open to write when the lease is taken, before the exchange
   // (kOpenForWriting, nothing exchanged), nor wait to open it so when its
