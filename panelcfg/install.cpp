@@ -11,6 +11,7 @@
 #include "panelcfg/rules.h"
 #include "panelcfg/scan.h"
 #include "panelcfg/text_encodings.h"
+#include "panelcfg/window_ident.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -203,6 +204,60 @@ class LastLineWatch : public RewriteOutput {
   bool last_blank_ = false;
 };
 
+// Passes every line on to the rewrite's output and searches the lines
+// written for the windows of the window file's ident (IdentSearch), so that
+// the file just written need not be read again for them. It holds only for
+// one pass whose runs stop before every line that may hold an ident
+// (LineReader::take_run's stop_at_idents) and at every section: a restart
+// (the two readings, whose runs do not) gives the search up.
+class IdentWatch : public RewriteOutput {
+ public:
+  IdentWatch(RewriteOutput& out, std::string_view ident) : out_(out), search_(ident) {}
+  void keep(std::string_view line) override {
+    out_.keep(line);
+    search_.see(line);
+  }
+  void drop(std::string_view line) override { out_.drop(line); }
+  void change(std::string_view line, std::string_view written) override {
+    out_.change(line, written);
+    search_.see(written);
+  }
+  void add(std::string_view line) override {
+    out_.add(line);
+    search_.see(line);
+  }
+  // Lines out of the window titles sections, none of a section's start nor
+  // one that may hold an ident: nothing the search looks for.
+  std::string_view run_line_end() const override { return out_.run_line_end(); }
+  void keep_run(std::string_view bytes) override { out_.keep_run(bytes); }
+  void drop_run(std::string_view bytes) override { out_.drop_run(bytes); }
+  bool can_restart() const override { return out_.can_restart(); }
+  void restart() override {
+    out_.restart();
+    lost_ = true;
+  }
+  // The new entry, numbered once the file is read: the search passes it by,
+  // since it only names the new window, whose ident is left out anyway.
+  bool can_fill_in() const override { return out_.can_fill_in(); }
+  void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
+    out_.add_with_blank(line, at, size);
+  }
+  void fill_blank(std::string_view bytes) override { out_.fill_blank(bytes); }
+  // The notices for the window just installed as `number`; none where the
+  // search was given up.
+  std::optional<std::vector<std::string>> notices(std::string_view ident, int number) const {
+    if (lost_) return std::nullopt;
+    std::vector<std::string> notices;
+    for (const IdentShare& share : search_.shares(number)) notices.push_back(ident_notice(ident, share));
+    return notices;
+  }
+
+ private:
+  RewriteOutput& out_;
+  IdentSearch search_;
+  bool lost_ = false;
+};
+
 enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, Retry };
 
 // Install in one reading: the lines after the new entry's place are copied
@@ -252,7 +307,8 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     if (walk.outside_titles()) {
       // Out of a titles section only a line holding "[" may count.
       const std::string_view run_end = out.run_line_end();
-      const LineReader::Run run = run_end.empty() ? LineReader::Run{} : panel.take_run(run_end, true);
+      const LineReader::Run run =
+          run_end.empty() ? LineReader::Run{} : panel.take_run(run_end, true, static_cast<std::size_t>(-1), true);
       if (run.lines > 0) {
         out.keep_run(run.bytes);
         continue;
@@ -301,12 +357,19 @@ Producer install_producer(std::string_view title, const WindowBody& body, const 
     const bool as_text = panel.encoding() == TextEncoding::Utf16Le;
     // The blocks' lines go in where their sections end, on their way to the
     // rewrite's output (added_lines.h).
+    // The other windows of the window file's ident are searched for in the
+    // lines written, where they are written in one pass (can_fill_in);
+    // else the file is read for them once it is replaced.
+    const std::string ident = window_ident(body);
+    std::optional<IdentWatch> idents;
+    if (!trim(ident).empty() && files.out.can_fill_in()) idents.emplace(files.out, ident);
+    RewriteOutput& written = idents ? static_cast<RewriteOutput&>(*idents) : files.out;
     std::optional<BlockOutput> blocks;
     if (!body.blocks.empty()) {
-      blocks.emplace(files.out, body.blocks, as_text);
+      blocks.emplace(written, body.blocks, as_text);
       blocks->read_ahead(files);
     }
-    LastLineWatch out(blocks ? *blocks : files.out);
+    LastLineWatch out(blocks ? static_cast<RewriteOutput&>(*blocks) : written);
     const std::string entry_title =
         title_for_file(title, as_text, !as_text && !is_ascii(title) && holds_utf8_text(files, body));
     // Whether the window is there already is decided from this very reading,
@@ -345,6 +408,7 @@ Producer install_producer(std::string_view title, const WindowBody& body, const 
       }
       files.window_number = number;
       files.first_gap = first_gap_below(titles, files.window_number);
+      if (idents) files.ident_notices = idents->notices(ident, number);
       return RewriteStatus::Replaced;
     };
 

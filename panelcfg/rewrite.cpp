@@ -323,6 +323,7 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
       outcome.first_gap = files.first_gap;
       outcome.title_left = files.title_left;
       outcome.notices = std::move(files.notices);
+      outcome.ident_notices = std::move(files.ident_notices);
     }
     return outcome;
   }

@@ -233,6 +233,10 @@ struct RewriteOutcome {
   // decides it (RewriteNotice); the run of changes tells them with the rest
   // (change_run.h).
   std::vector<RewriteNotice> notices = {};
+  // Install, replaced: the other windows of the window file's ident
+  // (ident_notices, window_ident.h), where the rewrite's own pass over the
+  // lines it wrote found them; else the file is to be read for them.
+  std::optional<std::vector<std::string>> ident_notices = std::nullopt;
   bool replaced() const { return status == RewriteStatus::Replaced; }
 };
 
@@ -351,8 +355,9 @@ struct RewriteFiles {
   std::string reason;
   // Remove: another window entry of the title stands beside the one removed.
   bool title_left = false;
-  // RewriteOutcome::notices, where the file is replaced.
+  // RewriteOutcome::notices and ident_notices, where the file is replaced.
   std::vector<RewriteNotice> notices = {};
+  std::optional<std::vector<std::string>> ident_notices = std::nullopt;
   // The panel folder, open: its files are looked at only through it.
   platform::Folder* panel_folder = nullptr;
 };

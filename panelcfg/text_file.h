@@ -127,10 +127,12 @@ class LineReader {
   // empty `line_end`, lines may end in any way (for a pass that only reads).
   // With `stop_at_sections`, the run also stops before any line holding a
   // "[", so no line that starts a section is in it. Never takes the first
-  // line of the file (its byte-order mark is not part of its key). An empty
-  // run means: read the next line with read_line() or next_line().
+  // line of the file (its byte-order mark is not part of its key). With
+  // `stop_at_idents`, it also stops before any line whose first byte may
+  // begin an "ident" key (a blank, a control byte, an I in either case). An
+  // empty run means: read the next line with read_line() or next_line().
   Run take_run(std::string_view line_end, bool stop_at_sections,
-               std::size_t max_lines = static_cast<std::size_t>(-1));
+               std::size_t max_lines = static_cast<std::size_t>(-1), bool stop_at_idents = false);
 
   // Before any line is read: reads on until the buffer holds the whole
   // file, where that is no more than one buffer, so that a second reading
