@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,10 +185,17 @@ class ContentChecksum {
     h ^= h >> 32;
     return h;
   }
+  // Eight bytes as a little-endian number.
   static std::uint64_t word(const unsigned char* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+#else
     std::uint64_t w = 0;
     for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
     return w;
+#endif
   }
 
   // The mixing of the bytes in order: the values of the parts done, added
