@@ -511,14 +511,6 @@ TEST(PosixFileSystem, ReplaceRefusesATargetOpenForWritingInAnotherProgram) {
   EXPECT_EQ(dir.read("new"), "new");
 }
 
-// Another program that found the target by its name before the exchange
-// and asks to write it right after, held by the system's permission events
-// (fanotify, as root) at the replace's look at the file as read, after the
-// exchange of names: the replace must see it both where it has been given
-// write access but has not yet reached the lease, and where it waits on the
-// lease; the old file goes back to its name and the write lands there. One
-// that asks only once the replace is done writes into a file without a name:
-// what rewrite.h says cannot be told, shown as it is.
 // The file at `path` as a rewrite reads it: watched for writers from before
 // its first byte where the system can (ReadFile::watch_writes), then read
 // whole into a checksum.
@@ -654,6 +646,82 @@ TEST(PosixFileSystem, ReplaceReadsTheOldFileAgainUnlessTheReadingsLeaseProvesNob
   EXPECT_FALSE(again.watch->unbroken());
 }
 
+// A program that opens the file to write while a watched reading is under
+// way (it found the file by its name before the replace) waits on the
+// reading's lease, which it breaks: the replace must not take the reading
+// for proof then, and leaves the old file at its name, where the write
+// lands once the watch is let go. Taken for proof anyway, the replace would
+// put the new file in its place and the write would go into the old one,
+// which no longer has a name.
+TEST(PosixFileSystem, AProgramThatAsksToWriteDuringAWatchedReadingKeepsItsEdit) {
+  TempDir dir;
+  dir.write("new", "new");
+  const std::string old(64 * 1024, 'o');
+  dir.write("target", old);
+  const FileIdentity fresh = identity_of(dir.at("new"));
+  // Made before the reading, so that it holds none of the reading's
+  // descriptors (a lease lasts while any copy of its descriptor is open).
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    char byte = 0;
+    if (::read(go[0], &byte, 1) != 1) ::_exit(2);
+    const int fd = ::open(dir.at("target").c_str(), O_WRONLY);
+    ::_exit(fd >= 0 && ::pwrite(fd, "NEW", 3, 0) == 3 ? 0 : 1);
+  }
+  std::unique_ptr<ReadFile> file;
+  ASSERT_EQ(fs().open_read(dir.at("target"), file), 0);
+  std::shared_ptr<const WriteWatch> watch = file->watch_writes();
+  if (watch == nullptr) {
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    GTEST_SKIP() << "no read lease on this file system";
+  }
+  FileIdentity read;
+  ASSERT_EQ(file->identity(read), 0);
+  ContentChecksum sum;
+  char buffer[4096];
+  std::size_t got = 0;
+  ASSERT_EQ(file->read(buffer, sizeof buffer, got), 0);
+  sum.add(buffer, got);
+  (void)!::write(go[1], "g", 1);
+  // The reading goes on once the other program waits on the lease (at most
+  // 10 s, so that one that never gets there fails the test).
+  const std::string breaker = "BREAKER   WRITE " + std::to_string(other) + " ";
+  bool waits = false;
+  for (int tries = 0; tries < 10000 && !waits; ++tries) {
+    waits = sembrix::testing::read_file("/proc/locks").find(breaker) != std::string::npos;
+    if (!waits) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(waits) << sembrix::testing::read_file("/proc/locks");
+  while (file->read(buffer, sizeof buffer, got) == 0 && got > 0) sum.add(buffer, got);
+  file.reset();
+  read.checksum = sum.value();
+  read.checksummed = sum.bytes();
+  read.watch = std::move(watch);
+  EXPECT_FALSE(read.watch->unbroken());
+  const ErrorCode code = fs().replace(dir.at("new"), fresh, dir.at("target"), read);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(dir.read("target"), old);
+  read.watch.reset();
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  ::close(go[0]);
+  ::close(go[1]);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program could not write";
+  EXPECT_EQ(dir.read("target"), "NEW" + old.substr(3));
+}
+
+// Another program that found the target by its name before the exchange
+// and asks to write it right after, held by the system's permission events
+// (fanotify, as root) at the replace's look at the file as read, after the
+// exchange of names: the replace must see it both where it has been given
+// write access but has not yet reached the lease, and where it waits on the
+// lease; the old file goes back to its name and the write lands there. One
+// that asks only once the replace is done writes into a file without a name:
+// what rewrite.h says cannot be told, shown as it is.
 TEST(PosixFileSystem, ReplaceSeesAProgramThatAsksToWriteTheOldFileBeforeItsNameIsSettled) {
   enum class Held { WithWriteAccess, OnTheLease, UntilTheReplaceIsDone };
   for (const Held held : {Held::WithWriteAccess, Held::OnTheLease, Held::UntilTheReplaceIsDone}) {
@@ -683,7 +751,10 @@ TEST(PosixFileSystem, ReplaceSeesAProgramThatAsksToWriteTheOldFileBeforeItsNameI
     const pid_t other = ::fork();
     ASSERT_GE(other, 0);
     if (other == 0) {
-      // Finds the file by its name now, and opens it to write when told.
+      // Finds the file by its name now, and opens it to write when told. The
+      // copy of the events' descriptor goes, so that closing the test's own
+      // lets every held event through.
+      ::close(events);
       const int found = ::open(dir.at("target").c_str(), O_PATH);
       char byte = 0;
       if (found < 0 || ::write(found_it[1], "f", 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
@@ -746,7 +817,9 @@ TEST(PosixFileSystem, ReplaceSeesAProgramThatAsksToWriteTheOldFileBeforeItsNameI
     const ErrorCode code = fs().replace(dir.at("new"), fresh, dir.at("target"), read);
     replaced = true;
     answers.join();
-    if (!during) (void)!::write(go[1], "g", 1);
+    // Where the replace never read the old file after the exchange, the other
+    // program is let go all the same, so that the test fails, not hangs.
+    if (!during || !reading_held) (void)!::write(go[1], "g", 1);
     if (writer_held) answer(writer);
     ::close(events);
     int status = 0;
