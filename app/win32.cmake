@@ -53,14 +53,14 @@ if(SEMBRIX_BUILD_TESTS)
     set_tests_properties(win32_null_driver_stop PROPERTIES FIXTURES_CLEANUP wine_null_driver)
     add_test(NAME win32_window_tests
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine_run.sh
-                     env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE}
+                     env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE_START}
                      $<TARGET_FILE:win32_window_tests>)
     set_tests_properties(win32_window_tests PROPERTIES FIXTURES_REQUIRED wine_null_driver TIMEOUT 120)
     # --help and --version answer on the standard output they were given.
     add_test(NAME sembrix_exe_answers_without_display
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/answers_without_display_test.sh ${PROJECT_VERSION}
                      bash ${CMAKE_SOURCE_DIR}/tests/wine_run.sh
-                     env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE} $<TARGET_FILE:Sembrix>)
+                     env -u DISPLAY WINEPREFIX=${null_prefix} WINEDEBUG=-all ${SEMBRIX_WINE_START} $<TARGET_FILE:Sembrix>)
     set_tests_properties(sembrix_exe_answers_without_display PROPERTIES FIXTURES_REQUIRED wine_null_driver
                          TIMEOUT 120)
   endif()

@@ -101,7 +101,9 @@ for command in "list --json" "install --all --json" "remove aircraft/trainer/pan
   "${cli_command[@]}" $command >"$work/doc.json" || status=$?
   [ "$status" -le 1 ] || fail "$command: exit $status"
   iconv -f UTF-8 -t UTF-8 "$work/doc.json" >/dev/null || fail "$command: not UTF-8"
-  jq -e '.entries | length > 0' "$work/doc.json" >/dev/null || fail "$command: $(cat "$work/doc.json")"
+  # One document, read as a whole (jq -e alone passes an empty output).
+  jq -e -s 'length == 1 and (.[0].entries | length > 0)' "$work/doc.json" >/dev/null ||
+    fail "$command: $(cat "$work/doc.json")"
 done
 if [ "$sep" = / ]; then
   folders=$("${cli_command[@]}" list --json | jq -r '.entries[].folder')

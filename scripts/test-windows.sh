@@ -31,6 +31,11 @@ cmake --build "$out" -j "$jobs"
 export WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+# Without address space randomization where the system allows it, as the
+# tests start Wine (see the top CMakeLists.txt): a heap put at random can
+# take the address that each Windows process needs.
+start_wine=("$wine")
+setarch -R true 2>/dev/null && start_wine=(setarch -R "$wine")
 # A server that an interrupted run left serving the old prefix goes first.
 [ -d "$WINEPREFIX" ] && { wineserver -k >/dev/null 2>&1 || true; }
 rm -rf "$WINEPREFIX"
@@ -44,7 +49,7 @@ mkdir -p "$WINEPREFIX"
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 wineserver -p </dev/null >/dev/null 2>&1
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
+"${start_wine[@]}" wineboot --init </dev/null >/dev/null 2>&1
 
 # A test program's start that Wine ended before the program printed anything
 # is made once more (tests/wine_run.sh); each such start is listed here.

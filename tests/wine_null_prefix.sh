@@ -14,6 +14,12 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=wineserver
+# Wine's programs start without address space randomization where the
+# system allows it: a heap put at random can take the address that each
+# Windows process needs (see the top CMakeLists.txt).
+fixed_layout=
+setarch -R true 2>/dev/null && fixed_layout=yes
+start() { if [ -n "$fixed_layout" ]; then setarch -R "$wine" "$@"; else "$wine" "$@"; fi; }
 
 if [ "$action" = stop ]; then
   "$wineserver" -k >/dev/null 2>&1 || true
@@ -25,7 +31,7 @@ ready="$prefix/.null-graphics-driver"
 if [ ! -f "$ready" ]; then
   "$wineserver" -k >/dev/null 2>&1 || true
   mkdir -p "$prefix"
-  "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  start reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
   # The registry reaches the disk when the prefix's server ends; the next
   # start takes the driver from it.
   "$wineserver" -w
@@ -33,4 +39,4 @@ if [ ! -f "$ready" ]; then
 fi
 # A server left by an interrupted run serves on; a new one starts otherwise.
 "$wineserver" -p </dev/null >/dev/null 2>&1 || true
-"$wine" "$program" --gtest_filter=SharedWindowTest.EditWithoutWindowFileOpensAnEmptyDocument </dev/null >/dev/null 2>&1
+start "$program" --gtest_filter=SharedWindowTest.EditWithoutWindowFileOpensAnEmptyDocument </dev/null >/dev/null 2>&1

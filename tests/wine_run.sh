@@ -3,13 +3,15 @@
 # program through Wine and passes on what it prints (standard error joined to
 # standard output) and its exit code.
 #
-# Under load, Wine has been seen to end a few milliseconds after its start,
-# before the program printed anything, with a failing code: about one
-# Windows-suite run in ten, on a different test each time, never when the
-# test ran alone. Such a start (no byte of output, ended within a second) is
-# made once more, and said so on standard error and in the file
-# $SEMBRIX_WINE_RETRY_LOG where that is set. A program that printed anything,
-# or ran longer, keeps its result: a test that fails is never run again.
+# Wine ends a few milliseconds after its start, before the program printed
+# anything, with status 1, where the kernel put the loader's heap on the
+# address of the system's shared data page (about one start in 5,000 with
+# address space randomization; the test run starts Wine without it where the
+# system allows, see docs/windows.md). Such a start (no byte of output, ended
+# within a second) is made once more, and said so on standard error and in
+# the file $SEMBRIX_WINE_RETRY_LOG where that is set. A program that printed
+# anything, or ran longer, keeps its result: a test that fails is never run
+# again.
 set -u
 out=$(mktemp) || exit 1
 trap 'rm -f "$out"' EXIT

@@ -27,9 +27,8 @@ add_test(NAME stress_race
 set_tests_properties(stress_race PROPERTIES TIMEOUT 200)
 
 # Both share the one Wine server of the suite, and the kill test kills Wine
-# processes at random instants many times a second. Run side by side under a
-# loaded machine, a run of the race test has been seen to end with status 1
-# and no word on standard error (cause not found; it did not show with the
-# race test run alone), so they take turns. The race test prints the run's
-# standard output when it happens again.
-set_tests_properties(stress_kill stress_race PROPERTIES RESOURCE_LOCK wine_stress)
+# processes at random instants many times a second; they run side by side.
+# (A run of the race test once ended with status 1 and no word on standard
+# error beside the kill test: a Wine start that could not map the shared
+# data page, see the top CMakeLists.txt. The race test prints the run's
+# standard output when a run fails without a word.)
