@@ -247,8 +247,10 @@ class Run {
     if (std::string hidden = hidden_window_notice(rewrite); !hidden.empty())
       changed.notices.push_back({NoticeKind::HiddenWindow, std::move(hidden)});
     if (install) {
-      for (std::string& notice : ident_notices(fs_, panel_path(change.panel_folder), ident(), rewrite.window_number))
-        changed.notices.push_back({NoticeKind::SharedIdent, std::move(notice)});
+      std::vector<std::string> shared = rewrite.ident_notices
+                                            ? *rewrite.ident_notices
+                                            : ident_notices(fs_, panel_path(change.panel_folder), ident(), rewrite.window_number);
+      for (std::string& notice : shared) changed.notices.push_back({NoticeKind::SharedIdent, std::move(notice)});
     }
     if (!change.shared_with.empty())
       changed.notices.push_back({NoticeKind::SharedPanel, shared_panel_notice(change.shared_with)});

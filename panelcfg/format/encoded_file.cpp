@@ -176,6 +176,17 @@ class Utf16WriteFile : public WriteFile {
     return bad_ ? kNotUtf16Text : 0;
   }
 
+  // A blank of whole characters (ASCII digits, as the rewrites put in).
+  ErrorCode write_blank(const char* data, std::size_t size, std::uint64_t& at) override {
+    if (!marked_ || !partial_.empty()) {
+      if (const ErrorCode code = write("", 0)) return code;
+    }
+    if (!partial_.empty()) return kNotUtf16Text;
+    return file_->write_blank(encoded_ascii(data, size).data(), 2 * size, at);
+  }
+  ErrorCode fill_in(std::uint64_t at, const char* data, std::size_t size) override {
+    return file_->fill_in(at, encoded_ascii(data, size).data(), 2 * size);
+  }
   ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
   ErrorCode close() override {
     ErrorCode code = 0;
@@ -192,6 +203,15 @@ class Utf16WriteFile : public WriteFile {
     out_.push_back(static_cast<char>(unit & 0xFF));
     out_.push_back(static_cast<char>(unit >> 8));
   }
+  // Bytes below 0x80, each its own UTF-16 unit.
+  static std::string encoded_ascii(const char* data, std::size_t size) {
+    std::string units;
+    for (std::size_t i = 0; i < size; ++i) {
+      units.push_back(data[i]);
+      units.push_back('\0');
+    }
+    return units;
+  }
 
   std::unique_ptr<WriteFile> file_;
   std::string partial_;
@@ -203,11 +223,14 @@ class Utf16WriteFile : public WriteFile {
 }  // namespace
 
 ErrorCode open_text_file(platform::FileSystem& fs, const std::string& path, std::unique_ptr<ReadFile>& file,
-                         TextEncoding& encoding, platform::ContentChecksum* checksum) {
+                         TextEncoding& encoding, platform::ContentChecksum* checksum,
+                         std::shared_ptr<const platform::WriteWatch>* watch) {
   encoding = TextEncoding::Bytes;
   std::unique_ptr<ReadFile> raw;
   file.reset();
+  if (watch != nullptr) watch->reset();
   if (ErrorCode code = fs.open_read(path, raw)) return code;
+  if (watch != nullptr) *watch = raw->watch_writes();
   if (checksum != nullptr) {
     *checksum = {};
     raw = std::make_unique<ChecksummedFile>(std::move(raw), *checksum);

@@ -26,10 +26,13 @@ using platform::kNotUtf16Text;
 // A UTF-16 LE file reads as its text in UTF-8, without the mark; any other
 // file reads as its bytes. With `checksum`, every byte of the file that is
 // read through `file` is added to it (it starts anew here), as the file
-// holds it, before any decoding.
+// holds it, before any decoding. With `watch`, the file's watch_writes() is
+// asked for before its first byte is read, and kept there (none where the
+// system gives none).
 platform::ErrorCode open_text_file(platform::FileSystem& fs, const std::string& path,
                                    std::unique_ptr<platform::ReadFile>& file, TextEncoding& encoding,
-                                   platform::ContentChecksum* checksum = nullptr);
+                                   platform::ContentChecksum* checksum = nullptr,
+                                   std::shared_ptr<const platform::WriteWatch>* watch = nullptr);
 
 // A file open for writing that takes UTF-8 and writes FF FE and UTF-16 LE.
 std::unique_ptr<platform::WriteFile> utf16_writer(std::unique_ptr<platform::WriteFile> file);

@@ -41,6 +41,9 @@ struct BlockBits {
   std::uint64_t cr = 0;
   std::uint64_t lf = 0;
   std::uint64_t stop = 0;
+  // With `idents`: the bytes that may begin an "ident" key at a line's start
+  // (a blank or a control byte, which a key is trimmed of, or an I).
+  std::uint64_t key_start = 0;
 };
 
 #if defined(__SSE2__)
@@ -52,7 +55,7 @@ std::uint64_t bits_of(__m128i a, __m128i b, __m128i c, __m128i d, __m128i byte) 
 }
 #endif
 
-BlockBits block_bits(const char* p, std::size_t n, bool brackets) {
+BlockBits block_bits(const char* p, std::size_t n, bool brackets, bool idents) {
   BlockBits bits;
 #if defined(__SSE2__)
   if (n == 64) {
@@ -71,6 +74,15 @@ BlockBits block_bits(const char* p, std::size_t n, bool brackets) {
     } else {
       bits.stop = bits_of(a, b, c, d, _mm_set1_epi8(kEndOfText));
     }
+    if (idents) {
+      const __m128i blank = _mm_set1_epi8(' '), fold = _mm_set1_epi8(0x20), i = _mm_set1_epi8('i');
+      const auto starts = [&](__m128i v) {
+        const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, blank), blank);
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(_mm_or_si128(v, fold), i)))));
+      };
+      bits.key_start = starts(a) | starts(b) << 16 | starts(c) << 32 | starts(d) << 48;
+    }
     return bits;
   }
 #endif
@@ -80,6 +92,7 @@ BlockBits block_bits(const char* p, std::size_t n, bool brackets) {
     if (c == kCR) bits.cr |= bit;
     if (c == kLF) bits.lf |= bit;
     if (c == kEndOfText || (brackets && c == kSectionStart)) bits.stop |= bit;
+    if (idents && (static_cast<unsigned char>(c) <= ' ' || (c | 0x20) == 'i')) bits.key_start |= bit;
   }
   return bits;
 }
@@ -151,7 +164,8 @@ void LineReader::open(const std::string& path) {
   line_start_ = line_size_ = 0;
   last_end_ = first_end_ = LineEnd::None;
   path_ = path;
-  error_.record(open_text_file(fs_, path, file_, encoding_, checksummed_ ? &checksum_ : nullptr));
+  error_.record(open_text_file(fs_, path, file_, encoding_, checksummed_ ? &checksum_ : nullptr,
+                               checksummed_ ? &watch_ : nullptr));
   if (!file_) ended_ = true;
 }
 
@@ -364,8 +378,8 @@ void LineReader::copy_long_line(TextReplay& replay, std::string_view edited, con
   });
 }
 
-LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sections,
-                                     std::size_t max_lines) {
+LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sections, std::size_t max_lines,
+                                     bool stop_at_idents) {
   enum class Kind { Any, CrLf, Cr, Lf } kind;
   if (line_end.empty()) kind = Kind::Any;
   else if (line_end == "\r\n") kind = Kind::CrLf;
@@ -395,14 +409,21 @@ LineReader::Run LineReader::take_run(std::string_view line_end, bool stop_at_sec
   std::size_t lines = 0;
   std::size_t run_end = 0;        // one past the last line end taken
   std::uint64_t cr_carry = 0;     // a CR in the last byte of the previous block
+  std::uint64_t start_carry = 1;  // the block's first byte begins a line
   for (std::size_t at = 0; at < size; at += 64) {
     const std::size_t n = std::min<std::size_t>(64, size - at);
     const std::uint64_t held = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
     const std::uint64_t last = std::uint64_t{1} << (n - 1);
-    const BlockBits bits = block_bits(data + at, n, stop_at_sections);
+    const BlockBits bits = block_bits(data + at, n, stop_at_sections, stop_at_idents);
     // A CR in the last byte held may have its LF in the bytes not read yet.
     const bool cr_at_end = at + n == size && (bits.cr & last) != 0;
     std::uint64_t ends = 0, bad = bits.stop;
+    if (stop_at_idents) {
+      // A line that begins with a byte that may begin an "ident" key.
+      const std::uint64_t line_ends = bits.cr | bits.lf;
+      bad |= bits.key_start & ~line_ends & (line_ends << 1 | start_carry) & held;
+      start_carry = line_ends >> 63;
+    }
     switch (kind) {
       case Kind::Any: {
         // A line end's last byte: each LF, and each CR with no LF behind it.
@@ -580,6 +601,16 @@ class ChecksummedWrite final : public platform::WriteFile {
     if (code == 0) sum_.add(data, size);
     return code;
   }
+  ErrorCode write_blank(const char* data, std::size_t size, std::uint64_t& at) override {
+    const ErrorCode code = file_->write_blank(data, size, at);
+    if (code == 0) sum_.add_blank(data, size);
+    return code;
+  }
+  ErrorCode fill_in(std::uint64_t at, const char* data, std::size_t size) override {
+    const ErrorCode code = file_->fill_in(at, data, size);
+    if (code == 0) sum_.fill_in(data);
+    return code;
+  }
   ErrorCode identity(platform::FileIdentity& id) override { return file_->identity(id); }
   ErrorCode close() override { return file_->close(); }
 
@@ -639,6 +670,27 @@ void LineWriter::write_piece(std::string_view piece) {
     return;
   }
   buffer_.append(piece);
+}
+
+LineWriter::Blank LineWriter::write_blank(std::string_view bytes) {
+  Blank blank;
+  if (!file_) return blank;
+  flush();
+  if (ErrorCode code = file_->write_blank(bytes.data(), bytes.size(), blank.at)) {
+    error_.record(code);
+    return blank;
+  }
+  blank.size = bytes.size();
+  return blank;
+}
+
+void LineWriter::fill_in(const Blank& blank, std::string_view bytes) {
+  if (!file_ || blank.size == 0) return;
+  if (bytes.size() != blank.size) {
+    error_.record(EINVAL);
+    return;
+  }
+  error_.record(file_->fill_in(blank.at, bytes.data(), bytes.size()));
 }
 
 void LineWriter::end_line() {

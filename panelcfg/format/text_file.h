@@ -88,16 +88,20 @@ class LineReader {
 
   void open(const std::string& path);
   // From the next open() on, every byte read from the file is added to a
-  // checksum, as the file holds it (taken_checksum()).
+  // checksum, as the file holds it (taken_checksum()), and the file is
+  // watched for writers from before its first byte is read, where the
+  // system can (ReadFile::watch_writes).
   void take_checksum() { checksummed_ = true; }
   // The checksum of the bytes read from the file last opened, from its
   // start, and how many they are: set in `id` (FileIdentity::checksum), so
-  // that a replace can tell whether the file still holds them. Leaves `id`
-  // as it is unless take_checksum() was asked for before the open.
+  // that a replace can tell whether the file still holds them, with the
+  // watch taken at its opening (FileIdentity::watch). Leaves `id` as it is
+  // unless take_checksum() was asked for before the open.
   void taken_checksum(platform::FileIdentity& id) const {
     if (!checksummed_) return;
     id.checksum = checksum_.value();
     id.checksummed = checksum_.bytes();
+    id.watch = watch_;
   }
   // True when no byte is left, the next byte is 26, a read failed or the
   // file is not open.
@@ -123,10 +127,12 @@ class LineReader {
   // empty `line_end`, lines may end in any way (for a pass that only reads).
   // With `stop_at_sections`, the run also stops before any line holding a
   // "[", so no line that starts a section is in it. Never takes the first
-  // line of the file (its byte-order mark is not part of its key). An empty
-  // run means: read the next line with read_line() or next_line().
+  // line of the file (its byte-order mark is not part of its key). With
+  // `stop_at_idents`, it also stops before any line whose first byte may
+  // begin an "ident" key (a blank, a control byte, an I in either case). An
+  // empty run means: read the next line with read_line() or next_line().
   Run take_run(std::string_view line_end, bool stop_at_sections,
-               std::size_t max_lines = static_cast<std::size_t>(-1));
+               std::size_t max_lines = static_cast<std::size_t>(-1), bool stop_at_idents = false);
 
   // Before any line is read: reads on until the buffer holds the whole
   // file, where that is no more than one buffer, so that a second reading
@@ -208,6 +214,7 @@ class LineReader {
   TextEncoding encoding_ = TextEncoding::Bytes;
   bool checksummed_ = false;
   platform::ContentChecksum checksum_;
+  std::shared_ptr<const platform::WriteWatch> watch_;
 };
 
 // Reads a file's text again, forward from any place, for a line that the
@@ -268,6 +275,15 @@ class LineWriter {
   // A line in pieces: its bytes, then its end.
   void write_piece(std::string_view piece);
   void end_line();
+  // A piece of a line that stands for bytes of the same length known only
+  // later (ASCII, one unit each in UTF-16): fill_in() writes those in its
+  // place before close(), and the checksum counts them.
+  struct Blank {
+    std::uint64_t at = 0;
+    std::size_t size = 0;
+  };
+  Blank write_blank(std::string_view bytes);
+  void fill_in(const Blank& blank, std::string_view bytes);
   // Flushes the buffer; the bytes reach the disk before this returns.
   void close();
 

@@ -92,20 +92,31 @@ struct Copy {
   std::size_t runs = 0;
   std::size_t run_bytes = 0;
   bool bracket_in_run = false;
+  bool ident_start_in_run = false;  // a line of a run begins with a byte that may begin "ident"
 };
+
+// Whether a line of the run begins with a blank, a control byte or an I.
+bool ident_may_start_in(std::string_view run) {
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const bool starts = i == 0 || run[i - 1] == '\r' || run[i - 1] == '\n';
+    const char c = run[i];
+    if (starts && c != '\r' && c != '\n' && (static_cast<unsigned char>(c) <= ' ' || c == 'i' || c == 'I')) return true;
+  }
+  return false;
+}
 
 // A copy of the file through the reader, each line with `line_end`, or with
 // the end it was read with where `line_end` is empty. With `use_runs`, runs
 // of at most `max_lines` lines are taken wherever the reader gives them.
 Copy copy_of(const std::string& path, std::string_view line_end, bool use_runs, bool stop_at_sections,
-             std::size_t max_lines = static_cast<std::size_t>(-1)) {
+             std::size_t max_lines = static_cast<std::size_t>(-1), bool stop_at_idents = false) {
   PendingError error;
   LineReader reader(platform::native_file_system(), error);
   reader.open(path);
   Copy copy;
   while (!reader.at_end()) {
     if (use_runs) {
-      const LineReader::Run run = reader.take_run(line_end, stop_at_sections, max_lines);
+      const LineReader::Run run = reader.take_run(line_end, stop_at_sections, max_lines, stop_at_idents);
       EXPECT_LE(run.lines, max_lines);
       if (run.lines > 0) {
         // The run's last line end is the one the reader says it read.
@@ -119,6 +130,7 @@ Copy copy_of(const std::string& path, std::string_view line_end, bool use_runs, 
         ++copy.runs;
         copy.run_bytes += run.bytes.size();
         copy.bracket_in_run |= run.bytes.find('[') != std::string_view::npos;
+        copy.ident_start_in_run |= ident_may_start_in(run.bytes);
         continue;
       }
       if (reader.at_end()) break;
@@ -140,7 +152,7 @@ TEST(LineReaderRuns, GiveExactlyWhatLineByLineCopyingGives) {
   test::Host host;
   const std::string in = host.dir.at("in.txt");
   std::mt19937 random(7);
-  const char alphabet[] = {'a', 'b', ' ', '\t', '[', '\r', '\n', '\x1a', '\xef'};
+  const char alphabet[] = {'a', 'b', ' ', '\t', '[', '\r', '\n', '\x1a', '\xef', 'i', 'I', '\x01'};
   std::size_t total_runs = 0;
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
@@ -148,7 +160,8 @@ TEST(LineReaderRuns, GiveExactlyWhatLineByLineCopyingGives) {
     // Mostly regular lines, so that runs happen, with odd bytes among them.
     while (bytes.size() < size) {
       const int kind = static_cast<int>(random() % 10);
-      if (kind < 6) bytes += std::string(random() % 60, 'x') + "\r\n";
+      if (kind < 5) bytes += std::string(random() % 60, 'x') + "\r\n";
+      else if (kind < 6) bytes += (random() % 2 ? "ident=" : "  x") + std::string(random() % 60, 'x') + "\r\n";
       else if (kind < 8) bytes += "\n";
       else if (kind < 9) bytes += "\r";
       else bytes += alphabet[random() % sizeof alphabet];
@@ -158,17 +171,23 @@ TEST(LineReaderRuns, GiveExactlyWhatLineByLineCopyingGives) {
     // The empty end: lines copied with the ends they were read with.
     for (const char* end : {"\r\n", "\n", "\r", ""}) {
       for (const bool sections : {false, true}) {
-        const std::size_t max_lines = round % 3 == 0 ? 1 + random() % 5 : static_cast<std::size_t>(-1);
-        const Copy plain = copy_of(in, end, false, sections);
-        const Copy fast = copy_of(in, end, true, sections, max_lines);
-        const std::string what = ::testing::PrintToString(bytes.substr(0, 200)) + " end " +
-                                 ::testing::PrintToString(std::string(end)) + (sections ? " sections" : "");
-        ASSERT_EQ(fast.bytes, plain.bytes) << what;
-        ASSERT_EQ(fast.lines, plain.lines) << what;
-        if (sections) {
-          ASSERT_FALSE(fast.bracket_in_run) << what;
+        for (const bool idents : {false, true}) {
+          const std::size_t max_lines = round % 3 == 0 ? 1 + random() % 5 : static_cast<std::size_t>(-1);
+          const Copy plain = copy_of(in, end, false, sections);
+          const Copy fast = copy_of(in, end, true, sections, max_lines, idents);
+          const std::string what = ::testing::PrintToString(bytes.substr(0, 200)) + " end " +
+                                   ::testing::PrintToString(std::string(end)) + (sections ? " sections" : "") +
+                                   (idents ? " idents" : "");
+          ASSERT_EQ(fast.bytes, plain.bytes) << what;
+          ASSERT_EQ(fast.lines, plain.lines) << what;
+          if (sections) {
+            ASSERT_FALSE(fast.bracket_in_run) << what;
+          }
+          if (idents) {
+            ASSERT_FALSE(fast.ident_start_in_run) << what;
+          }
+          total_runs += fast.runs;
         }
-        total_runs += fast.runs;
       }
     }
   }
@@ -260,6 +279,50 @@ TEST(LineWriter, WritesCrLfAfterEveryLineAndBytesAsGiven) {
   EXPECT_EQ(host.dir.read("out.txt"),
             "a\r\n\r\n" + std::string(70 * 1024, 'b') + "\r\nc\nd\r\ne\r\nf\r\n" + std::string(70 * 1024, 'g') +
                 "h\r\n");
+}
+
+// A blank written ahead of the bytes it stands for and filled in before the
+// file is closed leaves exactly the bytes of the line as if it had been
+// written whole, and the checksum of the written bytes is theirs: wherever
+// the blank falls among the checksum's parts (before, across and after a
+// boundary of 4 KiB), filled in while its part is under way or long after,
+// in bytes and in UTF-16.
+TEST(LineWriter, ABlankFilledInLaterGivesTheBytesAndTheChecksumOfTheWholeLine) {
+  test::Host host;
+  for (const TextEncoding encoding : {TextEncoding::Bytes, TextEncoding::Utf16Le}) {
+    for (const std::size_t before : {0, 1, 100, 2042, 2043, 2044, 4087, 4088, 4089, 4095, 4096, 10000}) {
+      for (const std::size_t after : {0, 3, 4000, 9000, 200000}) {
+        SCOPED_TRACE(std::to_string(before) + " bytes before, " + std::to_string(after) + " after, " +
+                     (encoding == TextEncoding::Bytes ? "bytes" : "UTF-16"));
+        const std::string head(before, 'h'), tail(after, 't');
+        PendingError error;
+        platform::FileIdentity written;
+        {
+          LineWriter writer(platform::native_file_system(), error);
+          writer.create(host.dir.at("out.txt"), encoding);
+          writer.write_bytes(head);
+          const LineWriter::Blank blank = writer.write_blank("00");
+          writer.write_bytes(tail);
+          writer.write_line("end");
+          writer.fill_in(blank, "42");
+          writer.close();
+          writer.written_checksum(written);
+        }
+        ASSERT_EQ(error.take(), 0);
+        const std::string text = head + "42" + tail + "end\r\n";
+        std::string bytes = text;
+        if (encoding == TextEncoding::Utf16Le) {
+          bytes = "\xFF\xFE";
+          for (const char c : text) bytes += std::string{c, '\0'};
+        }
+        ASSERT_EQ(host.dir.read("out.txt"), bytes);
+        platform::ContentChecksum whole;
+        whole.add(bytes.data(), bytes.size());
+        EXPECT_EQ(written.checksum, whole.value());
+        EXPECT_EQ(written.checksummed, bytes.size());
+      }
+    }
+  }
 }
 
 TEST(LineWriter, WritingToAFileThatCouldNotBeCreatedWritesNothing) {

@@ -49,44 +49,48 @@ bool same_ident(std::string_view a, std::string_view b) {
   return !a.empty() && upper(a) == upper(b);
 }
 
+void IdentSearch::see(std::string_view line) {
+  const std::string_view key = line_key(line, first_);
+  first_ = false;
+  if (walk_.see(key)) {
+    section_ = walk_.window_header();
+    return;
+  }
+  if (walk_.in_first_titles()) {
+    if (const auto number = entry_number(key); number && !titles_.count(*number)) {
+      const std::size_t equals = key.find('=');
+      titles_[*number] = equals == std::string_view::npos ? std::string() : text_of(trim(key.substr(equals + 1)));
+    }
+    return;
+  }
+  if (!section_) return;
+  if (const auto value = ident_value(key); value && same_ident(*value, ident_)) {
+    shares_.push_back({*section_, {}});
+    section_.reset();  // one notice for each window
+  }
+}
+
+std::vector<IdentShare> IdentSearch::shares(std::optional<int> except) const {
+  std::vector<IdentShare> shares;
+  for (const IdentShare& found : shares_) {
+    if (found.window == except) continue;
+    shares.push_back(found);
+    if (const auto title = titles_.find(found.window); title != titles_.end()) shares.back().title = title->second;
+  }
+  return shares;
+}
+
 std::vector<IdentShare> windows_with_ident(platform::FileSystem& fs, const std::string& panel_path,
                                            std::string_view ident, std::optional<int> except) {
-  std::vector<IdentShare> shares;
-  if (trim(ident).empty()) return shares;
+  if (trim(ident).empty()) return {};
   PendingError error;
   LineReader reader(fs, error);
   open_panel_file(reader, fs, error, panel_path);
-  std::map<int, std::string> titles;  // of the first window titles section
-  // Where the lines stand (SectionWalk: the titles of the first window
-  // titles section, the ident of every window section).
-  SectionWalk walk;
-  std::optional<int> section;  // the window section the line stands in, until its ident is found
-  bool first = true;
-  while (!reader.at_end()) {
-    const std::string_view key = line_key(reader.next_line(), first);
-    first = false;
-    if (walk.see(key)) {
-      section = walk.window_header();
-      continue;
-    }
-    if (walk.in_first_titles()) {
-      if (const auto number = entry_number(key); number && !titles.count(*number)) {
-        const std::size_t equals = key.find('=');
-        titles[*number] = equals == std::string_view::npos ? std::string() : text_of(trim(key.substr(equals + 1)));
-      }
-      continue;
-    }
-    if (!section || section == except) continue;
-    if (const auto value = ident_value(key); value && same_ident(*value, ident)) {
-      shares.push_back({*section, {}});
-      section.reset();  // one notice for each window
-    }
-  }
+  IdentSearch search(ident);
+  while (!reader.at_end()) search.see(reader.next_line());
   reader.close();
   error.take();
-  for (IdentShare& share : shares)
-    if (const auto title = titles.find(share.window); title != titles.end()) share.title = title->second;
-  return shares;
+  return search.shares(except);
 }
 
 std::string ident_notice(std::string_view ident, const IdentShare& share) {

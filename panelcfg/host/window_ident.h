@@ -4,11 +4,13 @@
 // in its place.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "panelcfg/format/rules.h"
 #include "panelcfg/host/window_file.h"
 #include "platform/fs/file_system.h"
 
@@ -25,6 +27,29 @@ bool same_ident(std::string_view a, std::string_view b);
 struct IdentShare {
   int window = 0;
   std::string title;  // its entry's title as text; empty when no entry names it
+};
+
+// The search of windows_with_ident, a line at a time, for a reading of the
+// panel file's lines that goes its own way (an install's pass over the
+// lines it writes).
+class IdentSearch {
+ public:
+  explicit IdentSearch(std::string_view ident) : ident_(ident) {}
+  // The file's next line (a long line's stand-in will do: an ident's key
+  // and value are read from its first bytes).
+  void see(std::string_view line);
+  // The windows found, but `except`, in the file's order.
+  std::vector<IdentShare> shares(std::optional<int> except) const;
+
+ private:
+  std::string ident_;
+  bool first_ = true;
+  std::map<int, std::string> titles_;  // of the first window titles section
+  // Where the lines stand (SectionWalk: the titles of the first window
+  // titles section, the ident of every window section).
+  SectionWalk walk_;
+  std::optional<int> section_;  // the window section the line stands in, until its ident is found
+  std::vector<IdentShare> shares_;
 };
 
 // The windows of the panel file whose section's ident is `ident`, but the

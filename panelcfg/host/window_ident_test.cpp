@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "panelcfg/rewrite/install.h"
+#include "panelcfg/panelcfg.h"
+#include "tests/support/panel_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace sembrix::panelcfg {
@@ -49,6 +52,50 @@ TEST(WindowIdent, NamesEachOtherWindowWithTheIdent) {
   EXPECT_EQ(notices, expected);
   EXPECT_TRUE(windows_with_ident(platform::native_file_system(), dir.at("panel.cfg"), "", 4).empty());
   EXPECT_TRUE(windows_with_ident(platform::native_file_system(), dir.at("panel.cfg"), "20", std::nullopt).empty());
+}
+
+// An install finds the other windows of the window file's ident on its own
+// pass over the lines it writes, as a reading of the file it wrote finds
+// them: idents in any case and with blanks, in sections far after the
+// titles, on a long line, in a later titles section, and in a line the
+// window file's block adds.
+TEST(WindowIdent, AnInstallsPassFindsWhatAReadingOfTheFileWrittenFinds) {
+  const std::string many = [] {
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "gauge" + std::to_string(i) + "=Panel!Gauge, 1, 2, 3, 4\r\n";
+    return lines;
+  }();
+  const struct {
+    const char* what;
+    std::string panel;
+    std::string window_file;
+    std::size_t shares;
+  } cases[] = {
+      {"several", "[Window Titles]\r\nwindow00=Main\r\nwindow01=Radio\r\nwindow02=GPS\r\n\r\n[Window00]\r\n" + many +
+                      "  IDENT = 010010\r\n\r\n[Window01]\r\n" + many + "ident=10010\r\n[Window02]\r\n\tident=10010\r\n",
+       "//Clock\r\nident=10010\r\n", 3},
+      {"a long line, a later titles section, a section of no window",
+       "[Window Titles]\r\nwindow00=Main\r\n\r\n[Window00]\r\nident=10010" + std::string(100000, ' ') +
+           "\r\n[Window Titles]\r\nwindow01=x\r\nident=10010\r\n[VCockpit01]\r\nident=10010\r\n[Window01]\r\n" + many +
+           "ident=10010\r\n",
+       "//Clock\r\nident=10010\r\n", 2},
+      {"a block's line", "[Window Titles]\r\nwindow00=Main\r\n\r\n[Window00]\r\nk=a\r\n",
+       "//Clock\r\nident=CLOCK\r\n+[Window00]\r\nident=clock\r\n", 1},
+      {"none", "[Window Titles]\r\nwindow00=Main\r\n\r\n[Window00]\r\n" + many, "//Clock\r\nident=CLOCK\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Host host;
+    host.dir.write("aircraft/a/panel.cfg", c.panel);
+    host.dir.write("tivak.cfg", c.window_file);
+    const RewriteOutcome got =
+        install_window(platform::native_file_system(), host.panel(), "Clock", host.window_file(), {host.temp()});
+    ASSERT_TRUE(got.replaced()) << got.reason;
+    ASSERT_TRUE(got.ident_notices.has_value());
+    const std::string ident = c.window_file.find("CLOCK") != std::string::npos ? "CLOCK" : "10010";
+    EXPECT_EQ(*got.ident_notices, ident_notices(platform::native_file_system(), host.panel(), ident, got.window_number));
+    EXPECT_EQ(got.ident_notices->size(), c.shares);
+  }
 }
 
 }  // namespace

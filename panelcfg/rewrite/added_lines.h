@@ -73,6 +73,11 @@ class BlockOutput : public RewriteOutput {
   void add(std::string_view line) override { out_.add(line); }
   bool can_restart() const override { return out_.can_restart(); }
   void restart() override;
+  bool can_fill_in() const override { return out_.can_fill_in(); }
+  void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
+    out_.add_with_blank(line, at, size);
+  }
+  void fill_blank(std::string_view bytes) override { out_.fill_blank(bytes); }
 
   // Where a section's gauge numbers would pass 99: "[Window00]: gauge
   // number would pass 99"; empty where none would.

@@ -12,6 +12,7 @@
 #include "panelcfg/format/rules.h"
 #include "panelcfg/scan/scan.h"
 #include "panelcfg/format/text_encodings.h"
+#include "panelcfg/host/window_ident.h"
 
 namespace sembrix::panelcfg {
 namespace {
@@ -192,6 +193,12 @@ class LastLineWatch : public RewriteOutput {
     out_.restart();
     last_blank_ = false;
   }
+  bool can_fill_in() const override { return out_.can_fill_in(); }
+  void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
+    out_.add_with_blank(line, at, size);
+    note(line);
+  }
+  void fill_blank(std::string_view bytes) override { out_.fill_blank(bytes); }
   bool ends_with_blank_line() const { return last_blank_; }
 
  private:
@@ -200,18 +207,76 @@ class LastLineWatch : public RewriteOutput {
   bool last_blank_ = false;
 };
 
+// Passes every line on to the rewrite's output and searches the lines
+// written for the windows of the window file's ident (IdentSearch), so that
+// the file just written need not be read again for them. It holds only for
+// one pass whose runs stop before every line that may hold an ident
+// (LineReader::take_run's stop_at_idents) and at every section: a restart
+// (the two readings, whose runs do not) gives the search up.
+class IdentWatch : public RewriteOutput {
+ public:
+  IdentWatch(RewriteOutput& out, std::string_view ident) : out_(out), search_(ident) {}
+  void keep(std::string_view line) override {
+    out_.keep(line);
+    search_.see(line);
+  }
+  void drop(std::string_view line) override { out_.drop(line); }
+  void change(std::string_view line, std::string_view written) override {
+    out_.change(line, written);
+    search_.see(written);
+  }
+  void add(std::string_view line) override {
+    out_.add(line);
+    search_.see(line);
+  }
+  // Lines out of the window titles sections, none of a section's start nor
+  // one that may hold an ident: nothing the search looks for.
+  std::string_view run_line_end() const override { return out_.run_line_end(); }
+  void keep_run(std::string_view bytes) override { out_.keep_run(bytes); }
+  void drop_run(std::string_view bytes) override { out_.drop_run(bytes); }
+  bool can_restart() const override { return out_.can_restart(); }
+  void restart() override {
+    out_.restart();
+    lost_ = true;
+  }
+  // The new entry, numbered once the file is read: the search passes it by,
+  // since it only names the new window, whose ident is left out anyway.
+  bool can_fill_in() const override { return out_.can_fill_in(); }
+  void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
+    out_.add_with_blank(line, at, size);
+  }
+  void fill_blank(std::string_view bytes) override { out_.fill_blank(bytes); }
+  // The notices for the window just installed as `number`; none where the
+  // search was given up.
+  std::optional<std::vector<std::string>> notices(std::string_view ident, int number) const {
+    if (lost_) return std::nullopt;
+    std::vector<std::string> notices;
+    for (const IdentShare& share : search_.shares(number)) notices.push_back(ident_notice(ident, share));
+    return notices;
+  }
+
+ private:
+  RewriteOutput& out_;
+  IdentSearch search_;
+  bool lost_ = false;
+};
+
 enum class OnePass { Done, NoTitlesSection, NumberPastLimit, AlreadyInstalled, Retry };
 
-// Install in one reading: the new entry is numbered one above every number
-// met before its place, and the lines after it are copied while they are
-// searched for numbers. A number in use after the entry's place that is not
-// below the new one means the guess was wrong (Retry): the caller starts
-// again, reading the file first. So does a titles section whose blank lines
-// after its last other line would take much memory to hold back. The lines
-// written are then exactly those of the two readings.
+// Install in one reading: the lines after the new entry's place are copied
+// while they are searched for numbers. Where the output can put bytes in
+// place later (can_fill_in), the entry is written with a blank for its two
+// digits, which the number goes into once the whole file is read: one above
+// every number in use, as the two readings number it. Else the entry is
+// numbered one above every number met before its place, and a number in use
+// after it that is not below the new one means the guess was wrong (Retry):
+// the caller starts again, reading the file first. So does a titles section
+// whose blank lines after its last other line would take much memory to
+// hold back. The lines written are then exactly those of the two readings.
 OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::string& title, TitleRule& rule,
                             int& number, NumbersInUse& in_use, NumbersInUse& titles) {
   constexpr std::size_t kMostHeldBack = 64 * 1024;
+  const bool fill_in = out.can_fill_in();
   SectionWalk walk;
   int highest = kNoNumber;
   bool entry_written = false;
@@ -220,19 +285,33 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
   std::vector<std::string> held_back;
   std::size_t held_bytes = 0;
   auto write_entry = [&] {
-    if (!is_window_number(highest + 1)) return false;
-    number = highest + 1;
-    out.add(window_entry_line(number, title));
+    if (fill_in) {
+      // "window", the blank for the two digits, "=" and the title.
+      out.add_with_blank(window_entry_line(0, title), 6, 2);
+    } else {
+      if (!is_window_number(highest + 1)) return false;
+      number = highest + 1;
+      out.add(window_entry_line(number, title));
+    }
     for (const std::string& line : held_back) out.keep(line);
     held_back.clear();
     entry_written = true;
+    return true;
+  };
+  // The number, where it is filled in: known once every line is read.
+  auto fill_number = [&] {
+    if (!fill_in) return true;
+    number = highest_in_use(in_use) + 1;
+    if (!is_window_number(number)) return false;
+    out.fill_blank(two_digits(number));
     return true;
   };
   while (!panel.at_end()) {
     if (walk.outside_titles()) {
       // Out of a titles section only a line holding "[" may count.
       const std::string_view run_end = out.run_line_end();
-      const LineReader::Run run = run_end.empty() ? LineReader::Run{} : panel.take_run(run_end, true);
+      const LineReader::Run run =
+          run_end.empty() ? LineReader::Run{} : panel.take_run(run_end, true, static_cast<std::size_t>(-1), true);
       if (run.lines > 0) {
         out.keep_run(run.bytes);
         continue;
@@ -245,7 +324,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
     const bool starts_section = walk.see(key);
     const std::optional<int> number_here = number_in_use(line, key, starts_section, walk);
     if (number_here && *number_here > highest) {
-      if (entry_written) return OnePass::Retry;  // the new entry's number is in use
+      if (entry_written && !fill_in) return OnePass::Retry;  // the new entry's number is in use
       highest = *number_here;
     }
     if (number_here) note_in_use(in_use, *number_here);
@@ -267,6 +346,7 @@ OnePass install_in_one_pass(LineReader& panel, RewriteOutput& out, const std::st
   }
   if (!walk.found_titles()) return OnePass::NoTitlesSection;
   if (walk.in_first_titles() && !write_entry()) return OnePass::NumberPastLimit;
+  if (!fill_number()) return OnePass::NumberPastLimit;
   return OnePass::Done;
 }
 
@@ -280,12 +360,19 @@ Producer install_producer(std::string_view title, const WindowBody& body, const 
     const bool as_text = panel.encoding() == TextEncoding::Utf16Le;
     // The blocks' lines go in where their sections end, on their way to the
     // rewrite's output (added_lines.h).
+    // The other windows of the window file's ident are searched for in the
+    // lines written, where they are written in one pass (can_fill_in);
+    // else the file is read for them once it is replaced.
+    const std::string ident = window_ident(body);
+    std::optional<IdentWatch> idents;
+    if (!trim(ident).empty() && files.out.can_fill_in()) idents.emplace(files.out, ident);
+    RewriteOutput& written = idents ? static_cast<RewriteOutput&>(*idents) : files.out;
     std::optional<BlockOutput> blocks;
     if (!body.blocks.empty()) {
-      blocks.emplace(files.out, body.blocks, as_text);
+      blocks.emplace(written, body.blocks, as_text);
       blocks->read_ahead(files);
     }
-    LastLineWatch out(blocks ? *blocks : files.out);
+    LastLineWatch out(blocks ? static_cast<RewriteOutput&>(*blocks) : written);
     const std::string entry_title =
         title_for_file(title, as_text, !as_text && !is_ascii(title) && holds_utf8_text(files, body));
     // Whether the window is there already is decided from this very reading,
@@ -324,6 +411,7 @@ Producer install_producer(std::string_view title, const WindowBody& body, const 
       }
       files.window_number = number;
       files.first_gap = first_gap_below(titles, files.window_number);
+      if (idents) files.ident_notices = idents->notices(ident, number);
       return RewriteStatus::Replaced;
     };
 
@@ -331,10 +419,12 @@ Producer install_producer(std::string_view title, const WindowBody& body, const 
     // plain one: read the whole file for the numbers in use, then copy it
     // with the entry in its place. The one reading is the rewrite's, which
     // copies 100 MB files and thousands of panels: it saves the second
-    // reading of every file, and relies on an output that can forget what it
-    // was given when its guess proves wrong (can_restart). An output that
+    // reading of every file, and relies on an output that can put the
+    // entry's digits in place once the file is read (can_fill_in), and on
+    // one that can forget what it was given (can_restart) where a titles
+    // section's blank lines are too many to hold back. An output that
     // cannot (the preview's diff, written as it goes) takes the two
-    // readings, and so does a guess proved wrong. The preview must show what
+    // readings, and so does a reading that cannot hold back. The preview must show what
     // the rewrite writes, so the two are held to the same lines where the
     // preview's diff is applied and compared with the rewritten file (the
     // command line's tests, fuzz/fuzz_preview.cpp).

@@ -1,5 +1,6 @@
 #include "panelcfg/rewrite/remove.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "panelcfg/rewrite/added_lines.h"
@@ -22,16 +23,25 @@ struct Found {
   std::size_t entries = 0;  // of the title
 };
 
-Found find_entry(RewriteFiles& files, TitleRule& rule, const RemoveScope& scope) {
+// With `read_sections` off, the reading ahead stops at the end of the first
+// window titles section, and the window of the title is taken for installed
+// (`match`, the first entry of the title) until the rewrite's own pass reads
+// its section: `numbers` says whether another entry of another number could
+// be the installed one instead.
+Found find_entry(RewriteFiles& files, TitleRule& rule, const RemoveScope& scope, bool read_sections,
+                 std::size_t* numbers = nullptr) {
   LineReader reader(files.fs, files.error);
   // The title rule reads the key up to the title's end and one byte on.
   reader.set_key_reach(rule.reach());
   open_first_reading(files, reader);
-  const TitleWindows windows = find_title_windows(reader, rule, true);
+  const TitleWindows windows = find_title_windows(reader, rule, read_sections);
   reader.close();
   Found found;
   found.entries = windows.entries;
-  if (windows.installed) {
+  if (numbers != nullptr) *numbers = windows.numbers;
+  if (!read_sections) {
+    found.match = windows.first;
+  } else if (windows.installed) {
     found.match = windows.installed;
   } else if (scope.force) {
     found.match = windows.first;
@@ -46,22 +56,35 @@ Found find_entry(RewriteFiles& files, TitleRule& rule, const RemoveScope& scope)
 Producer remove_producer(std::string_view title, const RemoveScope& scope) {
   return [title, scope](RewriteFiles& files) {
     TitleRule rule(title, scope.window_file_title);
-    const Found found = find_entry(files, rule, scope);
+    // Where the output can start again (the staging file), the file is read
+    // ahead only to the end of its first window titles section, and the
+    // first entry of the title is taken for the installed one: the pass
+    // itself reads the first line of that window's section, where the
+    // install's mark stands, on its way to the end of the file. Only where
+    // that entry turns out to be the panel's own and another of another
+    // number stands beside it is the file read ahead to the sections first,
+    // and rewritten again.
+    bool guess = files.out.can_restart();
+    std::size_t numbers = 0;
+    Found found = find_entry(files, rule, scope, !guess, &numbers);
     const std::optional<WindowAt>& match = found.match;
+    auto own_window = [&](int number) {
+      files.reason =
+          window_entry_name(number) + " '" + text_of(trim(title)) + "' is not one installed from a window file; left as it is";
+      return RewriteStatus::OwnWindow;
+    };
     // Decided from this very reading, as install decides: a file that no
     // longer holds the entry is left as it is, and so is one whose window
     // of the title is the panel's own.
     if (found.own) {
       files.panel.close();
-      files.reason = window_entry_name(found.own->number) + " '" + text_of(trim(title)) +
-                     "' is not one installed from a window file; left as it is";
-      return RewriteStatus::OwnWindow;
+      return own_window(found.own->number);
     }
     if (!match) {
       files.panel.close();
       return RewriteStatus::NotInstalled;
     }
-    const int removed = match->number;
+    int removed = match->number;
     files.title_left = found.entries > 1;
     auto above = [&](std::optional<int> number) { return match && number && *number > removed; };
 
@@ -69,14 +92,22 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
     // records its sections keep (added_lines.h). They are read ahead where
     // the output cannot start again (a preview); else only once the pass
     // meets a record, which makes it start again.
-    AddedLinesRemoval added(removed);
-    if (!files.out.can_restart()) added.read_ahead(files);
+    std::optional<AddedLinesRemoval> added_lines(std::in_place, removed);
+    AddedLinesRemoval* added = &*added_lines;
+    if (!files.out.can_restart()) added->read_ahead(files);
     LineReader& panel = files.panel;
+    panel.set_key_reach(std::max(panel.key_reach(), rule.reach()));
     RewriteOutput& out = files.out;
+    // Whether the first section of the removed number after the first window
+    // titles section begins with the install's mark, as the pass reads it:
+    // unknown until it reaches that section's first line.
+    bool mark = false;
     // One pass over the file; false where it met a record not yet read
     // ahead, and must start again.
     auto pass = [&] {
-      added.start_pass();
+      added->start_pass();
+      mark = false;
+      bool mark_looked_for = false, mark_line_next = false;
       // Where each line stands (SectionWalk: which sections count, and why):
       // in a window titles section, in a window section of the removed
       // number (every one of them goes), or elsewhere.
@@ -97,7 +128,8 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
         // change where the walk stands or be changed (added lines aside):
         // the lines before it are kept, or dropped while skipping, in one
         // piece where the output takes runs.
-        if (walk.outside_titles() && !out.run_line_end().empty() && (!added.any() || skipping())) {
+        if (walk.outside_titles() && !mark_line_next && !out.run_line_end().empty() &&
+            (!added->any() || skipping())) {
           const bool skip = skipping();
           const LineReader::Run run = skip ? panel.take_run({}, true) : panel.take_run(out.run_line_end(), true);
           if (run.lines > 0) {
@@ -113,8 +145,19 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
         line = panel.next_line();
         const std::string_view key = line_key(line, panel.on_first_line());
 
-        if (walk.see(key)) {
-          added.enter(key, walk);
+        const bool starts_section = walk.see(key);
+        if (mark_line_next) {
+          // The line after the header: the mark, unless it starts a section.
+          mark_line_next = false;
+          mark = !starts_section && rule.is_install_mark(key);
+        }
+        if (starts_section && !mark_looked_for && walk.found_titles() && !walk.in_first_titles() &&
+            walk.window_section() == removed) {
+          mark_looked_for = true;
+          mark_line_next = true;
+        }
+        if (starts_section) {
+          added->enter(key, walk);
           if (walk.in_titles()) {
             out.keep(line);
           } else if (skipping()) {
@@ -126,7 +169,7 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
         }
         if (skipping()) {
           // A record holds a "[": no run passes one over.
-          if (!added.read() && read_record(key)) return false;
+          if (!added->read() && read_record(key)) return false;
           out.drop(line);
           continue;
         }
@@ -144,8 +187,8 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
         if (!walk.in_titles()) {
           // A record of a window that stays follows the window numbers that
           // stand in the file: known once read ahead.
-          if (!added.read() && walk.window_section() && read_record(key)) return false;
-          if (added.drops(index, line, key, written)) {
+          if (!added->read() && walk.window_section() && read_record(key)) return false;
+          if (added->drops(index, line, key, written)) {
             out.drop(line);
           } else if (written != line) {
             out.change(line, written);
@@ -158,13 +201,35 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
       }
       return true;
     };
-    while (!pass()) {
+    auto again = [&] {
       out.restart();
       panel.open(files.panel_file);
-      added.read_ahead(files);
+    };
+    for (;;) {
+      while (!pass()) {
+        again();
+        added->read_ahead(files);
+      }
+      // The guess holds where the window carries the mark, or where it would
+      // be taken anyway: forced, and no entry of another number beside it.
+      if (!guess || mark || (scope.force && numbers <= 1)) break;
+      panel.close();
+      if (numbers <= 1) return own_window(removed);
+      // Another entry of the title may be the installed one: the file is read
+      // ahead to the sections, as a preview reads it, and rewritten again.
+      guess = false;
+      found = find_entry(files, rule, scope, true);
+      if (found.own) return own_window(found.own->number);
+      if (!match) return RewriteStatus::NotInstalled;
+      removed = match->number;
+      files.title_left = found.entries > 1;
+      added_lines.emplace(removed);
+      added = &*added_lines;
+      again();
+      added->read_ahead(files);
     }
     panel.close();
-    for (std::string& notice : added.notices()) files.notices.push_back({RewriteNoticeKind::AddedLineGone, std::move(notice)});
+    for (std::string& notice : added->notices()) files.notices.push_back({RewriteNoticeKind::AddedLineGone, std::move(notice)});
     return RewriteStatus::Replaced;
   };
 }

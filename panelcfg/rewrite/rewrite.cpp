@@ -85,7 +85,17 @@ class StagingOutput : public RewriteOutput {
   void restart() override {
     temp_.create(path_, panel_.encoding(), &like_);
     line_end_set_ = false;
+    blank_ = {};
   }
+  bool can_fill_in() const override { return true; }
+  void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
+    set_line_end();
+    temp_.write_piece(line.substr(0, at));
+    blank_ = temp_.write_blank(line.substr(at, size));
+    temp_.write_piece(line.substr(at + size));
+    temp_.end_line();
+  }
+  void fill_blank(std::string_view bytes) override { temp_.fill_in(blank_, bytes); }
 
  private:
   void set_line_end() {
@@ -111,6 +121,7 @@ class StagingOutput : public RewriteOutput {
   const std::string& path_;
   const platform::FileIdentity& like_;
   bool line_end_set_ = false;
+  LineWriter::Blank blank_;
 };
 
 // Puts the content of the closed staging file in the place of the panel
@@ -313,6 +324,7 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
       outcome.first_gap = files.first_gap;
       outcome.title_left = files.title_left;
       outcome.notices = std::move(files.notices);
+      outcome.ident_notices = std::move(files.ident_notices);
     }
     return outcome;
   }

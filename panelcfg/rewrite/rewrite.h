@@ -67,7 +67,12 @@
 //    anything is written a file the user may not write
 //    (FileSystem::may_write) or one that begins with FF FE but is not
 //    UTF-16 LE text. Every byte read from it goes into a checksum
-//    (FileIdentity::checksum), for step 5.
+//    (FileIdentity::checksum), for step 5. Before its first byte is read,
+//    the file is watched for writers where the system can prove that none
+//    opens it unseen (ReadFile::watch_writes; Linux: a read lease, granted
+//    only while nobody has the file open to write, on ext2/3/4, XFS, Btrfs,
+//    F2FS or tmpfs, whose every write goes through this kernel), and the
+//    watch is held to the end of step 5 (FileIdentity::watch).
 // 3. Make the staging file `.panel.cfg.new` in the panel folder anew
 //    (FileSystem::create_new: exclusively, never through a link, made with
 //    no rights for group and others and given the panel file's owner, group
@@ -75,6 +80,11 @@
 //    link planted there, loses the name and is never written through. The
 //    producer writes the new content to it while it reads the panel file;
 //    a producer may refuse (already installed, no titles section...).
+//    The producer reads the file once, where it can: an install writes its new entry with
+//    a blank for the two digits and puts the number in its place in the
+//    staging file (WriteFile::fill_in, before step 4's flush) once it has
+//    read every section; a removal reads ahead only to the end of the
+//    window titles section and finds the install's mark on its pass.
 // 4. Close the panel file (an open file cannot be replaced on Windows), take
 //    the identity of the staging file from its handle (the file as
 //    written) and close it, which flushes its bytes to the disk. Step 5
@@ -86,7 +96,15 @@
 //    identity, size and time, and, looked at right after the exchange of
 //    names, its bytes by their checksum and (where the system tells it) no
 //    other program still holding it open to write. Otherwise the exchange
-//    is undone and another program's edit stands.
+//    is undone and another program's edit stands. The bytes are not read
+//    again where the watch of step 2, asked right after the exchange,
+//    still stands unbroken: nobody has opened the file to write since
+//    before its first byte was read (a lease is broken by any opening to
+//    write and any truncation, and is refused while a handle opened to
+//    write before it is open), so its bytes are those the checksum was
+//    taken of. Where no watch was granted (a handle open to write, a file
+//    of another user without root, another file system, Windows) or it was
+//    broken, the file is read again for its checksum, as it always was.
 // 6. A panel file found under another letter case takes the name it was
 //    asked for (a refusal loses nothing: it already holds the new content).
 // 7. Flush the panel folder (FileSystem::flush_folder), so that the new
@@ -215,6 +233,10 @@ struct RewriteOutcome {
   // decides it (RewriteNotice); the run of changes tells them with the rest
   // (change_run.h).
   std::vector<RewriteNotice> notices = {};
+  // Install, replaced: the other windows of the window file's ident
+  // (ident_notices, window_ident.h), where the rewrite's own pass over the
+  // lines it wrote found them; else the file is to be read for them.
+  std::optional<std::vector<std::string>> ident_notices = std::nullopt;
   bool replaced() const { return status == RewriteStatus::Replaced; }
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,16 @@ class RewriteOutput {
   // a producer that found out late that it must write otherwise.
   virtual bool can_restart() const { return false; }
   virtual void restart() {}
+
+  // An output that can put bytes in their place after it took the lines
+  // that follow them (the staging file, by a positioned write before its
+  // flush), for a producer that learns them late: a line added with
+  // add_with_blank() holds, from byte `at`, `size` bytes that stand for
+  // others of the same length, which fill_blank() gives before the
+  // producer returns. One blank at a time.
+  virtual bool can_fill_in() const { return false; }
+  virtual void add_with_blank(std::string_view line, std::size_t /*at*/, std::size_t /*size*/) { add(line); }
+  virtual void fill_blank(std::string_view /*bytes*/) {}
 };
 
 // A failure of a file other than the panel file, named in the reason: the
@@ -79,8 +90,9 @@ struct RewriteFiles {
   std::string reason;
   // Remove: another window entry of the title stands beside the one removed.
   bool title_left = false;
-  // RewriteOutcome::notices, where the file is replaced.
+  // RewriteOutcome::notices and ident_notices, where the file is replaced.
   std::vector<RewriteNotice> notices = {};
+  std::optional<std::vector<std::string>> ident_notices = std::nullopt;
   // The panel folder, open: its files are looked at only through it.
   platform::Folder* panel_folder = nullptr;
 };

@@ -290,6 +290,36 @@ TEST(Rewrite, InstallAndRemoveDecideFromTheFileTheyRead) {
   }
 }
 
+// Install and remove read a panel file larger than the reader's buffer
+// once: install numbers its entry after the whole file is read (a window
+// section far after the entry's place carries the highest number) and puts
+// the digits in their place in the staging file; remove finds the install's
+// mark in the window's own section on its pass. A second reading of the
+// file would take as many reads again.
+TEST(Rewrite, InstallAndRemoveReadALargePanelFileOnce) {
+  test::Host host;
+  host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+  std::string panel = join_lines({"[Window Titles]", "window00=Main", "window01=Radio", "", "[Window00]", "a", ""});
+  for (int i = 0; i < 40000; ++i) panel += "gauge" + std::to_string(i) + "=Panel!Gauge, 10, 20, 30, 40\r\n";
+  panel += join_lines({"[Window01]", "b", "", "[Window40]", "c"});
+  host.dir.write("aircraft/a/panel.cfg", panel);
+  const std::size_t one_reading = panel.size() / (64 * 1024) + 2;
+  FaultFileSystem installs(native());
+  const RewriteOutcome installed = install_window(installs, host.panel(), "Clock", host.window_file(), {host.temp()});
+  ASSERT_TRUE(installed.replaced()) << installed.reason;
+  EXPECT_EQ(installed.window_number, 41);
+  const std::string after = host.dir.read("aircraft/a/panel.cfg");
+  EXPECT_EQ(after, join_lines({"[Window Titles]", "window00=Main", "window01=Radio", "window41=Clock", ""}) +
+                       panel.substr(panel.find("[Window00]")) + join_lines({"", "[Window41]", "//Clock", "k=c"}));
+  // The window file's reads besides.
+  EXPECT_LE(installs.calls(FsOp::Read), static_cast<int>(one_reading) + 3);
+  FaultFileSystem removes(native());
+  const RewriteOutcome removed = remove_window(removes, host.panel(), "Clock", {host.temp()});
+  ASSERT_TRUE(removed.replaced()) << removed.reason;
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), panel + "\r\n");
+  EXPECT_LE(removes.calls(FsOp::Read), static_cast<int>(one_reading) + 1);
+}
+
 TEST(Rewrite, APanelFileFoundUnderAnotherCaseIsRenamedPanelCfg) {
   test::Host host;
   host.dir.write("aircraft/a/PANEL.CFG", join_lines(kBefore));

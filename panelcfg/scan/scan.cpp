@@ -155,6 +155,7 @@ TitleWindows find_title_windows(LineReader& reader, TitleRule& rule, bool read_s
       ++numbers_left;
     }
   }
+  found.numbers = numbers_left;
   if (!read_sections || !found.first || !section_ended) return found;
 
   // The first section of each of those numbers, after the titles section:

@@ -78,8 +78,10 @@ struct TitleWindows {
   // installed from a window file: the first section of its number begins
   // with the install's mark (TitleRule::is_install_mark).
   std::optional<WindowAt> installed;
-  // How many entries of the title the section holds.
+  // How many entries of the title the section holds, and how many window
+  // numbers they carry.
   std::size_t entries = 0;
+  std::size_t numbers = 0;
 };
 // Reads `reader`, open and with nothing read yet, to find them: up to the
 // end of the first window titles section, and with `read_sections` on

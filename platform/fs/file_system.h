@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,11 @@ struct FileIdentity {
   // content; a checksummed of 0 means none was taken.
   std::uint64_t checksum = 0;
   std::uint64_t checksummed = 0;
+  // Where the reading that took the checksum had it from the system (a
+  // ReadFile's watch_writes() before its first byte): the proof, while it
+  // stands, that nobody has opened the file to write since, so that a
+  // replace need not read the file again to compare it.
+  std::shared_ptr<const class WriteWatch> watch = {};
 
   bool same_file(const FileIdentity& other) const { return device == other.device && number == other.number; }
   // The same file, and its content unchanged as far as size and time tell.
@@ -110,30 +116,68 @@ struct FileIdentity {
 // accidental changes, as another program's edit is; it is no defence
 // against one that seeks a collision. The same bytes give the same value
 // however they are split into pieces.
+//
+// The bytes are taken in parts of 4 KiB from the start, each mixed on its
+// own and the parts' values added up, so that a writer can put bytes in
+// before it knows them (add_blank) and give them later (fill_in): only the
+// part or two that hold them are mixed again, from the bytes kept since the
+// blank began (at most 4 KiB and the blank).
 class ContentChecksum {
  public:
   void add(const char* data, std::size_t size) {
-    total_ += size;
-    if (held_ > 0) {
-      const std::size_t take = size < kBlock - held_ ? size : kBlock - held_;
-      for (std::size_t i = 0; i < take; ++i) block_[held_ + i] = static_cast<unsigned char>(data[i]);
-      held_ += take;
-      data += take;
-      size -= take;
-      if (held_ < kBlock) return;
-      mix_block(block_);
-      held_ = 0;
+    if (blank_pending_) keep_after_blank(data, size);
+    now_.add(data, size);
+  }
+  // Bytes that stand for others of the same length, which fill_in() gives
+  // before the value is taken; until then the value counts these. One blank
+  // at a time.
+  void add_blank(const char* data, std::size_t size) {
+    before_blank_ = now_;
+    blank_.assign(data, size);
+    after_blank_.clear();
+    const std::uint64_t end = now_.total + size;
+    blank_parts_end_ = (end + kPart - 1) / kPart * kPart;
+    blank_pending_ = true;
+    now_.add(data, size);
+  }
+  // The bytes the blank stands for, as many as it holds.
+  void fill_in(const char* data) {
+    if (!blank_pending_) return;
+    blank_pending_ = false;
+    Stream right = before_blank_;
+    right.sum = 0;
+    right.add(data, blank_.size());
+    right.add(after_blank_.data(), after_blank_.size());
+    if (now_.total < blank_parts_end_) {
+      // Every byte since the blank is kept: the state is made again.
+      right.sum += before_blank_.sum;
+      now_ = right;
+    } else {
+      // The parts that hold the blank are done: their values change.
+      Stream wrong = before_blank_;
+      wrong.sum = 0;
+      wrong.add(blank_.data(), blank_.size());
+      wrong.add(after_blank_.data(), after_blank_.size());
+      now_.sum += right.sum - wrong.sum;
     }
-    for (; size >= kBlock; data += kBlock, size -= kBlock) mix_block(reinterpret_cast<const unsigned char*>(data));
-    for (std::size_t i = 0; i < size; ++i) block_[i] = static_cast<unsigned char>(data[i]);
-    held_ = size;
+    blank_.clear();
+    after_blank_.clear();
   }
   // How many bytes were added.
-  std::uint64_t bytes() const { return total_; }
+  std::uint64_t bytes() const { return now_.total; }
   std::uint64_t value() const {
-    std::uint64_t h = rotate(lanes_[0], 1) + rotate(lanes_[1], 7) + rotate(lanes_[2], 12) + rotate(lanes_[3], 18);
-    h += total_;
-    for (std::size_t i = 0; i < held_; ++i) h = rotate(h ^ (block_[i] * kPrime5), 11) * kPrime1;
+    std::uint64_t h = now_.sum;
+    if (now_.part_bytes > 0) h += now_.part_value();
+    return avalanche(h ^ (now_.total * kPrime1));
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 32;
+  static constexpr std::uint64_t kPart = 4096;  // a multiple of kBlock
+  static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full,
+                                 kPrime3 = 0x165667B19E3779F9ull, kPrime5 = 0x27D4EB2F165667C5ull;
+  static std::uint64_t rotate(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+  static std::uint64_t avalanche(std::uint64_t h) {
     h ^= h >> 33;
     h *= kPrime2;
     h ^= h >> 29;
@@ -141,26 +185,86 @@ class ContentChecksum {
     h ^= h >> 32;
     return h;
   }
-
- private:
-  static constexpr std::size_t kBlock = 32;
-  static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full,
-                                 kPrime3 = 0x165667B19E3779F9ull, kPrime5 = 0x27D4EB2F165667C5ull;
-  static std::uint64_t rotate(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+  // Eight bytes as a little-endian number.
   static std::uint64_t word(const unsigned char* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+#else
     std::uint64_t w = 0;
     for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
     return w;
+#endif
   }
-  void mix_block(const unsigned char* p) {
-    for (int lane = 0; lane < 4; ++lane) {
-      lanes_[lane] = rotate(lanes_[lane] + word(p + 8 * lane) * kPrime2, 31) * kPrime1;
+
+  // The mixing of the bytes in order: the values of the parts done, added
+  // up, and the state of the part under way.
+  struct Stream {
+    std::uint64_t sum = 0;
+    std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    unsigned char block[kBlock] = {};
+    std::size_t held = 0;          // bytes in `block`
+    std::uint64_t part_bytes = 0;  // bytes of the part under way
+    std::uint64_t total = 0;
+
+    void add(const char* data, std::size_t size) {
+      while (size > 0) {
+        const std::size_t take = static_cast<std::size_t>(size < kPart - part_bytes ? size : kPart - part_bytes);
+        add_to_part(reinterpret_cast<const unsigned char*>(data), take);
+        data += take;
+        size -= take;
+        if (part_bytes == kPart) {
+          const std::uint64_t done = sum + part_value(), at = total;
+          *this = Stream();
+          sum = done;
+          total = at;
+        }
+      }
     }
+    void add_to_part(const unsigned char* data, std::size_t size) {
+      total += size;
+      part_bytes += size;
+      if (held > 0) {
+        const std::size_t take = size < kBlock - held ? size : kBlock - held;
+        for (std::size_t i = 0; i < take; ++i) block[held + i] = data[i];
+        held += take;
+        data += take;
+        size -= take;
+        if (held < kBlock) return;
+        mix_block(block);
+        held = 0;
+      }
+      for (; size >= kBlock; data += kBlock, size -= kBlock) mix_block(data);
+      for (std::size_t i = 0; i < size; ++i) block[i] = data[i];
+      held = size;
+    }
+    void mix_block(const unsigned char* p) {
+      for (int lane = 0; lane < 4; ++lane) lanes[lane] = rotate(lanes[lane] + word(p + 8 * lane) * kPrime2, 31) * kPrime1;
+    }
+    // The part under way's value, mixed with its place in the file.
+    std::uint64_t part_value() const {
+      std::uint64_t h = rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) + rotate(lanes[3], 18);
+      h += part_bytes;
+      for (std::size_t i = 0; i < held; ++i) h = rotate(h ^ (block[i] * kPrime5), 11) * kPrime1;
+      const std::uint64_t place = (total - part_bytes) / kPart;
+      return avalanche(h ^ (place * kPrime3 + kPrime5));
+    }
+  };
+
+  // The bytes after the blank, as far as the parts that hold it reach.
+  void keep_after_blank(const char* data, std::size_t size) {
+    if (now_.total >= blank_parts_end_) return;
+    const std::uint64_t room = blank_parts_end_ - now_.total;
+    after_blank_.append(data, static_cast<std::size_t>(size < room ? size : room));
   }
-  std::uint64_t lanes_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-  unsigned char block_[kBlock] = {};
-  std::size_t held_ = 0;
-  std::uint64_t total_ = 0;
+
+  Stream now_;
+  Stream before_blank_;
+  bool blank_pending_ = false;
+  std::uint64_t blank_parts_end_ = 0;
+  std::string blank_;
+  std::string after_blank_;
 };
 
 // The separator that joins a folder path and a name on this platform, and
@@ -200,9 +304,27 @@ struct FolderEntry {
 };
 
 // A file open for reading. Destroying it closes it without a report.
+// The system's word that nobody has opened a file to write since the watch
+// began (Linux: a read lease, which the system grants only while no program
+// has the file open to write or mapped so, and breaks as soon as one opens
+// it to write or truncates it). Held, it keeps the file as it was opened.
+class WriteWatch {
+ public:
+  virtual ~WriteWatch() = default;
+  // True while nobody has opened the file to write since the watch began, nor
+  // is opening it now: the lease stands, never broken.
+  virtual bool unbroken() const = 0;
+};
+
 class ReadFile {
  public:
   virtual ~ReadFile() = default;
+  // Asked before the first byte is read: a watch on the file from now on,
+  // where the system can prove that every write to it would break the
+  // watch (Linux: a read lease, granted, on a file system whose every
+  // write goes through this system's kernel); else none. The file need not
+  // stay open for the watch to hold.
+  virtual std::shared_ptr<const WriteWatch> watch_writes() { return nullptr; }
   // Reads up to `capacity` bytes into `buffer`; `got` is 0 at the end of the
   // file. On failure `got` is 0 and the code is returned.
   virtual ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) = 0;
@@ -217,6 +339,12 @@ class WriteFile {
  public:
   virtual ~WriteFile() = default;
   virtual ErrorCode write(const char* data, std::size_t size) = 0;
+  // Writes bytes that stand for others of the same length, known only
+  // later, and sets `at` to where they begin in the file; fill_in() writes
+  // those in their place, before the file is closed, so that what close()
+  // flushes holds them. The file's end stays where write() left it.
+  virtual ErrorCode write_blank(const char* data, std::size_t size, std::uint64_t& at) = 0;
+  virtual ErrorCode fill_in(std::uint64_t at, const char* data, std::size_t size) = 0;
   // The file open here, whatever its name leads to by now.
   virtual ErrorCode identity(FileIdentity& id) = 0;
   virtual ErrorCode close() = 0;
@@ -441,7 +569,9 @@ class FileSystem {
   // settled and read again right after the exchange (where the system
   // cannot exchange names: right before the rename): it must still give
   // that checksum over its first `checksummed` bytes, which tells a write
-  // of the same size within the clock's step; where the system grants a
+  // of the same size within the clock's step; it is not read again where
+  // `to_was.watch` (the reading's, taken before its first byte) is a watch
+  // of this file system's own on that very file and still unbroken then; where the system grants a
   // read lease (Linux: to the file's owner or root), no other program may
   // have it open to write when the lease is taken, before the exchange
   // (kOpenForWriting, nothing exchanged), nor wait to open it so when its

@@ -311,14 +311,55 @@ bool writer_waits(int fd) {
 #endif
 }
 
+// A read lease held on a descriptor of its own (a duplicate of the reading's,
+// so that the lease, which belongs to the opening, outlives the reading's
+// close): the proof that nobody has opened the file to write since the
+// lease was granted, as long as the lease stands unbroken. A program that
+// opens the file to write meanwhile waits on the lease, at most until this
+// goes (the system's lease-break-time, 45 s by default, bounds it too).
+class PosixWriteWatch final : public WriteWatch {
+ public:
+  explicit PosixWriteWatch(int fd) : fd_(fd) {}
+  // The lease was broken, or is being broken, or is asked for again in
+  // vain (a program was just given write access on its way to the lease).
+  bool unbroken() const override { return !writer_waits(fd_.get()); }
+  int fd() const { return fd_.get(); }
+
+ private:
+  Fd fd_;
+};
+
+// File systems whose every write goes through this system's kernel, which
+// breaks the lease of a local reader: not a network or FUSE file system,
+// whose files another machine or process may write past it.
+bool leases_see_every_write(int fd) {
+#if defined(__linux__)
+  constexpr long kExt = 0xEF53;          // EXT2/3/4_SUPER_MAGIC
+  constexpr long kTmpfs = 0x01021994;    // TMPFS_MAGIC
+  constexpr long kXfs = 0x58465342;      // XFS_SUPER_MAGIC
+  constexpr long kBtrfs = 0x9123683E;    // BTRFS_SUPER_MAGIC
+  constexpr long kF2fs = 0xF2F52010;     // F2FS_SUPER_MAGIC
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return false;
+  const long type = static_cast<long>(info.f_type);
+  return type == kExt || type == kTmpfs || type == kXfs || type == kBtrfs || type == kF2fs;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
 // True when the file open as `fd` is still the file `was` as read: the
 // same file, size and time, and where `was` carries a checksum, the same
 // first bytes. Looked at before and after its bytes are read, so that a
-// write landing during the look is seen too.
-bool holds_as_read(int fd, const FileIdentity& was) {
+// write landing during the look is seen too. With `unwritten`, the system
+// has just said that nobody opened the file to write since before its
+// reading began (its watch, unbroken): its bytes are as read, and are not
+// read again.
+bool holds_as_read(int fd, const FileIdentity& was, bool unwritten = false) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !identity_of(info).same_state(was)) return false;
-  if (was.checksummed == 0) return true;
+  if (was.checksummed == 0 || unwritten) return true;
   ContentChecksum sum;
   std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(was.checksummed, 64 * 1024)));
   while (sum.bytes() < was.checksummed) {
@@ -351,9 +392,11 @@ bool is_saved_file(const struct stat& info) { return S_ISREG(info.st_mode) && in
 //   found at `from` was put there after it: neither ever stays at `to`.
 // 0 when the file written stays at `to`; kChangedByOther otherwise.
 // `old` is the file as read, opened before the exchange where a checksum
-// was taken (else -1), under a read lease where `leased`.
+// was taken (else -1), under a read lease where `leased`; `watch`, where
+// set, is the reading's own lease, held on `old` since before the reading
+// began.
 ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const FileIdentity& to_entry,
-                          const FileIdentity& to_was, int old, bool leased) {
+                          const FileIdentity& to_was, int old, bool leased, const PosixWriteWatch* watch) {
   struct stat info {};
   if (!names_file(to, from_id)) {
     if (stat_at(to, info, false) != 0 || !is_saved_file(info)) (void)exchange(from, to);
@@ -377,10 +420,13 @@ ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const Fil
     // time as they were. Only where the name still leads to the file held
     // open; where it leads elsewhere by now, what stands there came after
     // the exchange.
+    // Not read again where the reading's lease still stands, asked here,
+    // after the exchange: nobody opened the file to write since before its
+    // first byte was read, so its bytes are those the checksum was taken of.
     struct stat opened {};
     if (seen && !put_back && old >= 0 && ::fstat(old, &opened) == 0 &&
         identity_of(opened).same_file(identity_of(file)))
-      put_back = !holds_as_read(old, to_was);
+      put_back = !holds_as_read(old, to_was, watch != nullptr && watch->unbroken());
   } else {
     put_back = is_saved_file(info);
   }
@@ -400,6 +446,13 @@ ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const Fil
 class PosixReadFile final : public ReadFile {
  public:
   explicit PosixReadFile(int fd) : fd_(fd) {}
+
+  std::shared_ptr<const WriteWatch> watch_writes() override {
+    if (!fd_.valid() || !leases_see_every_write(fd_.get()) || writers_of(fd_.get()) != Writers::None) return nullptr;
+    const int held = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+    if (held < 0) return nullptr;
+    return std::make_shared<PosixWriteWatch>(held);
+  }
 
   ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;
@@ -430,6 +483,24 @@ class PosixWriteFile final : public WriteFile {
     if (code != 0) return code;
     written_ += size;
     start_write_back();
+    return 0;
+  }
+  ErrorCode write_blank(const char* data, std::size_t size, std::uint64_t& at) override {
+    at = written_;
+    return write(data, size);
+  }
+  ErrorCode fill_in(std::uint64_t at, const char* data, std::size_t size) override {
+    if (!fd_.valid()) return EBADF;
+    if (at > written_ || size > written_ - at) return EINVAL;
+    while (size > 0) {
+      const ssize_t put = ::pwrite(fd_.get(), data, size, static_cast<off_t>(at));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno;
+      if (put == 0) return EIO;
+      data += put;
+      size -= static_cast<std::size_t>(put);
+      at += static_cast<std::uint64_t>(put);
+    }
     return 0;
   }
   ErrorCode identity(FileIdentity& id) override { return fd_.valid() ? identity_of_fd(fd_.get(), id) : EBADF; }
@@ -650,10 +721,21 @@ ErrorCode replace_at(At from, const FileIdentity& from_id, At to, const FileIden
   // from here until its name is settled, under a read lease where the
   // system grants one: a program that has it open to write now may write
   // at any later instant (a change already), and one that opens it to
-  // write from now on waits, which settle_exchange() sees.
+  // write from now on waits, which settle_exchange() sees. Where the
+  // reading took a lease before its first byte (to_was.watch) and it still
+  // stands, that lease is the one held, on the reading's own file.
   Fd old;
   bool leased = false;
-  if (to_was.checksummed > 0) {
+  const auto* watch = dynamic_cast<const PosixWriteWatch*>(to_was.watch.get());
+  if (watch != nullptr) {
+    struct stat watched {};
+    if (to_was.checksummed == 0 || !watch->unbroken() || ::fstat(watch->fd(), &watched) != 0 ||
+        !identity_of(watched).same_file(identity_of(target)))
+      watch = nullptr;
+  }
+  if (watch != nullptr) {
+    leased = true;
+  } else if (to_was.checksummed > 0) {
     old.adopt(open_retrying(to, O_RDONLY | O_NONBLOCK | O_NOCTTY));
     struct stat opened {};
     if (!old.valid() || ::fstat(old.get(), &opened) != 0 || !identity_of(opened).same_file(identity_of(target)))
@@ -666,13 +748,15 @@ ErrorCode replace_at(At from, const FileIdentity& from_id, At to, const FileIden
   // across a crash, since the new file's bytes are already on the disk.
   // An exchange keeps what stood at `to` at `from`, so that what another
   // program did in the meantime can be told and kept.
+  const int old_fd = watch != nullptr ? watch->fd() : old.get();
   const ErrorCode exchanged = exchange(from, to);
-  if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was, old.get(), leased);
+  if (exchanged == 0) return settle_exchange(from, from_id, to, identity_of(entry), to_was, old_fd, leased, watch);
   // Both names were there a moment ago: another program took one away.
   if (exchanged == ENOENT) return kChangedByOther;
   if (exchanged != ENOSYS) return exchanged;
   // No exchange: the content is looked at right before the rename.
-  if (old.valid() && (!holds_as_read(old.get(), to_was) || (leased && writer_waits(old.get()))))
+  if (old_fd >= 0 && (!holds_as_read(old_fd, to_was, watch != nullptr && watch->unbroken()) ||
+                      (leased && writer_waits(old_fd))))
     return kChangedByOther;
   if (::renameat(from.dir, from.name, to.dir, to.name) != 0) return errno == ENOENT ? kChangedByOther : errno;
   return names_file(to, from_id) ? 0 : kChangedByOther;

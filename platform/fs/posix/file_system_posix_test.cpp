@@ -5,6 +5,7 @@
 #include <sys/fanotify.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <new>
 #include <random>
@@ -509,6 +511,209 @@ TEST(PosixFileSystem, ReplaceRefusesATargetOpenForWritingInAnotherProgram) {
   EXPECT_EQ(dir.read("new"), "new");
 }
 
+// The file at `path` as a rewrite reads it: watched for writers from before
+// its first byte where the system can (ReadFile::watch_writes), then read
+// whole into a checksum.
+FileIdentity read_watched(const std::string& path) {
+  std::unique_ptr<ReadFile> file;
+  FileIdentity id;
+  EXPECT_EQ(fs().open_read(path, file), 0) << path;
+  if (!file) return id;
+  std::shared_ptr<const WriteWatch> watch = file->watch_writes();
+  EXPECT_EQ(file->identity(id), 0) << path;
+  ContentChecksum sum;
+  char buffer[4096];
+  for (std::size_t got = 0; file->read(buffer, sizeof buffer, got) == 0 && got > 0;) sum.add(buffer, got);
+  id.checksum = sum.value();
+  id.checksummed = sum.bytes();
+  id.watch = std::move(watch);
+  return id;
+}
+
+// An edit that only the bytes tell: the same size, written through `fd`,
+// and the file's times put back as they were.
+void edit_unseen(int fd) {
+  struct stat before {};
+  ASSERT_EQ(::fstat(fd, &before), 0);
+  ASSERT_EQ(::pwrite(fd, "NEW", 3, 0), 3);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::futimens(fd, times), 0);
+}
+
+// How often the file at `path` is read from the moment this is made, as the
+// system's notices tell (fanotify, root only); -1 where it cannot tell.
+class ReadsOf {
+ public:
+  explicit ReadsOf(const std::string& path) : events_(::fanotify_init(FAN_CLASS_NOTIF | FAN_NONBLOCK, O_RDONLY)) {
+    if (events_ >= 0 && ::fanotify_mark(events_, FAN_MARK_ADD, FAN_ACCESS, AT_FDCWD, path.c_str()) != 0) {
+      ::close(events_);
+      events_ = -1;
+    }
+  }
+  ~ReadsOf() {
+    if (events_ >= 0) ::close(events_);
+  }
+  int count() {
+    if (events_ < 0) return -1;
+    int reads = 0;
+    fanotify_event_metadata events[16];
+    for (ssize_t got; (got = ::read(events_, events, sizeof events)) > 0;) {
+      for (auto* event = events; FAN_EVENT_OK(event, got); event = FAN_EVENT_NEXT(event, got)) {
+        if (event->fd >= 0) ::close(event->fd);
+        if ((event->mask & FAN_ACCESS) != 0 && event->pid == ::getpid()) ++reads;
+      }
+    }
+    return reads;
+  }
+
+ private:
+  int events_;
+};
+
+// The replace reads the old file again after the exchange, for its
+// checksum, unless the reading's own read lease, taken before its first
+// byte, still stands then: the proof that nobody has opened it to write
+// since. Without that proof the second reading is never skipped, and an
+// edit that only the bytes tell is seen: where a handle opened to write
+// before the reading (no lease can be had while one is open), and on a file
+// system whose every write a lease does not see (ramfs, in a mount
+// namespace of its own, root only). With it, the old file is not read
+// again (counted by the system's notices, root only); and a program that
+// asks to write breaks the proof.
+TEST(PosixFileSystem, ReplaceReadsTheOldFileAgainUnlessTheReadingsLeaseProvesNobodyWroteIt) {
+  {
+    TempDir dir;
+    dir.write("new", "new");
+    dir.write("target", "old");
+    const int writer = ::open(dir.at("target").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const FileIdentity read = read_watched(dir.at("target"));
+    EXPECT_EQ(read.watch, nullptr) << "a watch granted while a handle is open to write";
+    edit_unseen(writer);
+    ::close(writer);
+    ReadsOf reads(dir.at("target"));
+    EXPECT_EQ(fs().replace(dir.at("new"), identity_of(dir.at("new")), dir.at("target"), read), kChangedByOther);
+    EXPECT_EQ(dir.read("target"), "NEW");
+    EXPECT_NE(reads.count(), 0);
+  }
+  {
+    // A file system that is none of those whose writes all go through the
+    // leases of this kernel.
+    TempDir dir;
+    const int status = sembrix::testing::in_child([&] {
+      if (::unshare(CLONE_NEWNS) != 0) return 77;
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+      if (::mount("none", dir.path().c_str(), "ramfs", 0, nullptr) != 0) return 77;
+      dir.write("new", "new");
+      dir.write("target", "old");
+      const FileIdentity read = read_watched(dir.at("target"));
+      if (read.watch != nullptr) return 1;
+      const int writer = ::open(dir.at("target").c_str(), O_WRONLY);
+      if (writer < 0) return 2;
+      edit_unseen(writer);
+      ::close(writer);
+      if (fs().replace(dir.at("new"), identity_of(dir.at("new")), dir.at("target"), read) != kChangedByOther) return 3;
+      return dir.read("target") == "NEW" ? 0 : 4;
+    });
+    if (status == 77) {
+      std::cerr << "no mount namespace here (root only): the file system without leases is not tried\n";
+    } else {
+      EXPECT_EQ(status, 0);
+    }
+  }
+  TempDir dir;
+  dir.write("new", "new");
+  dir.write("target", "old");
+  const FileIdentity read = read_watched(dir.at("target"));
+  if (read.watch == nullptr) GTEST_SKIP() << "no read lease on this file system";
+  EXPECT_TRUE(read.watch->unbroken());
+  {
+    ReadsOf reads(dir.at("target"));
+    EXPECT_EQ(fs().replace(dir.at("new"), identity_of(dir.at("new")), dir.at("target"), read), 0);
+    EXPECT_EQ(dir.read("target"), "new");
+    EXPECT_TRUE(reads.count() <= 0) << "read again under its unbroken lease";
+  }
+  dir.write("target", "old");
+  const FileIdentity again = read_watched(dir.at("target"));
+  ASSERT_NE(again.watch, nullptr);
+  // Another program asks to write; it would wait on the lease, and is told so
+  // at once here.
+  const int status = sembrix::testing::in_child([&] {
+    const int fd = ::open(dir.at("target").c_str(), O_WRONLY | O_NONBLOCK);
+    return fd < 0 && errno == EWOULDBLOCK ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(again.watch->unbroken());
+}
+
+// A program that opens the file to write while a watched reading is under
+// way (it found the file by its name before the replace) waits on the
+// reading's lease, which it breaks: the replace must not take the reading
+// for proof then, and leaves the old file at its name, where the write
+// lands once the watch is let go. Taken for proof anyway, the replace would
+// put the new file in its place and the write would go into the old one,
+// which no longer has a name.
+TEST(PosixFileSystem, AProgramThatAsksToWriteDuringAWatchedReadingKeepsItsEdit) {
+  TempDir dir;
+  dir.write("new", "new");
+  const std::string old(64 * 1024, 'o');
+  dir.write("target", old);
+  const FileIdentity fresh = identity_of(dir.at("new"));
+  // Made before the reading, so that it holds none of the reading's
+  // descriptors (a lease lasts while any copy of its descriptor is open).
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    char byte = 0;
+    if (::read(go[0], &byte, 1) != 1) ::_exit(2);
+    const int fd = ::open(dir.at("target").c_str(), O_WRONLY);
+    ::_exit(fd >= 0 && ::pwrite(fd, "NEW", 3, 0) == 3 ? 0 : 1);
+  }
+  std::unique_ptr<ReadFile> file;
+  ASSERT_EQ(fs().open_read(dir.at("target"), file), 0);
+  std::shared_ptr<const WriteWatch> watch = file->watch_writes();
+  if (watch == nullptr) {
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    GTEST_SKIP() << "no read lease on this file system";
+  }
+  FileIdentity read;
+  ASSERT_EQ(file->identity(read), 0);
+  ContentChecksum sum;
+  char buffer[4096];
+  std::size_t got = 0;
+  ASSERT_EQ(file->read(buffer, sizeof buffer, got), 0);
+  sum.add(buffer, got);
+  (void)!::write(go[1], "g", 1);
+  // The reading goes on once the other program waits on the lease (at most
+  // 10 s, so that one that never gets there fails the test).
+  const std::string breaker = "BREAKER   WRITE " + std::to_string(other) + " ";
+  bool waits = false;
+  for (int tries = 0; tries < 10000 && !waits; ++tries) {
+    waits = sembrix::testing::read_file("/proc/locks").find(breaker) != std::string::npos;
+    if (!waits) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(waits) << sembrix::testing::read_file("/proc/locks");
+  while (file->read(buffer, sizeof buffer, got) == 0 && got > 0) sum.add(buffer, got);
+  file.reset();
+  read.checksum = sum.value();
+  read.checksummed = sum.bytes();
+  read.watch = std::move(watch);
+  EXPECT_FALSE(read.watch->unbroken());
+  const ErrorCode code = fs().replace(dir.at("new"), fresh, dir.at("target"), read);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(dir.read("target"), old);
+  read.watch.reset();
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  ::close(go[0]);
+  ::close(go[1]);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program could not write";
+  EXPECT_EQ(dir.read("target"), "NEW" + old.substr(3));
+}
+
 // Another program that found the target by its name before the exchange
 // and asks to write it right after, held by the system's permission events
 // (fanotify, as root) at the replace's look at the file as read, after the
@@ -546,7 +751,10 @@ TEST(PosixFileSystem, ReplaceSeesAProgramThatAsksToWriteTheOldFileBeforeItsNameI
     const pid_t other = ::fork();
     ASSERT_GE(other, 0);
     if (other == 0) {
-      // Finds the file by its name now, and opens it to write when told.
+      // Finds the file by its name now, and opens it to write when told. The
+      // copy of the events' descriptor goes, so that closing the test's own
+      // lets every held event through.
+      ::close(events);
       const int found = ::open(dir.at("target").c_str(), O_PATH);
       char byte = 0;
       if (found < 0 || ::write(found_it[1], "f", 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
@@ -609,7 +817,9 @@ TEST(PosixFileSystem, ReplaceSeesAProgramThatAsksToWriteTheOldFileBeforeItsNameI
     const ErrorCode code = fs().replace(dir.at("new"), fresh, dir.at("target"), read);
     replaced = true;
     answers.join();
-    if (!during) (void)!::write(go[1], "g", 1);
+    // Where the replace never read the old file after the exchange, the other
+    // program is let go all the same, so that the test fails, not hangs.
+    if (!during || !reading_held) (void)!::write(go[1], "g", 1);
     if (writer_held) answer(writer);
     ::close(events);
     int status = 0;

@@ -34,6 +34,14 @@ class FaultWriteFile final : public WriteFile {
     if (const ErrorCode fault = faults_.hit(FsOp::Write); fault != 0) return fault;
     return inner_->write(data, size);
   }
+  ErrorCode write_blank(const char* data, std::size_t size, std::uint64_t& at) override {
+    if (const ErrorCode fault = faults_.hit(FsOp::Write); fault != 0) return fault;
+    return inner_->write_blank(data, size, at);
+  }
+  ErrorCode fill_in(std::uint64_t at, const char* data, std::size_t size) override {
+    if (const ErrorCode fault = faults_.hit(FsOp::Write); fault != 0) return fault;
+    return inner_->fill_in(at, data, size);
+  }
   ErrorCode identity(FileIdentity& id) override { return inner_->identity(id); }
   ErrorCode close() override {
     const ErrorCode fault = faults_.hit(FsOp::Close);

@@ -57,6 +57,16 @@ class RecordingWriteFile final : public WriteFile {
     if (code == 0) fs_.record({Kind::Write, {}, {}, file_, std::string(data, size)});
     return code;
   }
+  ErrorCode write_blank(const char* data, std::size_t size, std::uint64_t& at) override {
+    const ErrorCode code = inner_->write_blank(data, size, at);
+    if (code == 0) fs_.record({Kind::Write, {}, {}, file_, std::string(data, size)});
+    return code;
+  }
+  ErrorCode fill_in(std::uint64_t at, const char* data, std::size_t size) override {
+    const ErrorCode code = inner_->fill_in(at, data, size);
+    if (code == 0) fs_.record({Kind::Write, {}, {}, file_, std::string(data, size), at});
+    return code;
+  }
   ErrorCode identity(FileIdentity& id) override { return inner_->identity(id); }
   ErrorCode close() override {
     const ErrorCode code = inner_->close();
@@ -247,7 +257,10 @@ std::set<CutContent> RecordingFileSystem::after_power_cut(std::size_t cut, const
   std::vector<const RecordedOp*> pending;
   for (std::size_t i = 0; i < cut; ++i) {
     const RecordedOp& op = ops_[i];
-    if (op.kind == Kind::Write) {
+    if (op.kind == Kind::Write && op.at != RecordedOp::kAtEnd) {
+      contents[op.file].written.replace(static_cast<std::size_t>(op.at), op.bytes.size(), op.bytes);
+      contents[op.file].whole = false;
+    } else if (op.kind == Kind::Write) {
       contents[op.file].written += op.bytes;
       contents[op.file].whole = false;
     } else if (op.kind == Kind::FlushFile) {

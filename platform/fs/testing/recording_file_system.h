@@ -60,6 +60,10 @@ struct RecordedOp {
   std::string other;  // the second name of an exchange; a rename's new name
   int file = -1;      // the file made, written, flushed or linked
   std::string bytes;  // what was written
+  // Where a write put its bytes in place of ones written before
+  // (WriteFile::fill_in); kAtEnd where it wrote at the file's end.
+  static constexpr std::uint64_t kAtEnd = static_cast<std::uint64_t>(-1);
+  std::uint64_t at = kAtEnd;
 };
 
 // What a name holds in one state a power cut leaves.

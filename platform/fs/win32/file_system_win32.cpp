@@ -310,7 +310,26 @@ class Win32WriteFile final : public WriteFile {
 
   ErrorCode write(const char* data, std::size_t size) override {
     if (!handle_.valid()) return ERROR_INVALID_HANDLE;
-    return write_all(handle_.get(), data, size);
+    const ErrorCode code = write_all(handle_.get(), data, size);
+    if (code == 0) written_ += size;
+    return code;
+  }
+  ErrorCode write_blank(const char* data, std::size_t size, std::uint64_t& at) override {
+    at = written_;
+    return write(data, size);
+  }
+  // A write at a place moves the file's pointer past it: it goes back to the
+  // file's end, where the next write() belongs.
+  ErrorCode fill_in(std::uint64_t at, const char* data, std::size_t size) override {
+    if (!handle_.valid()) return ERROR_INVALID_HANDLE;
+    if (at > written_ || size > written_ - at) return ERROR_INVALID_PARAMETER;
+    LARGE_INTEGER place{};
+    place.QuadPart = static_cast<LONGLONG>(at);
+    if (!::SetFilePointerEx(handle_.get(), place, nullptr, FILE_BEGIN)) return last_error();
+    const ErrorCode code = write_all(handle_.get(), data, size);
+    place.QuadPart = static_cast<LONGLONG>(written_);
+    const ErrorCode back = ::SetFilePointerEx(handle_.get(), place, nullptr, FILE_BEGIN) ? 0 : last_error();
+    return code != 0 ? code : back;
   }
   ErrorCode identity(FileIdentity& id) override {
     return handle_.valid() ? identity_of(handle_.get(), id) : ERROR_INVALID_HANDLE;
@@ -324,6 +343,7 @@ class Win32WriteFile final : public WriteFile {
 
  private:
   Handle handle_;
+  std::uint64_t written_ = 0;
 };
 
 // Opens the regular file at `path` for reading, taken for what it is first:
