@@ -21,23 +21,19 @@ int main(int argc, char** argv) {
   platform::fail_writes_past_file_size_limit();
   const app::StartRequest start = app::parse_start(platform::program_arguments(argc, argv));
   switch (start.kind) {
-    case app::StartRequest::Kind::Help:
-      platform::show_program_text("Sembrix", app::help_text());
-      return app::kExitDone;
+    case app::StartRequest::Kind::Help: platform::show_program_text("Sembrix", app::help_text()); return app::kExitDone;
     case app::StartRequest::Kind::Version:
       platform::show_program_text("Sembrix", app::version_text());
       return app::kExitDone;
     case app::StartRequest::Kind::Error:
       platform::show_program_text("Sembrix", "sembrix: " + start.error + "\n\n" + app::help_text());
       return app::kExitUsage;
-    case app::StartRequest::Kind::Window:
-      break;
+    case app::StartRequest::Kind::Window: break;
   }
   auto application = toolkit::create_application(
       argv[0], "sembrix: no display; sembrix-cli does the same from a terminal, or run it under xvfb-run");
   application->set_icon(app::kMainIcon);
-  app::TForm1 form(*application, platform::native_file_system(), platform::native_editor_launcher(),
-                   start.host_folder);
+  app::TForm1 form(*application, platform::native_file_system(), platform::native_editor_launcher(), start.host_folder);
   application->run(form.form());
   return 0;
 }

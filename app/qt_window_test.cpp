@@ -141,7 +141,8 @@ class QtWindowTest : public ::testing::Test {
 
   // A fleet of panels without the window.
   void write_fleet(int size = kFleet) {
-    for (int i = 0; i < size; ++i) host.write("aircraft/fleet/ac" + std::to_string(1000 + i) + "/panel.cfg", kPanelWithout);
+    for (int i = 0; i < size; ++i)
+      host.write("aircraft/fleet/ac" + std::to_string(1000 + i) + "/panel.cfg", kPanelWithout);
   }
   static bool busy_cursor() {
     const QCursor* cursor = QApplication::overrideCursor();
@@ -207,8 +208,8 @@ TEST_F(QtWindowTest, TheWidgetsTakeTheLayoutsGeometryAtEveryScale) {
     SCOPED_TRACE(screen);
     open(screen);
     const std::pair<toolkit::Control*, const char*> controls[] = {
-        {form->ListBox1, "ListBox1"},   {form->modifybtn, "modifybtn"}, {form->changebtn, "changebtn"},
-        {form->showbtn, "showbtn"},     {form->GroupBox1, "GroupBox1"}, {form->wintitle_edit, "wintitle_edit"},
+        {form->ListBox1, "ListBox1"}, {form->modifybtn, "modifybtn"}, {form->changebtn, "changebtn"},
+        {form->showbtn, "showbtn"},   {form->GroupBox1, "GroupBox1"}, {form->wintitle_edit, "wintitle_edit"},
     };
     for (const auto& [control, name] : controls) {
       const toolkit::Bounds b = control->bounds();
@@ -324,8 +325,9 @@ TEST_F(QtWindowTest, CancelStopsModifyAfterTheFileInHand) {
 // and none between the question and the work.
 TEST_F(QtWindowTest, ModifyReadsEveryFileInItsLongWork) {
   write_fleet();
-  host.write("aircraft/own/panel.cfg", "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n\r\n"
-                                       "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n");
+  host.write("aircraft/own/panel.cfg",
+             "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n\r\n"
+             "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n");
   open();
   click_row(0);
   QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);

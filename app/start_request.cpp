@@ -19,7 +19,8 @@ StartRequest parse_start(const std::vector<std::string>& args) {
       folders.push_back(arg);
     }
   }
-  if (request.error.empty() && folders.size() > 1) request.error = "one host folder at most, not " + std::to_string(folders.size());
+  if (request.error.empty() && folders.size() > 1)
+    request.error = "one host folder at most, not " + std::to_string(folders.size());
   if (!request.error.empty()) {
     request.kind = StartRequest::Kind::Error;
     return request;

@@ -56,10 +56,11 @@ class ModifyMessage {
         return {"The window went into this panel file, but may not show:",
                 "The window went into these panel files, but may not show:"};
       case panelcfg::NoticeKind::SharedIdent:
-        return {"The window went into this panel file, where another window has its ident (a gauge may open that "
-                "one instead):",
-                "The window went into these panel files, where another window has its ident (a gauge may open "
-                "that one instead):"};
+        return {
+            "The window went into this panel file, where another window has its ident (a gauge may open that "
+            "one instead):",
+            "The window went into these panel files, where another window has its ident (a gauge may open "
+            "that one instead):"};
       case panelcfg::NoticeKind::SharedPanel:
         return {"This panel file is used by other aircraft too; it was changed once for them all:",
                 "These panel files are used by other aircraft too; each was changed once for them all:"};
@@ -92,8 +93,10 @@ class ModifyMessage {
 // Modify's one question before it removes anything: the panels whose
 // window of the title is one of their own, not installed from a window file.
 std::string own_windows_question(const std::string& title, const std::vector<std::string>& folders) {
-  std::string text = folders.size() == 1 ? "This panel has a window '" + title + "' of its own, not one installed from a window file:\n"
-                                         : "These panels have a window '" + title + "' of their own, not one installed from a window file:\n";
+  std::string text =
+      folders.size() == 1
+          ? "This panel has a window '" + title + "' of its own, not one installed from a window file:\n"
+          : "These panels have a window '" + title + "' of their own, not one installed from a window file:\n";
   for (const std::string& folder : folders) text += "\n" + folder;
   return text + (folders.size() == 1 ? "\n\nRemove it too?" : "\n\nRemove them too?");
 }
@@ -118,7 +121,8 @@ std::string undo_left_message(const std::vector<LeftAsItIs>& left, std::size_t u
   std::string text;
   if (!left.empty()) {
     text = left.size() == 1 ? "This panel file was left as it is:\n" : "These panel files were left as they are:\n";
-    for (const LeftAsItIs& f : left) text += "\n" + panelcfg::shown_in_window(f.folder) + ": " + panelcfg::shown_name(f.reason);
+    for (const LeftAsItIs& f : left)
+      text += "\n" + panelcfg::shown_in_window(f.folder) + ": " + panelcfg::shown_name(f.reason);
   }
   if (unreadable > 0) {
     text += std::string(text.empty() ? "" : "\n\n") + std::to_string(unreadable) +
@@ -151,8 +155,7 @@ std::string no_editor_message() {
 }  // namespace
 
 TForm1::TForm1(toolkit::Application& app, platform::FileSystem& fs, platform::EditorLauncher& editor,
-               std::optional<std::string> host_folder, platform::Elevation& elevation,
-               KnownFoldersOf known_folders)
+               std::optional<std::string> host_folder, platform::Elevation& elevation, KnownFoldersOf known_folders)
     : host_folder_(std::move(host_folder)),
       app_(app),
       fs_(fs),
@@ -358,8 +361,9 @@ void TForm1::modifybtnClick(toolkit::Control&) {
   // one the scan did not, the file changed since, fails with the reason.)
   panelcfg::ChangeOptions change;
   if (const std::vector<std::string> own = panelcfg::own_window_folders(entries_, changes); !own.empty()) {
-    change.own_windows = app_.ask(own_windows_question(panelcfg::text_of(wintitle), own)) ? panelcfg::OwnWindows::Removed
-                                                                                         : panelcfg::OwnWindows::Kept;
+    change.own_windows = app_.ask(own_windows_question(panelcfg::text_of(wintitle), own))
+                             ? panelcfg::OwnWindows::Removed
+                             : panelcfg::OwnWindows::Kept;
   }
   // Everything that reads a file is long work from here on. Cancel stops it
   // after the files in hand: the entries not reached keep their marks and
@@ -450,9 +454,10 @@ void TForm1::undobtnClick(toolkit::Control&) {
     // The marks follow the files: each file put back shows what it holds now.
     for (const panelcfg::UndoOutcome& outcome : outcomes) {
       if (outcome.status == panelcfg::UndoOutcome::Status::PutBack) {
-        ShowMark(outcome.folder,
-                 !wintitle.empty() &&
-                     panelcfg::check_panel_below(fs_, outcome.folder, wintitle, {}, false, host_.add_on_roots).installed);
+        ShowMark(
+            outcome.folder,
+            !wintitle.empty() &&
+                panelcfg::check_panel_below(fs_, outcome.folder, wintitle, {}, false, host_.add_on_roots).installed);
       } else if (outcome.status != panelcfg::UndoOutcome::Status::AsBefore) {
         left.push_back({outcome.folder, outcome.reason});
       }
@@ -500,7 +505,7 @@ void TForm1::changebtnClick(toolkit::Control&) {
   // names the chosen file's title for the user to type.
   const std::string title(panelcfg::trim(panelcfg::read_window_title(fs_, winfile).title));
   SetNotice(wintitle_edit->text().empty() && !title.empty() ? type_title_notice(panelcfg::text_of(title))
-                                                              : usual_notice_);
+                                                            : usual_notice_);
 }
 
 void TForm1::wineditbtnClick(toolkit::Control&) { StartEditor(winfile); }
@@ -563,9 +568,9 @@ void TForm1::FindPanels(const std::vector<std::string>& roots) {
             "These aircraft name a panel folder that their aircraft folder does not hold:" + without_panel;
   }
   if (!not_read.empty()) {
-    text += std::string(text.empty() ? "" : "\n\n") +
-            "These aircraft configurations were not read, so every panel of their aircraft is listed as used:" +
-            not_read;
+    text +=
+        std::string(text.empty() ? "" : "\n\n") +
+        "These aircraft configurations were not read, so every panel of their aircraft is listed as used:" + not_read;
   }
   if (!text.empty()) app_.show_message(text);
 }

@@ -119,7 +119,7 @@ class TForm1 {
   // lines are their text (panelcfg::list_entry_text).
   std::vector<panelcfg::ListEntry> entries_;
   panelcfg::HostFolders host_;  // the host and its add-on roots, as the last scan read them
-  std::string host_winfile_;  // the window file found in the host, read without following a link
+  std::string host_winfile_;    // the window file found in the host, read without following a link
   // The title as the window definition file holds it, and the text the
   // title box was given for it: while the box shows that text, the title
   // in force keeps the file's bytes, also where they are not UTF-8.
@@ -146,8 +146,7 @@ class TForm1 {
 inline constexpr const char* kNoWindowFileMessage = "No window file to install !";
 // The offer that follows the reason for a refusal for lack of rights
 // (platform::kAdministratorReason), once a run.
-inline constexpr const char* kRestartAsAdministratorQuestion =
-    "Start Sembrix again as administrator, on this folder?";
+inline constexpr const char* kRestartAsAdministratorQuestion = "Start Sembrix again as administrator, on this folder?";
 // The notice line's text after a start without the default window file.
 inline constexpr const char* kNoWindowFileNotice = "No tivak.cfg here: Change picks a window file";
 // Undo, pressed when the journal holds nothing it can take back.

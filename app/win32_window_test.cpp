@@ -68,7 +68,8 @@ TEST_F(Win32WindowTest, EveryTextIsDrawnFromAnOutlineFontAtEverySize) {
   for (int screen : {1024, 1920, 2560}) {
     SCOPED_TRACE(screen);
     open({}, screen);
-    for (toolkit::Control* control : std::vector<toolkit::Control*>{form->Label2, form->showbtn, form->ListBox1, form->Label3}) {
+    for (toolkit::Control* control :
+         std::vector<toolkit::Control*>{form->Label2, form->showbtn, form->ListBox1, form->Label3}) {
       const auto [metrics, width, outlines] = facts(control);
       EXPECT_TRUE(outlines) << control->name();
       EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading, driver->font_pixels(*control), 1) << control->name();
@@ -98,8 +99,9 @@ TEST_F(Win32WindowTest, DialogBorderWithTheSystemMenuOnly) {
 // The tab order itself is a shared window test; here the system's tab stops.
 TEST_F(Win32WindowTest, TheLabelsAndTheGroupBoxAreNoTabStops) {
   open();
-  for (toolkit::Control* skipped : {static_cast<toolkit::Control*>(form->Label1), static_cast<toolkit::Control*>(form->winfilelabel),
-                                    static_cast<toolkit::Control*>(form->GroupBox1)})
+  for (toolkit::Control* skipped :
+       {static_cast<toolkit::Control*>(form->Label1), static_cast<toolkit::Control*>(form->winfilelabel),
+        static_cast<toolkit::Control*>(form->GroupBox1)})
     EXPECT_FALSE(GetWindowLongW(hwnd(skipped), GWL_STYLE) & WS_TABSTOP) << skipped->name();
 }
 
@@ -170,8 +172,8 @@ void run_waiting_messages() {
 TEST_F(Win32WindowTest, ThePathLabelIsRepaintedWholeAfterEveryChangeOfItsText) {
   open();
   HWND label = hwnd(form->winfilelabel);
-  const char* const texts[] = {"C:\\hosts\\tivak.cfg", "C:\\Program Files\\Host\\defs\\fuel planner.cfg",
-                               "tivak.cfg", "D:\\a much longer folder name\\with more in it\\other.cfg"};
+  const char* const texts[] = {"C:\\hosts\\tivak.cfg", "C:\\Program Files\\Host\\defs\\fuel planner.cfg", "tivak.cfg",
+                               "D:\\a much longer folder name\\with more in it\\other.cfg"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     form->winfilelabel->set_text(text);

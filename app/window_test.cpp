@@ -41,13 +41,13 @@ using sembrix::testing::TempDir;
 using namespace sembrix::app::testing;
 
 // The folder of an aircraft as the list names it.
-std::string folder(const std::string& name) { return std::string(panelcfg::kAircraftRoot) + platform::kPathSeparator + name; }
+std::string folder(const std::string& name) {
+  return std::string(panelcfg::kAircraftRoot) + platform::kPathSeparator + name;
+}
 
 class SharedWindowTest : public DrivenWindowTest {
  protected:
-  void SetUp() override {
-    write_host(host);
-  }
+  void SetUp() override { write_host(host); }
 
   void open(int screen_width = 800, std::optional<std::string> host_folder = std::nullopt,
             platform::FileSystem* fs = nullptr) {
@@ -347,7 +347,8 @@ TEST_F(SharedWindowTest, ListsTheAddOnAircraftAfterTheHostsOwnAndNamesASharedIde
   m.write(host_folder + "/SimObjects/Airplanes/own/panel.cfg", "[Window Titles]\r\nWindow00=Main\r\n");
   m.write("D:/Add-ons/cub/panel/panel.cfg",
           "[Window Titles]\r\nWindow00=Main\r\nWindow01=GPS\r\n\r\n[Window01]\r\nident=10010\r\n");
-  m.write("C:/users/pilot/AppData/Roaming/Microsoft/FSX/fsx.cfg", "[Main]\r\nSimObjectPaths.0=" + m.windows("D:/Add-ons") + "\r\n");
+  m.write("C:/users/pilot/AppData/Roaming/Microsoft/FSX/fsx.cfg",
+          "[Main]\r\nSimObjectPaths.0=" + m.windows("D:/Add-ons") + "\r\n");
   open(800, m.native(host_folder));
   const std::string cub = m.native("D:/Add-ons/cub/panel");
   ASSERT_EQ(list().count(), 2);
@@ -359,12 +360,15 @@ TEST_F(SharedWindowTest, ListsTheAddOnAircraftAfterTheHostsOwnAndNamesASharedIde
   ASSERT_EQ(driver->boxes.size(), 1u);
   EXPECT_EQ(driver->boxes[0].text,
             "The window went into this panel file, where another window has its ident (a gauge may open that one "
-            "instead):\n\n" + cub + " (ident 10010 is also window01 'GPS')");
+            "instead):\n\n" +
+                cub + " (ident 10010 is also window01 'GPS')");
   EXPECT_NE(sembrix::testing::read_file(cub + "/panel.cfg").find("window02=Fuel Planner"), std::string::npos);
 }
 
 TEST_F(SharedWindowTest, AFolderNameOutsideAsciiIsShownAndOpened) {
-  const std::string name = "\xC3\x9C" "bung \xE6\x97\xA5";  // "Übung 日", UTF-8
+  const std::string name =
+      "\xC3\x9C"
+      "bung \xE6\x97\xA5";  // "Übung 日", UTF-8
   host.write("aircraft/" + name + "/panel.cfg", kPanelWithout);
   open();
   ASSERT_EQ(list().count(), 4);
@@ -436,7 +440,12 @@ TEST_F(SharedWindowTest, ModifyButtonFollowsTheUsersSelection) {
       {"type in the title box", [&] { d.type(*form->wintitle_edit, "x"); }, "Modify Panels", false, 0},
       {"take the character away", [&] { d.key(*form->wintitle_edit, Key::Backspace); }, "Modify Panels", false, 0},
       {"show panels", [&] { d.press(*form->showbtn); }, "Modify Panels", false, 0},
-      {"shift-click a range", [&] { d.click_row(list(), 0); d.click_row(list(), 2, kShift); }, "Modify Panels", true, 3},
+      {"shift-click a range",
+       [&] {
+         d.click_row(list(), 0);
+         d.click_row(list(), 2, kShift);
+       },
+       "Modify Panels", true, 3},
       {"click one again", [&] { d.click_row(list(), 1); }, "Modify Panel", true, 1},
       {"ctrl-a selects every entry", [&] { d.key(list(), Key::A, kControl); }, "Modify Panels", true, 3},
       {"show panels again", [&] { d.press(*form->showbtn); }, "Modify Panels", false, 0},
@@ -458,7 +467,8 @@ TEST_F(SharedWindowTest, TheFirstDownInAFreshListSelectsTheFirstEntry) {
       {"at start", [] {}},
       {"after Show Panels", [&] { driver->press(*form->showbtn); }},
       // The entry clicked was current; Modify leaves none.
-      {"after Modify", [&] {
+      {"after Modify",
+       [&] {
          driver->click_row(list(), 2);
          driver->press(*form->modifybtn);
        }},
@@ -647,7 +657,8 @@ TEST_F(SharedWindowTest, TheCurrentEntrysAircraftAreOnTheNoticeLineAndUnusedPane
                   ": Fixture Mooney G1000, Fixture Mooney Paint1 G1000: no panel folder panel.g1000\n" + missing +
                   ": Fixture Mooney VFR: no panel file in panel.vfr\n" + missing +
                   ": Fixture Mooney Away: panel=..\\..\\outside leads out of the aircraft folder; not followed\n" +
-                  missing + ": Fixture Mooney Drive: panel=C:\\panels\\mooney leads out of the aircraft folder; not followed");
+                  missing +
+                  ": Fixture Mooney Drive: panel=C:\\panels\\mooney leads out of the aircraft folder; not followed");
 
     const std::string usual = driver->shown_text(*form->Label3);
     driver->click_row(list(), 2);
@@ -747,8 +758,9 @@ TEST_F(SharedWindowTest, ModifyWithoutWindowFileStopsAtTheFirstInstall) {
 // begin with the window file's "//" line): Modify asks once, naming those
 // panels; No leaves them and does the rest, Yes removes them too.
 TEST_F(SharedWindowTest, ModifyAsksOnceBeforeRemovingThePanelsOwnWindows) {
-  const std::string own = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01 = Fuel Planner\r\n\r\n"
-                          "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n";
+  const std::string own =
+      "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01 = Fuel Planner\r\n\r\n"
+      "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n";
   for (const bool yes : {false, true}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
     host.write("aircraft/own/panel.cfg", own);
@@ -786,8 +798,7 @@ TEST_F(SharedWindowTest, ModifyAsksOnceBeforeRemovingThePanelsOwnWindows) {
 // question, outside the long work and its Cancel.
 TEST_F(SharedWindowTest, ModifyAsksAboutThePanelsOwnWindowsBeforeItReadsAnyFile) {
   struct Watched final : platform::FaultFileSystem {
-    explicit Watched(const WindowDriver& driver)
-        : FaultFileSystem(platform::native_file_system()), driver_(driver) {}
+    explicit Watched(const WindowDriver& driver) : FaultFileSystem(platform::native_file_system()), driver_(driver) {}
     void before(platform::FsOp op) override {
       if (op == platform::FsOp::Open && watching) boxes_at_open.push_back(driver_.boxes.size());
     }
@@ -797,8 +808,9 @@ TEST_F(SharedWindowTest, ModifyAsksAboutThePanelsOwnWindowsBeforeItReadsAnyFile)
    private:
     const WindowDriver& driver_;
   };
-  host.write("aircraft/own/panel.cfg", "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n\r\n"
-                                       "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n");
+  host.write("aircraft/own/panel.cfg",
+             "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n\r\n"
+             "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n");
   Watched fs(*driver);
   open(800, std::nullopt, &fs);
   click("own");
@@ -855,15 +867,17 @@ TEST_F(SharedWindowTest, ModifySaysWhereTheHostMayNotShowTheWindow) {
   EXPECT_EQ(driver->boxes[0].text,
             "The window went into these panel files, but may not show:\n\n" + line(first) + "\n" + line(second));
   EXPECT_FALSE(driver->boxes[0].error);
-  EXPECT_NE(host.read("aircraft/without/panel.cfg").find("Window05=Map\r\nwindow06=Fuel Planner\r\n"), std::string::npos);
+  EXPECT_NE(host.read("aircraft/without/panel.cfg").find("Window05=Map\r\nwindow06=Fuel Planner\r\n"),
+            std::string::npos);
 }
 
 // A window file with blocks: Modify's message names the panels where a
 // block's section was not found, and those where a gauge was not found, in
 // a paragraph each.
 TEST_F(SharedWindowTest, ModifyNamesThePanelsWhereASectionOrAGaugeWasNotFound) {
-  host.write("tivak.cfg", "//Fuel Planner\r\nident=FUEL\r\n+[Window00]\r\ngauge**=fuel!icon, 1,1\r\n"
-                          "+[VCockpit01]\r\nk=1\r\n");
+  host.write("tivak.cfg",
+             "//Fuel Planner\r\nident=FUEL\r\n+[Window00]\r\ngauge**=fuel!icon, 1,1\r\n"
+             "+[VCockpit01]\r\nk=1\r\n");
   host.write("aircraft/plain/fuel.gau", "g");  // where the host looks for plain's gauge
   open();
   click("without");
@@ -914,7 +928,8 @@ TEST_F(SharedWindowTest, AWindowFileThatCannotBeReadIsNamedInTheMessage) {
   click("without");
   driver->press(*form->modifybtn);
   ASSERT_EQ(driver->boxes.size(), 1u);
-  const std::string expected = "This panel file could not be changed:\n\n" + folder("without") + ": window file tivak.cfg: ";
+  const std::string expected =
+      "This panel file could not be changed:\n\n" + folder("without") + ": window file tivak.cfg: ";
   EXPECT_EQ(driver->boxes[0].text.substr(0, expected.size()), expected);
   EXPECT_GT(driver->boxes[0].text.size(), expected.size());  // and the system's reason
   EXPECT_EQ(entry("without"), "  " + folder("without"));
@@ -941,8 +956,8 @@ TEST_F(SharedWindowTest, AMessageShowsAFoldersControlCharactersEscaped) {
   ASSERT_TRUE(found);
   driver->press(*form->modifybtn);
   ASSERT_EQ(driver->boxes.size(), 1u);
-  EXPECT_EQ(driver->boxes[0].text,
-            "This panel file could not be changed:\n\n" + folder("x\\n# aircraft/y\\033[2J") + ": panel.cfg is read-only");
+  EXPECT_EQ(driver->boxes[0].text, "This panel file could not be changed:\n\n" + folder("x\\n# aircraft/y\\033[2J") +
+                                       ": panel.cfg is read-only");
   EXPECT_EQ(host.read("aircraft/" + name + "/panel.cfg"), kPanelWithout);
 }
 
@@ -955,7 +970,7 @@ TEST_F(SharedWindowTest, ARefusalForLackOfRightsIsSaidPlainlyAndARestartAsAdmini
     const char* what;
     platform::ErrorCode code;  // of every hold on tivak.tmp, as where the host folder is refused
     bool answer_yes;
-    bool starts;     // whether the system starts the program again
+    bool starts;  // whether the system starts the program again
     bool offered;
     bool restarted;  // asked to start again
     bool closes;
@@ -983,7 +998,8 @@ TEST_F(SharedWindowTest, ARefusalForLackOfRightsIsSaidPlainlyAndARestartAsAdmini
     click("plain");
     driver->press(*form->modifybtn);
     ASSERT_FALSE(driver->boxes.empty());
-    const bool plain = driver->boxes[0].text.find(folder("plain") + ": " + platform::kAdministratorReason) != std::string::npos;
+    const bool plain =
+        driver->boxes[0].text.find(folder("plain") + ": " + platform::kAdministratorReason) != std::string::npos;
     EXPECT_EQ(plain, c.offered) << driver->boxes[0].text;
     EXPECT_EQ(driver->boxes[0].question, c.offered);
     EXPECT_EQ(driver->boxes[0].text.find(kRestartAsAdministratorQuestion) != std::string::npos, c.offered);
@@ -1021,8 +1037,9 @@ TEST_F(SharedWindowTest, ARefusalForLackOfRightsIsSaidPlainlyAndARestartAsAdmini
 // back byte for byte; the marks follow the files, and Undo is disabled once
 // nothing is left to undo.
 TEST_F(SharedWindowTest, UndoPutsBackWhatModifyChangedOnceAskedAndTheMarksFollow) {
-  const std::string own = "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n\r\n"
-                          "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n";
+  const std::string own =
+      "[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Fuel Planner\r\n\r\n"
+      "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=fuel.bmp\r\n";
   host.write("aircraft/own/panel.cfg", own);
   const std::vector<std::string> names = {"with", "without", "plain", "own"};
   std::vector<std::string> before;
@@ -1167,8 +1184,8 @@ TEST_F(SharedWindowTest, CaptionsTextsAndFonts) {
   EXPECT_EQ(form->form().caption(), "Sembrix");
   EXPECT_EQ(driver->outer_position(form->form()), std::make_pair(166, 151));
   const std::pair<toolkit::Control*, const char*> texts[] = {
-      {form->Label2, "Window Title:"},  {form->Label1, "Window File :"}, {form->showbtn, "Show Panels"},
-      {form->changebtn, "Change"},      {form->wineditbtn, "Edit"},       {form->createbtn, "Create File"},
+      {form->Label2, "Window Title:"},    {form->Label1, "Window File :"}, {form->showbtn, "Show Panels"},
+      {form->changebtn, "Change"},        {form->wineditbtn, "Edit"},      {form->createbtn, "Create File"},
       {form->modifybtn, "Modify Panels"},
   };
   for (const auto& [control, text] : texts) EXPECT_EQ(driver->shown_text(*control), text) << control->name();
@@ -1273,7 +1290,8 @@ TEST_F(SharedWindowTest, TheScaleStopsWhereTheWholeWindowStandsInTheWorkArea) {
     EXPECT_GT(client.height, c.height - 40 - 60);
     const int scaled_width = client.width * 800 / 620;
     EXPECT_NEAR(client.height, toolkit::scale_length(331, scaled_width, 800), 1);
-    EXPECT_NEAR(driver->font_pixels(*form->showbtn), toolkit::points_to_pixels(toolkit::scale_length(10, scaled_width, 800)), 1);
+    EXPECT_NEAR(driver->font_pixels(*form->showbtn),
+                toolkit::points_to_pixels(toolkit::scale_length(10, scaled_width, 800)), 1);
     const toolkit::Bounds modify = form->modifybtn->bounds();
     EXPECT_LE(modify.top + modify.height, client.height);
   }
@@ -1301,14 +1319,17 @@ TEST_F(SharedWindowTest, FollowsTheSystemsResolutionAsWellAsTheScreensWidth) {
       EXPECT_GT(client.width, c.width - 30);
       continue;
     }
-    EXPECT_EQ(client, (Size{toolkit::scale_length(620, c.scaled_width, 800), toolkit::scale_length(331, c.scaled_width, 800)}));
-    EXPECT_EQ(driver->font_pixels(*form->showbtn), toolkit::points_to_pixels(toolkit::scale_length(10, c.scaled_width, 800)));
-    EXPECT_EQ(driver->font_pixels(*form->Label3), toolkit::points_to_pixels(toolkit::scale_length(8, c.scaled_width, 800)));
+    EXPECT_EQ(client,
+              (Size{toolkit::scale_length(620, c.scaled_width, 800), toolkit::scale_length(331, c.scaled_width, 800)}));
+    EXPECT_EQ(driver->font_pixels(*form->showbtn),
+              toolkit::points_to_pixels(toolkit::scale_length(10, c.scaled_width, 800)));
+    EXPECT_EQ(driver->font_pixels(*form->Label3),
+              toolkit::points_to_pixels(toolkit::scale_length(8, c.scaled_width, 800)));
   }
 }
 
 TEST_F(SharedWindowTest, TheNoticeShowsItsWholeTextAtEveryScale) {
-  const std::pair<int, bool> cases[] = {{640, true}, {800, true}, {1024, true}, {1280, true},
+  const std::pair<int, bool> cases[] = {{640, true},  {800, true},  {1024, true}, {1280, true},
                                         {1920, true}, {640, false}, {1920, false}};
   for (const auto& [screen, window_file] : cases) {
     SCOPED_TRACE(std::to_string(screen) + (window_file ? "" : ", without tivak.cfg"));
@@ -1385,9 +1406,7 @@ class StartFolderTest : public SharedWindowTest {
     const std::string prefix = "Sembrix - ";
     return caption().rfind(prefix, 0) == 0 ? caption().substr(prefix.size()) : std::string();
   }
-  bool working_in(const std::string& folder) {
-    return same_folder(std::filesystem::current_path().u8string(), folder);
-  }
+  bool working_in(const std::string& folder) { return same_folder(std::filesystem::current_path().u8string(), folder); }
 
   TempDir outside;
   std::optional<CurrentFolder> elsewhere_cwd;
@@ -1424,14 +1443,30 @@ TEST_F(StartFolderTest, OutsideAHostTheWindowAsksForTheHostsFolder) {
   const Case cases[] = {
       {"started outside, the host chosen", [] { return std::nullopt; }, [&] { return Answers{host.path()}; }, {}, true},
       {"started outside, cancelled", [] { return std::nullopt; }, [] { return Answers{std::nullopt}; }, {}, false},
-      {"a folder that is no host given, the host chosen", [&] { return outside.path(); },
-       [&] { return Answers{host.path()}; }, {}, true},
-      {"a folder that does not exist given, then cancelled", [&] { return missing; },
-       [] { return Answers{std::nullopt}; }, {"no such folder"}, false},
-      {"a folder that is no host chosen, then the host", [] { return std::nullopt; },
-       [&] { return Answers{no_host, host.path()}; }, {"no host"}, true},
-      {"a folder that is no host chosen, then cancelled", [] { return std::nullopt; },
-       [&] { return Answers{no_host, std::nullopt}; }, {"no host"}, false},
+      {"a folder that is no host given, the host chosen",
+       [&] { return outside.path(); },
+       [&] { return Answers{host.path()}; },
+       {},
+       true},
+      {"a folder that does not exist given, then cancelled",
+       [&] { return missing; },
+       [] { return Answers{std::nullopt}; },
+       {"no such folder"},
+       false},
+      {"a folder that is no host chosen, then the host",
+       [] { return std::nullopt; },
+       [&] {
+         return Answers{no_host, host.path()};
+       },
+       {"no host"},
+       true},
+      {"a folder that is no host chosen, then cancelled",
+       [] { return std::nullopt; },
+       [&] {
+         return Answers{no_host, std::nullopt};
+       },
+       {"no host"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1652,7 +1687,7 @@ TEST_F(SharedWindowTest, TabGoesThroughTheControlsInTheirOrderAndIntoTheGroupBox
   // A selection, so that Modify is enabled and the tab key reaches it.
   driver->click_row(*form->ListBox1, 0);
   EXPECT_TRUE(form->modifybtn->enabled());
-  toolkit::Control* const chain[] = {form->ListBox1,   form->wintitle_edit, form->showbtn,  form->changebtn,
+  toolkit::Control* const chain[] = {form->ListBox1,   form->wintitle_edit, form->showbtn,   form->changebtn,
                                      form->wineditbtn, form->createbtn,     form->modifybtn, form->ListBox1};
   for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
     ASSERT_TRUE(driver->has_focus(*chain[i])) << chain[i]->name();
@@ -1680,7 +1715,6 @@ TEST_F(SharedWindowTest, TabbingIntoTheListMakesNoEntryCurrent) {
     driver->press(*form->showbtn);
   }
 }
-
 
 }  // namespace
 }  // namespace sembrix::app

@@ -30,8 +30,8 @@ std::string ico_from_xpm(const char* const* xpm) {
   std::vector<toolkit::XpmColour> palette = picture.palette;
   palette.resize(16);
 
-  const int row_bytes = kSide / 2;                // 4 bits a pixel
-  const int mask_row_bytes = 4;                   // 1 bit a pixel, rows of whole 32-bit words
+  const int row_bytes = kSide / 2;  // 4 bits a pixel
+  const int mask_row_bytes = 4;     // 1 bit a pixel, rows of whole 32-bit words
   const std::uint32_t image_bytes = 40 + 16 * 4 + kSide * row_bytes + kSide * mask_row_bytes;
 
   std::string out;
@@ -70,7 +70,9 @@ std::string ico_from_xpm(const char* const* xpm) {
   auto pixel = [&](int x, int y) { return picture.index(x, y); };
   for (int y = kSide - 1; y >= 0; --y) {
     for (int x = 0; x < kSide; x += 2) {
-      auto nibble = [&](int px) { return palette[static_cast<std::size_t>(pixel(px, y))].transparent ? 0 : pixel(px, y); };
+      auto nibble = [&](int px) {
+        return palette[static_cast<std::size_t>(pixel(px, y))].transparent ? 0 : pixel(px, y);
+      };
       out += static_cast<char>((nibble(x) << 4) | nibble(x + 1));
     }
   }

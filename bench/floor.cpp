@@ -57,7 +57,10 @@ bool replace_in_place(const std::string& path, std::vector<char>& buffer, bool s
   for (;;) {
     if (buffer.size() - size < 65536) buffer.resize(buffer.size() * 2 + 65536);
     const ssize_t got = ::read(in, buffer.data() + size, buffer.size() - size);
-    if (got < 0) { ::close(in); return false; }
+    if (got < 0) {
+      ::close(in);
+      return false;
+    }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
   }
@@ -102,7 +105,8 @@ int loop(const char* list_file, bool sync_folder, unsigned threads) {
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%zu %.6f\n", paths.size() - failed, took.count());
-  if (failed != 0) std::fprintf(stderr, "sembrix-floor: %zu files failed: %s\n", failed.load(), std::strerror(last_error));
+  if (failed != 0)
+    std::fprintf(stderr, "sembrix-floor: %zu files failed: %s\n", failed.load(), std::strerror(last_error));
   return failed == 0 ? 0 : 1;
 }
 

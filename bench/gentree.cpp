@@ -54,23 +54,36 @@ class Random {
   // A number from lo to hi, both included.
   int between(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
   template <typename T, std::size_t N>
-  const T& pick(const T (&items)[N]) { return items[next() % N]; }
+  const T& pick(const T (&items)[N]) {
+    return items[next() % N];
+  }
 
  private:
   std::uint64_t state_;
 };
 
 const char* const kTitles[] = {
-    "Main Panel", "Radio Stack", "GPS", "Compass", "Throttle Quadrant", "Overhead Panel",
-    "Fuel Panel", "Engine Instruments", "Autopilot", "Lower Pedestal", "Electrical Panel",
-    "Annunciators", "Landing View", "Mini Panel", "Checklist", "Kneeboard", "Weather Radar",
-    "Flight Director", "Hydraulics", "Cabin Pressure", "Lights", "Trim Indicator"};
-const char* const kGauges[] = {
-    "Cessna!Airspeed", "Cessna!Attitude", "Cessna!Altimeter", "Cessna!Turn Coordinator",
-    "Cessna!Heading", "Cessna!Vertical Speed", "Cessna!Clock", "Cessna!Fuel Quantity",
-    "Bendix_King_Radio!Bendix-King Radio Nav-Comm 1", "Bendix_King_Radio!Bendix-King Radio ADF",
-    "Cessna182s!Tachometer", "Cessna182s!Manifold Pressure", "Cessna182s!Oil Pressure",
-    "fs9gps!gps_500", "SimIcons!Kneeboard Icon", "SimIcons!ATC Icon", "Magneto!Switch"};
+    "Main Panel",   "Radio Stack",        "GPS",       "Compass",        "Throttle Quadrant", "Overhead Panel",
+    "Fuel Panel",   "Engine Instruments", "Autopilot", "Lower Pedestal", "Electrical Panel",  "Annunciators",
+    "Landing View", "Mini Panel",         "Checklist", "Kneeboard",      "Weather Radar",     "Flight Director",
+    "Hydraulics",   "Cabin Pressure",     "Lights",    "Trim Indicator"};
+const char* const kGauges[] = {"Cessna!Airspeed",
+                               "Cessna!Attitude",
+                               "Cessna!Altimeter",
+                               "Cessna!Turn Coordinator",
+                               "Cessna!Heading",
+                               "Cessna!Vertical Speed",
+                               "Cessna!Clock",
+                               "Cessna!Fuel Quantity",
+                               "Bendix_King_Radio!Bendix-King Radio Nav-Comm 1",
+                               "Bendix_King_Radio!Bendix-King Radio ADF",
+                               "Cessna182s!Tachometer",
+                               "Cessna182s!Manifold Pressure",
+                               "Cessna182s!Oil Pressure",
+                               "fs9gps!gps_500",
+                               "SimIcons!Kneeboard Icon",
+                               "SimIcons!ATC Icon",
+                               "Magneto!Switch"};
 
 std::string two_digits(int n) {
   char text[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), '\0'};
@@ -87,11 +100,7 @@ std::string join(const Lines& lines, const char* eol) {
 }
 
 Lines window_file_lines() {
-  return {std::string("// ") + kWindowTitle,
-          "size_mm=120,120",
-          "position=2",
-          "visible=0",
-          "ident=10620",
+  return {std::string("// ") + kWindowTitle, "size_mm=120,120", "position=2", "visible=0", "ident=10620",
           "gauge00=Tivak!Clock, 0,0,120,120"};
 }
 
@@ -105,8 +114,8 @@ void window_section(Random& rng, Lines& out, int number, const char* title) {
   out.push_back("ident=" + std::to_string(10000 + number * 10 + rng.between(0, 9)));
   const int gauges = rng.between(3, 9);
   for (int g = 0; g < gauges; ++g)
-    out.push_back("gauge" + two_digits(g) + "=" + rng.pick(kGauges) + ", " + std::to_string(rng.between(0, 900)) +
-                  "," + std::to_string(rng.between(0, 600)) + "," + std::to_string(rng.between(40, 200)) + "," +
+    out.push_back("gauge" + two_digits(g) + "=" + rng.pick(kGauges) + ", " + std::to_string(rng.between(0, 900)) + "," +
+                  std::to_string(rng.between(0, 600)) + "," + std::to_string(rng.between(40, 200)) + "," +
                   std::to_string(rng.between(40, 200)));
   out.push_back("");
 }
@@ -224,8 +233,8 @@ std::string aircraft_config(Random& rng, int index, int variants) {
     out.push_back(name);
     bytes += name.size() + 2;
     for (int key = 0; key < 12; ++key) {
-      std::string line = "coefficient_" + std::to_string(key) + "=" + std::to_string(rng.between(0, 99999)) +
-                         "." + std::to_string(rng.between(0, 999)) + "  // (units) what it is";
+      std::string line = "coefficient_" + std::to_string(key) + "=" + std::to_string(rng.between(0, 99999)) + "." +
+                         std::to_string(rng.between(0, 999)) + "  // (units) what it is";
       bytes += line.size() + 2;
       out.push_back(std::move(line));
     }
@@ -325,9 +334,11 @@ void build_add_ons(const fs::path& machine, int packages, bool present, std::uin
     fs::create_directories(package / "SimObjects" / "plane" / "panel");
     write_bytes(package / "add-on.xml",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SimBase.Document Type=\"AddOnXml\" version=\"4,0\">\r\n"
-                "  <AddOn.Name>" + std::string(name) + "</AddOn.Name>\r\n"
-                "  <AddOn.Component><Category>SimObjects</Category><Path>SimObjects</Path></AddOn.Component>\r\n"
-                "</SimBase.Document>\r\n");
+                "  <AddOn.Name>" +
+                    std::string(name) +
+                    "</AddOn.Name>\r\n"
+                    "  <AddOn.Component><Category>SimObjects</Category><Path>SimObjects</Path></AddOn.Component>\r\n"
+                    "</SimBase.Document>\r\n");
     write_bytes(package / "SimObjects" / "plane" / "panel" / "panel.cfg",
                 "[Window Titles]\r\nWindow00=Main Panel\r\n\r\n[Window00]\r\nfile=main.bmp\r\n");
   }

@@ -37,7 +37,8 @@ std::string panel_text(std::size_t size) {
   for (int n = 0; n < 16; ++n) text += "Window" + pc::two_digits(n) + "=Window number " + std::to_string(n) + "\r\n";
   text += "\r\n";
   for (int n = 0; n < 16; ++n)
-    text += "[Window" + pc::two_digits(n) + "]\r\nfile=panel.bmp\r\nsize_mm=640,480\r\nvisible=1\r\n"
+    text += "[Window" + pc::two_digits(n) +
+            "]\r\nfile=panel.bmp\r\nsize_mm=640,480\r\nvisible=1\r\n"
             "gauge00=Cessna!Airspeed, 10,10,80,80\r\n\r\n";
   for (int g = 0; text.size() < size; ++g)
     text += "gauge" + pc::two_digits(g % 100) + "=Cessna!Attitude, 100,100,90,90\r\n";

@@ -80,8 +80,8 @@ TEST_F(AddOnHost, ListsAndChangesTheAddOnAircraftAfterTheHostsOwn) {
   // window file's ident is said so.
   const CliRun installed = run({"install", "--all"});
   EXPECT_EQ(installed.code, 0) << installed.err;
-  EXPECT_EQ(installed.out, "installed " + own + "\ninstalled " + cub + " (ident 10010 is also window01 'GPS')\ninstalled " +
-                               lear + "\n");
+  EXPECT_EQ(installed.out, "installed " + own + "\ninstalled " + cub +
+                               " (ident 10010 is also window01 'GPS')\ninstalled " + lear + "\n");
   EXPECT_NE(read(cub + "/panel.cfg").find("window02=Fuel Planner"), std::string::npos);
   EXPECT_NE(read(lear + "/panel.cfg").find("window01=Fuel Planner"), std::string::npos);
 
@@ -166,7 +166,8 @@ TEST_F(AddOnHost, AnAddOnXmlThatCannotBeReadIsToldAndTheRestListed) {
   testing::CurrentFolder in(p3d.native(host));
   std::ostringstream out, err;
   EXPECT_EQ(run_cli({"list"}, out, err, platform::native_file_system(), p3d.known(host)), 0);
-  EXPECT_EQ(out.str(), "  " + p3d.native("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Cub/Airplanes/cub/panel") + "\n");
+  EXPECT_EQ(out.str(),
+            "  " + p3d.native("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Cub/Airplanes/cub/panel") + "\n");
   EXPECT_NE(err.str().find("Broken" + std::string(1, platform::kPathSeparator) + "add-on.xml: not well-formed XML"),
             std::string::npos)
       << err.str();
@@ -179,8 +180,8 @@ TEST_F(AddOnHost, AnAddOnXmlThatCannotBeReadIsToldAndTheRestListed) {
 std::map<std::string, std::string> panel_files(const Machine& m) {
   std::map<std::string, std::string> files;
   const std::filesystem::path root = std::filesystem::u8path(m.root());
-  for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
-       ++it) {
+  for (auto it = std::filesystem::recursive_directory_iterator(root);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
     if (!it->is_regular_file() || it->is_symlink()) continue;
     std::string relative = std::filesystem::relative(it->path(), root).u8string();
     for (char& c : relative) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -239,7 +240,8 @@ TEST(AddOnDryRun, AppliedAsTheManualSaysItGivesWhatTheRealRunWrites) {
          m.write(docs + "/Cub/Airplanes/cub/panel/panel.cfg", kPanel);
          m.write("D:/Packages/Jet/add-on.xml",
                  "<SimBase.Document Type=\"AddOnXml\"><AddOn.Component><Category>SimObjects</Category>"
-                 "<Path>" + m.windows("D:/Packages/Jet/SimObjects") + "</Path></AddOn.Component></SimBase.Document>");
+                 "<Path>" +
+                     m.windows("D:/Packages/Jet/SimObjects") + "</Path></AddOn.Component></SimBase.Document>");
          m.write("D:/Packages/Jet/SimObjects/jet/panel/panel.cfg", kGpsPanel);
          m.write("C:/users/pilot/AppData/Local/Lockheed Martin/Prepar3D v5/add-ons.cfg",
                  "[Package.0]\r\nPATH=" + m.windows("D:/Packages/Jet") + "\r\nACTIVE=true\r\n");
@@ -256,8 +258,8 @@ TEST(AddOnDryRun, AppliedAsTheManualSaysItGivesWhatTheRealRunWrites) {
          fsx_host(m);
          stdfs::create_directory_symlink(stdfs::u8path(m.native(kAddOns)), stdfs::u8path(m.native("C:/Planes link")));
          m.write("C:/users/pilot/AppData/Roaming/Microsoft/FSX/fsx.cfg",
-                 "[Main]\r\nSimObjectPaths.1=" + m.windows("C:/Planes link") + "\r\nSimObjectPaths.2=" +
-                     m.windows(kAddOns) + "\r\n");
+                 "[Main]\r\nSimObjectPaths.1=" + m.windows("C:/Planes link") +
+                     "\r\nSimObjectPaths.2=" + m.windows(kAddOns) + "\r\n");
        }},
   };
   for (const auto& layout : layouts) {
@@ -271,17 +273,16 @@ TEST(AddOnDryRun, AppliedAsTheManualSaysItGivesWhatTheRealRunWrites) {
       std::ostringstream out, err, real_out, real_err;
       {
         testing::CurrentFolder in(dry.native(layout.host));
-        EXPECT_EQ(run_cli({command, "--all", "--dry-run"}, out, err, platform::native_file_system(),
-                          dry.known(layout.host)),
-                  0)
+        EXPECT_EQ(
+            run_cli({command, "--all", "--dry-run"}, out, err, platform::native_file_system(), dry.known(layout.host)),
+            0)
             << err.str();
       }
       apply_as_the_manual_says(out.str(), dry.native(layout.host), scratch);
       {
         testing::CurrentFolder in(real.native(layout.host));
-        EXPECT_EQ(run_cli({command, "--all"}, real_out, real_err, platform::native_file_system(),
-                          real.known(layout.host)),
-                  0)
+        EXPECT_EQ(
+            run_cli({command, "--all"}, real_out, real_err, platform::native_file_system(), real.known(layout.host)), 0)
             << real_err.str();
       }
       EXPECT_NE(real_out.str(), "");

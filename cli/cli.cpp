@@ -68,8 +68,7 @@ constexpr const char* kUsageStart =
     "                 window definition file, after its \"//\")\n"
     "  --dry-run      change nothing; print the change to each panel file as a\n"
     "                 unified diff, and what is skipped on standard error\n";
-constexpr const char* kApplyWithPatch =
-    "                 (apply it with: patch -p1 < FILE)\n";
+constexpr const char* kApplyWithPatch = "                 (apply it with: patch -p1 < FILE)\n";
 constexpr const char* kApplyOnWindows =
     "                 (Windows has no patch program; Git for Windows applies it:\n"
     "                 git -c core.autocrlf=false apply FILE)\n";
@@ -98,8 +97,7 @@ constexpr const char* kUsageEnd =
     "could not be written, 2 for a usage error.\n";
 
 std::string usage() {
-  return std::string(kUsageStart) + (platform::kPathSeparator == '\\' ? kApplyOnWindows : kApplyWithPatch) +
-         kUsageEnd;
+  return std::string(kUsageStart) + (platform::kPathSeparator == '\\' ? kApplyOnWindows : kApplyWithPatch) + kUsageEnd;
 }
 
 enum class Command { List, Install, Remove, Undo };
@@ -261,10 +259,8 @@ Parsed parse(const std::vector<std::string>& args) {
   } else if (inv.command == Command::Undo) {
     if (inv.all || !inv.folders.empty() || !inv.aircraft.empty() || inv.title || inv.window_named)
       parsed.error = "undo takes no folders, no --all, --aircraft, --title or --window";
-    else if (inv.list_runs && inv.dry_run)
-      parsed.error = "--list names the runs; it does not go with --dry-run";
-    else if (inv.dry_run && inv.json)
-      parsed.error = "--dry-run prints a patch; it does not go with --json";
+    else if (inv.list_runs && inv.dry_run) parsed.error = "--list names the runs; it does not go with --dry-run";
+    else if (inv.dry_run && inv.json) parsed.error = "--dry-run prints a patch; it does not go with --json";
   } else if (inv.command == Command::List) {
     if (inv.all || inv.dry_run || !inv.folders.empty())
       parsed.error = "list takes no folders, no --all and no --dry-run";
@@ -365,8 +361,8 @@ int run_undo(const Invocation& inv, std::ostream& out, std::ostream& err, platfo
       const std::string state = run.undone ? "undone" : "kept";
       if (inv.json) {
         json += std::string(json.empty() ? "" : ",") + "{\"run\":" + json_string(run.name) +
-                ",\"when\":" + json_string(pc::run_time_text(run.when)) + ",\"command\":" +
-                json_string(pc::shown_name(run.command)) + ",\"files\":" + std::to_string(run.files) +
+                ",\"when\":" + json_string(pc::run_time_text(run.when)) +
+                ",\"command\":" + json_string(pc::shown_name(run.command)) + ",\"files\":" + std::to_string(run.files) +
                 ",\"state\":" + json_string(state) + "}";
       } else {
         out << run.name << "  " << pc::run_time_text(run.when) << "  " << pc::shown_name(run.command) << "  "
@@ -383,8 +379,8 @@ int run_undo(const Invocation& inv, std::ostream& out, std::ostream& err, platfo
   std::vector<pc::UndoOutcome> outcomes;
   // A dry run prints the patch of what undo would put back, writes nothing
   // and waits for no one; the rest goes to standard error.
-  const std::string failure = inv.dry_run ? pc::preview_undo(fs, options, out, run, outcomes)
-                                          : pc::undo_last_run(fs, options, run, outcomes);
+  const std::string failure =
+      inv.dry_run ? pc::preview_undo(fs, options, out, run, outcomes) : pc::undo_last_run(fs, options, run, outcomes);
   if (!failure.empty()) {
     err << "sembrix-cli: " << pc::shown_name(failure) << "\n";
     if (inv.json) out << "{\"command\":\"undo\",\"errors\":[" << json_string(pc::shown_name(failure)) << "]}\n";
@@ -394,11 +390,11 @@ int run_undo(const Invocation& inv, std::ostream& out, std::ostream& err, platfo
   bool failed = false;
   std::string json;
   if (inv.dry_run) {
-    err << "undo of run " << run.name << " (" << pc::shown_name(run.command) << ", " << pc::run_time_text(run.when) << ", "
-        << files_text(run.entries.size()) << "), as a patch\n";
+    err << "undo of run " << run.name << " (" << pc::shown_name(run.command) << ", " << pc::run_time_text(run.when)
+        << ", " << files_text(run.entries.size()) << "), as a patch\n";
   } else if (!inv.json) {
-    out << "undo of run " << run.name << " (" << pc::shown_name(run.command) << ", " << pc::run_time_text(run.when) << ", "
-        << files_text(run.entries.size()) << ")\n";
+    out << "undo of run " << run.name << " (" << pc::shown_name(run.command) << ", " << pc::run_time_text(run.when)
+        << ", " << files_text(run.entries.size()) << ")\n";
   }
   for (const pc::UndoOutcome& outcome : outcomes) {
     const std::string path = pc::shown_name(outcome.path);
@@ -406,12 +402,18 @@ int run_undo(const Invocation& inv, std::ostream& out, std::ostream& err, platfo
     switch (outcome.status) {
       case pc::UndoOutcome::Status::PutBack: break;
       case pc::UndoOutcome::Status::AsBefore: result = "as before"; break;
-      case pc::UndoOutcome::Status::ChangedSince: result = "left"; failed = true; break;
-      case pc::UndoOutcome::Status::Failed: result = "failed"; failed = true; break;
+      case pc::UndoOutcome::Status::ChangedSince:
+        result = "left";
+        failed = true;
+        break;
+      case pc::UndoOutcome::Status::Failed:
+        result = "failed";
+        failed = true;
+        break;
     }
     if (inv.json) {
-      json += std::string(json.empty() ? "" : ",") + "{\"path\":" + json_string(path) + ",\"result\":" +
-              json_string(result) + ",\"reason\":" + json_string(pc::shown_name(outcome.reason)) + "}";
+      json += std::string(json.empty() ? "" : ",") + "{\"path\":" + json_string(path) +
+              ",\"result\":" + json_string(result) + ",\"reason\":" + json_string(pc::shown_name(outcome.reason)) + "}";
     } else if (outcome.reason.empty()) {
       if (!inv.dry_run) out << "put back  " << path << "\n";
     } else if (outcome.status == pc::UndoOutcome::Status::AsBefore) {
@@ -438,8 +440,8 @@ bool prints_patch(const std::vector<std::string>& args) {
   return !parsed.help && !parsed.version && parsed.error.empty() && parsed.invocation.dry_run;
 }
 
-int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            platform::FileSystem& fs, const platform::Elevation& elevation) {
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, platform::FileSystem& fs,
+            const platform::Elevation& elevation) {
   return run_cli(args, out, err, fs, platform::known_folders("."), elevation);
 }
 

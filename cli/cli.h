@@ -15,15 +15,15 @@
 namespace sembrix::cli {
 
 // Exit codes.
-inline constexpr int kExitDone = 0;        // every folder changed or skipped
-inline constexpr int kExitFailed = 1;      // some folder could not be changed
-inline constexpr int kExitUsage = 2;       // the command line was not usable
+inline constexpr int kExitDone = 0;    // every folder changed or skipped
+inline constexpr int kExitFailed = 1;  // some folder could not be changed
+inline constexpr int kExitUsage = 2;   // the command line was not usable
 
 // Runs one command. `args` are the arguments after the program name. Results
 // go to `out`, one line per folder; failures and usage errors to `err`.
 // `elevation` tells a refusal for lack of rights, which is said plainly.
-int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            platform::FileSystem& fs, const platform::Elevation& elevation = platform::native_elevation());
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, platform::FileSystem& fs,
+            const platform::Elevation& elevation = platform::native_elevation());
 // The same for a host that reads its settings from the folders `known`
 // (the system's own, platform::known_folders, in the form above).
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, platform::FileSystem& fs,

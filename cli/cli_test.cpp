@@ -149,19 +149,31 @@ TEST_F(CliTest, ListMarksEntriesByTheTitleInForce) {
     std::string err;                    // why nothing is marked, when no title is in force
   };
   const std::vector<Case> cases = {
-      {"title from tivak.cfg", {"list"}, true,
-       {"  aircraft/bravo", "  aircraft/bravo/old", "# aircraft/alpha"}, ""},
-      {"--title, the whole title in another case", {"list", "--title", "radio stack"}, true,
-       {"# aircraft/alpha", "# aircraft/bravo", "# aircraft/bravo/old"}, ""},
-      {"--title that only begins a title", {"list", "--title", "Radio"}, true,
-       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}, ""},
-      {"--title=, installed nowhere", {"list", "--title=Altimeter"}, true,
-       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"}, ""},
-      {"--window without a title line", {"list", "--window", "aircraft/charlie/panel.cfg"}, true,
+      {"title from tivak.cfg", {"list"}, true, {"  aircraft/bravo", "  aircraft/bravo/old", "# aircraft/alpha"}, ""},
+      {"--title, the whole title in another case",
+       {"list", "--title", "radio stack"},
+       true,
+       {"# aircraft/alpha", "# aircraft/bravo", "# aircraft/bravo/old"},
+       ""},
+      {"--title that only begins a title",
+       {"list", "--title", "Radio"},
+       true,
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
+       ""},
+      {"--title=, installed nowhere",
+       {"list", "--title=Altimeter"},
+       true,
+       {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
+       ""},
+      {"--window without a title line",
+       {"list", "--window", "aircraft/charlie/panel.cfg"},
+       true,
        {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
        "sembrix-cli: window file " + native_path("aircraft/charlie/panel.cfg") +
            ": no title on its first line (//TITLE); no window is marked installed\n"},
-      {"no tivak.cfg", {"list"}, false,
+      {"no tivak.cfg",
+       {"list"},
+       false,
        {"  aircraft/alpha", "  aircraft/bravo", "  aircraft/bravo/old"},
        "sembrix-cli: no window file tivak.cfg here: write one (see the manual) or name one with --window; no window "
        "is marked installed\n"},
@@ -221,8 +233,8 @@ TEST_F(CliTest, NoScanRootSaysSo) {
 TEST_F(CliTest, ListsAndChangesBelowEveryScanRoot) {
   const std::vector<std::string> simobjects = {
       "  SimObjects/Airplanes/beech Baron/panel", "  SimObjects/Airplanes/C172/panel",
-      "  SimObjects/Airplanes/c208/panel",       "  SimObjects/Airplanes/C_310/panel",
-      "  SimObjects/Airplanes/Extra/panel",      "  SimObjects/Rotorcraft/r22/panel",
+      "  SimObjects/Airplanes/c208/panel",        "  SimObjects/Airplanes/C_310/panel",
+      "  SimObjects/Airplanes/Extra/panel",       "  SimObjects/Rotorcraft/r22/panel",
       "  SimObjects/Rotorcraft/R44/panel"};
   for (const bool with_aircraft : {false, true}) {
     SCOPED_TRACE(with_aircraft ? "both roots" : "SimObjects alone");
@@ -273,7 +285,7 @@ TEST_F(CliTest, FindsTheHostsNamesWhateverTheirCase) {
   CliResult r = run({"list"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(lines(r.out), (std::vector<std::string>{native_path("# Aircraft/Jet"), native_path("  Aircraft/Trainer"),
-                                                     native_path("  Aircraft/\xC3\x89lan/panel")}));
+                                                    native_path("  Aircraft/\xC3\x89lan/panel")}));
 
   r = run({"install", "aircraft/trainer", "aircraft/\xC3\xA9LAN/Panel/"});
   EXPECT_EQ(r.code, 0);
@@ -313,8 +325,7 @@ TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(other.read("aircraft/delta/panel.cfg"), kRemoved);
     if (!sembrix::testing::running_under_wine()) {  // Wine keeps a replaced file's old letter case
-      EXPECT_EQ(sembrix::testing::names_in(other.at("aircraft/delta")),
-                std::vector<std::string>{"panel.cfg"});
+      EXPECT_EQ(sembrix::testing::names_in(other.at("aircraft/delta")), std::vector<std::string>{"panel.cfg"});
     }
     EXPECT_FALSE(other.exists("tivak.tmp"));
   }
@@ -323,8 +334,7 @@ TEST_F(CliTest, InstallThenRemoveGivesTheExactBytes) {
 TEST_F(CliTest, InstallUsesTheGivenTitleAndWindowFile) {
   host_.write("gauges/compass.cfg", "//Compass\r\nident=COMPASS\r\n");
   // Blanks at the title's ends are dropped, or the window could not be found again.
-  const CliResult r = run({"install", "--title", " Wet Compass\t", "--window", "gauges/compass.cfg",
-                     "aircraft/bravo"});
+  const CliResult r = run({"install", "--title", " Wet Compass\t", "--window", "gauges/compass.cfg", "aircraft/bravo"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, native_path("installed aircraft/bravo\n"));
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"),
@@ -347,8 +357,7 @@ TEST_F(CliTest, InstallUsesTheGivenTitleAndWindowFile) {
 TEST_F(CliTest, AllTakesOnlyTheEntriesThatNeedTheChange) {
   CliResult r = run({"install", "--all"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(sorted(lines(r.out)),
-            sorted({"installed aircraft/bravo", "installed aircraft/bravo/old"}));
+  EXPECT_EQ(sorted(lines(r.out)), sorted({"installed aircraft/bravo", "installed aircraft/bravo/old"}));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read("aircraft/alpha/panel.cfg"), kInstalled);
   EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kInstalled);
@@ -363,8 +372,7 @@ TEST_F(CliTest, AllTakesOnlyTheEntriesThatNeedTheChange) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(sorted(lines(r.out)),
             sorted({"removed aircraft/alpha", "removed aircraft/bravo", "removed aircraft/bravo/old"}));
-  for (const char* path : {"aircraft/alpha/panel.cfg", "aircraft/bravo/panel.cfg",
-                           "aircraft/bravo/old/panel.cfg"})
+  for (const char* path : {"aircraft/alpha/panel.cfg", "aircraft/bravo/panel.cfg", "aircraft/bravo/old/panel.cfg"})
     EXPECT_EQ(read(path), kRemoved) << path;
 }
 
@@ -397,12 +405,12 @@ TEST_F(CliTest, FoldersThatNeedNothingAreSkipped) {
 // around "=" aside; remove takes out only one installed from a window file,
 // and an aircraft's own window of the title stays unless --force.
 TEST_F(CliTest, WholeTitlesAndTheAircraftsOwnWindows) {
-  const std::string bonanza = pt::join_lines({"[Window Titles]", "Window00=Main Panel", "Window01=GPS500",
-                                              "Window02=GPSXv8", "", "[Window00]", "m", "", "[Window01]", "g5",
-                                              "", "[Window02]", "gx", ""});
-  const std::string cessna = pt::join_lines({"[Window Titles]", "Window00 = Main Panel", "Window01 = Radio Stack",
-                                             "Window02 = GPS", "", "[Window00]", "m", "", "[Window01]", "r", "",
-                                             "[Window02]", "file=gps.bmp", ""});
+  const std::string bonanza =
+      pt::join_lines({"[Window Titles]", "Window00=Main Panel", "Window01=GPS500", "Window02=GPSXv8", "", "[Window00]",
+                      "m", "", "[Window01]", "g5", "", "[Window02]", "gx", ""});
+  const std::string cessna =
+      pt::join_lines({"[Window Titles]", "Window00 = Main Panel", "Window01 = Radio Stack", "Window02 = GPS", "",
+                      "[Window00]", "m", "", "[Window01]", "r", "", "[Window02]", "file=gps.bmp", ""});
   host_.write("tivak.cfg", "//GPS\r\nident=GPS\r\n");
   host_.write("aircraft/bonanza/panel.cfg", bonanza);
   host_.write("aircraft/cessna/panel.cfg", cessna);
@@ -491,12 +499,15 @@ TEST_F(CliTest, AliasPanelsChangeThePanelTheyUseOnce) {
     return escaped;
   };
   const std::string json = run({"list", "--json"}).out;
-  EXPECT_NE(json.find("{\"folder\":\"" + in_json("aircraft/cub") + "\",\"installed\":false,\"aircraft\":[],\"used\":true,\"sharing\":[],\"alias\":{\"target\":\"" +
+  EXPECT_NE(json.find("{\"folder\":\"" + in_json("aircraft/cub") +
+                      "\",\"installed\":false,\"aircraft\":[],\"used\":true,\"sharing\":[],\"alias\":{\"target\":\"" +
                       in_json("aircraft/bravo") + "\",\"reason\":null}}"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("{\"folder\":\"" + in_json("aircraft/lost") + "\",\"installed\":false,\"aircraft\":[],\"used\":true,\"sharing\":[],\"alias\":{\"target\":null,"
-                      "\"reason\":\"no panel file at " + gone_json + "\"}}"),
+  EXPECT_NE(json.find("{\"folder\":\"" + in_json("aircraft/lost") +
+                      "\",\"installed\":false,\"aircraft\":[],\"used\":true,\"sharing\":[],\"alias\":{\"target\":null,"
+                      "\"reason\":\"no panel file at " +
+                      gone_json + "\"}}"),
             std::string::npos)
       << json;
 
@@ -526,8 +537,8 @@ TEST_F(CliTest, AliasPanelsChangeThePanelTheyUseOnce) {
   const CliResult lost = run({"remove", "aircraft/lost", "aircraft/chain"});
   EXPECT_EQ(lost.code, 1);
   EXPECT_EQ(lost.out, "");
-  EXPECT_EQ(lost.err, "sembrix-cli: " + native_path("aircraft/lost") + ": no panel file at " + gone + "\nsembrix-cli: " +
-                          native_path("aircraft/chain") + ": " + chain_reason + "\n");
+  EXPECT_EQ(lost.err, "sembrix-cli: " + native_path("aircraft/lost") + ": no panel file at " + gone +
+                          "\nsembrix-cli: " + native_path("aircraft/chain") + ": " + chain_reason + "\n");
   EXPECT_EQ(read("aircraft/lost/panel.cfg"), "[fltsim]\r\nalias=gone\\panel\r\n");
   EXPECT_EQ(read("aircraft/chain/panel.cfg"), "[fltsim]\r\nalias=cub\r\n");
 }
@@ -586,7 +597,8 @@ TEST_F(CliTest, TheHostsSeeTheNewWindowWhereNoNoticeWasGiven) {
 #else
   auto numbered = [](int last, const std::vector<std::string>& more) {
     std::vector<std::string> lines = {"// a published aircraft's panel", "[Window Titles]"};
-    for (int n = 0; n <= last; ++n) lines.push_back("Window" + panelcfg::two_digits(n) + "=Window " + std::to_string(n));
+    for (int n = 0; n <= last; ++n)
+      lines.push_back("Window" + panelcfg::two_digits(n) + "=Window " + std::to_string(n));
     lines.insert(lines.end(), more.begin(), more.end());
     return lines;
   };
@@ -597,11 +609,13 @@ TEST_F(CliTest, TheHostsSeeTheNewWindowWhereNoNoticeWasGiven) {
   } cases[] = {
       {"a Cessna-like panel: 00 to 17 and a section 18 without a title",
        numbered(17, {"", "[Window00]", "file=a.bmp", "", "[Window18]", "file=b.bmp", "", "[Views]", "v=1"}), true},
-      {"a Bonanza-like panel", {"[Window Titles]", "Window00=Main Panel", "Window01=GPS500", "Window02=GPSXv8", "",
-                                "[Window00]", "m", "", "[Window01]", "g", "", "[Window02]", "x", "", "[Vcockpit01]", "v"},
+      {"a Bonanza-like panel",
+       {"[Window Titles]", "Window00=Main Panel", "Window01=GPS500", "Window02=GPSXv8", "", "[Window00]", "m", "",
+        "[Window01]", "g", "", "[Window02]", "x", "", "[Vcockpit01]", "v"},
        false},
-      {"blanks around =", {"[Window Titles]", "Window00 = WX Advantage Radar", "Window01 = Radio Stack", "",
-                           "[Window00]", "w", "", "[Window01]", "r"},
+      {"blanks around =",
+       {"[Window Titles]", "Window00 = WX Advantage Radar", "Window01 = Radio Stack", "", "[Window00]", "w", "",
+        "[Window01]", "r"},
        false},
       {"a gap in the titles", numbered(4, {"Window19=Late", "Window20=Later", "", "[Window19]", "l"}), true},
   };
@@ -699,9 +713,9 @@ TEST_F(CliTest, TheHostsReadEachAddedLineUnderItsSectionWithItsNumber) {
 #if !defined(_WIN32)
   GTEST_SKIP() << "the Windows profile API is read in the Windows suite";
 #else
-  host_.write("aircraft/real/panel.cfg",
-              pt::join_lines({"[Window Titles]", "Window00=Main Panel", "", "[Window00]", "gauge00=main!speed, 0,0",
-                              "gauge01=main!height, 100,0", "", "//----", "[VCockpit01]", "gauge00=vc!clock, 0,0", ""}));
+  host_.write("aircraft/real/panel.cfg", pt::join_lines({"[Window Titles]", "Window00=Main Panel", "", "[Window00]",
+                                                         "gauge00=main!speed, 0,0", "gauge01=main!height, 100,0", "",
+                                                         "//----", "[VCockpit01]", "gauge00=vc!clock, 0,0", ""}));
   host_.write("tug.cfg", pt::join_lines({"//Tug", "+[Window00]", "gauge**=tug!icon, 1,1", "gauge**=tug!light, 2,2",
                                          "+[VCockpit01]", "gauge**=tug!sound, 0,0,1,1"}));
   const std::string file = "aircraft/real/panel.cfg";
@@ -711,9 +725,9 @@ TEST_F(CliTest, TheHostsReadEachAddedLineUnderItsSectionWithItsNumber) {
     const char* own;    // the aircraft's own value, kept
     const char* added;  // the value the install adds
   } lines[] = {
-      {"Window00", "gauge00", "main!speed, 0,0", ""},     {"Window00", "gauge01", "main!height, 100,0", ""},
-      {"Window00", "gauge02", "", "tug!icon, 1,1"},       {"Window00", "gauge03", "", "tug!light, 2,2"},
-      {"VCockpit01", "gauge00", "vc!clock, 0,0", ""},     {"VCockpit01", "gauge01", "", "tug!sound, 0,0,1,1"},
+      {"Window00", "gauge00", "main!speed, 0,0", ""}, {"Window00", "gauge01", "main!height, 100,0", ""},
+      {"Window00", "gauge02", "", "tug!icon, 1,1"},   {"Window00", "gauge03", "", "tug!light, 2,2"},
+      {"VCockpit01", "gauge00", "vc!clock, 0,0", ""}, {"VCockpit01", "gauge01", "", "tug!sound, 0,0,1,1"},
   };
   CliResult r = run({"install", "--window", "tug.cfg", "aircraft/real"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -735,7 +749,8 @@ TEST_F(CliTest, TheNoticesOfAWindowFileWithBlocksAreToldInEveryAnswer) {
   host_.write("aircraft/cub/panel.cfg", "[fltsim]\r\nalias=bravo\r\n");
   const std::string no_vc = "no [VCockpit01]: its lines were not added";
   const std::string no_gauge =
-      "gauge tug!icon: no tug.gau, tug.dll, tug.cab or tug folder in the panel folder or in Gauges: the window shows empty";
+      "gauge tug!icon: no tug.gau, tug.dll, tug.cab or tug folder in the panel folder or in Gauges: the window shows "
+      "empty";
   const std::string bravo = native_path("aircraft/bravo"), old = native_path("aircraft/bravo/old");
   const std::string shared = "shared with " + native_path("aircraft/cub");
 
@@ -777,7 +792,8 @@ TEST_F(CliTest, AWindowFileWithASectionHeaderIsRefused) {
       const CliResult r = run(args);
       EXPECT_EQ(r.code, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, native_path("sembrix-cli: aircraft/bravo: window file tivak.cfg holds a section header at line 3\n"));
+      EXPECT_EQ(r.err,
+                native_path("sembrix-cli: aircraft/bravo: window file tivak.cfg holds a section header at line 3\n"));
       EXPECT_EQ(read("aircraft/bravo/panel.cfg"), kPanel);
       EXPECT_FALSE(host_.exists("tivak.tmp"));
     }
@@ -794,7 +810,9 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveTheFileAlone) {
       {{"install", "aircraft/charlie"}, "sembrix-cli: aircraft/charlie: ", "no window titles section"},
       {{"remove", "aircraft/zulu"}, "sembrix-cli: aircraft/zulu: ", "no such folder"},
       {{"install", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
-      {{"remove", "--title", "Radio Stack", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
+      {{"remove", "--title", "Radio Stack", "aircraft/bravo"},
+       "sembrix-cli: aircraft/bravo: ",
+       "panel.cfg is read-only"},
       {{"install", "--dry-run", "aircraft/bravo"}, "sembrix-cli: aircraft/bravo: ", "panel.cfg is read-only"},
   };
   set_read_only("aircraft/bravo/panel.cfg");
@@ -912,9 +930,10 @@ TEST_F(CliTest, TheHostsWindowFileIsNeverReadThroughALink) {
   elsewhere.write("secret.cfg", "//Hidden\r\nsecret=1\r\n");
   std::remove("tivak.cfg");
   ASSERT_EQ(::symlink(elsewhere.at("secret.cfg").c_str(), "tivak.cfg"), 0);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"install", "--all"}, {"install", "aircraft/bravo"},
-        {"remove", "--all"}, {"install", "--dry-run", "--all"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"install", "--all"},
+                                               {"install", "aircraft/bravo"},
+                                               {"remove", "--all"},
+                                               {"install", "--dry-run", "--all"}}) {
     SCOPED_TRACE(args.back());
     const CliResult r = run(args);
     EXPECT_EQ(r.code, 2);
@@ -937,7 +956,8 @@ TEST_F(CliTest, TheHostsWindowFileIsNeverReadThroughALink) {
 // with status 1: the list, or the change of every panel, is not complete.
 TEST_F(CliTest, AFolderTheScanCannotReadIsNamedAndFailsTheRun) {
   constexpr platform::ErrorCode kNoRight = EACCES;
-  const std::string line = native_path("sembrix-cli: aircraft/alpha: ") + platform::native_file_system().describe(kNoRight) + "\n";
+  const std::string line =
+      native_path("sembrix-cli: aircraft/alpha: ") + platform::native_file_system().describe(kNoRight) + "\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"list"}, {"install", "--all"}, {"remove", "--all"}}) {
     SCOPED_TRACE(args.front() + " " + args.back());
@@ -996,7 +1016,9 @@ TEST_F(CliTest, NamesThatHoldControlCharactersArePrintedEscaped) {
   } cases[] = {
       {{"install", "--dry-run", "aircraft/w\xE2mera\r"}, 0, "", "skipped " + w + ": already installed\n"},
       {{"install", "--all"}, 0, "installed " + p1 + "\ninstalled " + t + "\n", ""},
-      {{"remove", "aircraft/w\xE2mera\r", "aircraft/x\x1b[31m", "/\x1b[2J"}, 1, "removed " + w + "\n",
+      {{"remove", "aircraft/w\xE2mera\r", "aircraft/x\x1b[31m", "/\x1b[2J"},
+       1,
+       "removed " + w + "\n",
        "sembrix-cli: aircraft/x\\033[31m: no window titles section\n"
        "sembrix-cli: /\\033[2J is not below aircraft\n"},
       {{"install", "--window", "\x1b[2J"}, 2, "", ""},
@@ -1017,8 +1039,14 @@ TEST_F(CliTest, NamesThatHoldControlCharactersArePrintedEscaped) {
 
   // The document holds them as the lines show them, as valid UTF-8.
   r = run({"list", "--json"});
-  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/w\\\\342mera\\\\r\",\"installed\":false,\"aircraft\":[],\"used\":true,\"sharing\":[]}"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/p1\\\\n# aircraft/p2\",\"installed\":true,\"aircraft\":[],\"used\":true,\"sharing\":[]}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/"
+                       "w\\\\342mera\\\\r\",\"installed\":false,\"aircraft\":[],\"used\":true,\"sharing\":[]}"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n{\"folder\":\"aircraft/p1\\\\n# "
+                       "aircraft/p2\",\"installed\":true,\"aircraft\":[],\"used\":true,\"sharing\":[]}"),
+            std::string::npos)
+      << r.out;
   EXPECT_TRUE(panelcfg::is_utf8(r.out));
   EXPECT_EQ(r.out.find_first_of(std::string("\x1b\r\t\0", 4)), std::string::npos) << r.out;
 }
@@ -1078,32 +1106,59 @@ TEST_F(CliTest, JsonGivesOneDocument) {
     int code;
     std::string out;
   } cases[] = {
-      {{"list", "--json"}, 0,
+      {{"list", "--json"},
+       0,
        "{\"command\":\"list\",\"title\":\"Clock\",\"entries\":[\n"
-       "{\"folder\":\"" + json(alpha) + "\",\"installed\":true" + kUsed + "},\n"
-       "{\"folder\":\"" + json(old) + "\",\"installed\":false" + kUsed + "},\n"
-       "{\"folder\":\"" + json(bravo) + "\",\"installed\":false" + kUsed + "},\n"
-       "{\"folder\":\"" + json(gap) + "\",\"installed\":false" + kUsed + "}],\n"
-       "\"errors\":[],\n\"notices\":[]}\n"},
-      {{"install", "--json", "aircraft/alpha", "aircraft/charlie", "aircraft/zulu", "aircraft/GAP", "../x"}, 1,
+       "{\"folder\":\"" +
+           json(alpha) + "\",\"installed\":true" + kUsed +
+           "},\n"
+           "{\"folder\":\"" +
+           json(old) + "\",\"installed\":false" + kUsed +
+           "},\n"
+           "{\"folder\":\"" +
+           json(bravo) + "\",\"installed\":false" + kUsed +
+           "},\n"
+           "{\"folder\":\"" +
+           json(gap) + "\",\"installed\":false" + kUsed +
+           "}],\n"
+           "\"errors\":[],\n\"notices\":[]}\n"},
+      {{"install", "--json", "aircraft/alpha", "aircraft/charlie", "aircraft/zulu", "aircraft/GAP", "../x"},
+       1,
        "{\"command\":\"install\",\"title\":\"Clock\",\"entries\":[\n"
-       "{\"folder\":\"" + json(alpha) + "\",\"installed\":true,\"result\":\"skipped\","
-       "\"reasons\":[\"already installed\"],\"notices\":[]},\n"
-       "{\"folder\":\"" + json(charlie) + "\",\"installed\":null,\"result\":\"failed\","
-       "\"reasons\":[\"no window titles section\"],\"notices\":[]},\n"
-       "{\"folder\":\"" + json(native_path("aircraft/zulu")) + "\",\"installed\":null,\"result\":\"failed\","
-       "\"reasons\":[\"no such folder\"],\"notices\":[]},\n"
-       "{\"folder\":\"" + json(gap) + "\",\"installed\":true,\"result\":\"installed\",\"reasons\":[],"
-       "\"notices\":[\"window06: after a gap at 01, the host may not show it\"]},\n"
-       "{\"folder\":\"" + json(native_path("../x")) + "\",\"installed\":null,\"result\":\"failed\","
-       "\"reasons\":[\"is not below aircraft\"],\"notices\":[]}],\n"
-       "\"errors\":[]}\n"},
-      {{"remove", "--all", "--json", "--force", "--title", "Radio Stack"}, 0,
+       "{\"folder\":\"" +
+           json(alpha) +
+           "\",\"installed\":true,\"result\":\"skipped\","
+           "\"reasons\":[\"already installed\"],\"notices\":[]},\n"
+           "{\"folder\":\"" +
+           json(charlie) +
+           "\",\"installed\":null,\"result\":\"failed\","
+           "\"reasons\":[\"no window titles section\"],\"notices\":[]},\n"
+           "{\"folder\":\"" +
+           json(native_path("aircraft/zulu")) +
+           "\",\"installed\":null,\"result\":\"failed\","
+           "\"reasons\":[\"no such folder\"],\"notices\":[]},\n"
+           "{\"folder\":\"" +
+           json(gap) +
+           "\",\"installed\":true,\"result\":\"installed\",\"reasons\":[],"
+           "\"notices\":[\"window06: after a gap at 01, the host may not show it\"]},\n"
+           "{\"folder\":\"" +
+           json(native_path("../x")) +
+           "\",\"installed\":null,\"result\":\"failed\","
+           "\"reasons\":[\"is not below aircraft\"],\"notices\":[]}],\n"
+           "\"errors\":[]}\n"},
+      {{"remove", "--all", "--json", "--force", "--title", "Radio Stack"},
+       0,
        "{\"command\":\"remove\",\"title\":\"Radio Stack\",\"entries\":[\n"
-       "{\"folder\":\"" + json(alpha) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
-       "{\"folder\":\"" + json(old) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
-       "{\"folder\":\"" + json(bravo) + "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]}],\n"
-       "\"errors\":[]}\n"},
+       "{\"folder\":\"" +
+           json(alpha) +
+           "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
+           "{\"folder\":\"" +
+           json(old) +
+           "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]},\n"
+           "{\"folder\":\"" +
+           json(bravo) +
+           "\",\"installed\":false,\"result\":\"removed\",\"reasons\":[],\"notices\":[]}],\n"
+           "\"errors\":[]}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -1123,10 +1178,12 @@ TEST_F(CliTest, JsonGivesOneDocument) {
     return run({"install", "--all", "--json"});
   }();
   EXPECT_EQ(none.code, 1);
-  EXPECT_EQ(none.out, "{\"command\":\"install\",\"title\":\"Clock\",\"entries\":[],\n\"errors\":[\"no \\\"aircraft\\\" or "
-                      "\\\"SimObjects\\\" folder here; run it from the host's main folder\"]}\n");
+  EXPECT_EQ(none.out,
+            "{\"command\":\"install\",\"title\":\"Clock\",\"entries\":[],\n\"errors\":[\"no \\\"aircraft\\\" or "
+            "\\\"SimObjects\\\" folder here; run it from the host's main folder\"]}\n");
   const CliResult listed = run({"list", "--json"});
-  EXPECT_EQ(listed.out.rfind("{\"command\":\"list\",\"title\":\"C\xC3\xA2mera \\\"\\u0001\\\"\",", 0), 0u) << listed.out;
+  EXPECT_EQ(listed.out.rfind("{\"command\":\"list\",\"title\":\"C\xC3\xA2mera \\\"\\u0001\\\"\",", 0), 0u)
+      << listed.out;
 
   // A dry run prints a patch, not a document.
   EXPECT_EQ(run({"install", "--all", "--json", "--dry-run"}).code, 2);
@@ -1193,7 +1250,12 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
     const char* remove_title;  // a window of the file, not its last
   };
   std::vector<Case> cases;
-  struct Panel { const char* file; const char* folder; const char* name; const char* remove_title; };
+  struct Panel {
+    const char* file;
+    const char* folder;
+    const char* name;
+    const char* remove_title;
+  };
   auto add_both_line_ends = [&](const Panel& c, const std::string& bytes) {
     for (const std::string end : {"\r\n", "\n"}) {
       cases.push_back({c.file + std::string(end == "\n" ? " LF" : " CR LF"), pt::with_line_ends(bytes, end), c.folder,
@@ -1226,14 +1288,19 @@ TEST_F(CliTest, DryRunPrintsThePatchOfWhatTheRealRunWrites) {
                    "aircraft/delta", "panel.cfg", "Main Panel"});
   // Lines ending with a lone CR run on into the next line for patch; the
   // last line has no end.
-  cases.push_back({"lone CRs", "[Window Titles]\r\nwindow00=Main\rwindow01=GPS\r\nx\r\r\n\r[Window00]\r\n"
-                   "a=1\rb=2\r\n[Window01]\r\nc=3\r\n[Window02]\r\nlast", "aircraft/odd \"name\"\tand blank",
-                   "panel.cfg", "GPS"});
+  cases.push_back({"lone CRs",
+                   "[Window Titles]\r\nwindow00=Main\rwindow01=GPS\r\nx\r\r\n\r[Window00]\r\n"
+                   "a=1\rb=2\r\n[Window01]\r\nc=3\r\n[Window02]\r\nlast",
+                   "aircraft/odd \"name\"\tand blank", "panel.cfg", "GPS"});
   // A byte 26 ends the text that is read; the rewrite drops what follows.
-  cases.push_back({"byte 26 at the end", "[Window Titles]\r\nwindow00=Main\r\nwindow01=GPS\r\n"
-                   "[Window01]\r\nx=1\r\n\x1a", "aircraft/delta", "panel.cfg", "GPS"});
-  cases.push_back({"byte 26 within", std::string("[Window Titles]\nwindow00=Main\nwindow01=GPS\n[Window00]\n") +
-                   "a=1\x1a b\nc\r\n\x1a\nd", "aircraft/delta", "panel.cfg", "GPS"});
+  cases.push_back({"byte 26 at the end",
+                   "[Window Titles]\r\nwindow00=Main\r\nwindow01=GPS\r\n"
+                   "[Window01]\r\nx=1\r\n\x1a",
+                   "aircraft/delta", "panel.cfg", "GPS"});
+  cases.push_back(
+      {"byte 26 within",
+       std::string("[Window Titles]\nwindow00=Main\nwindow01=GPS\n[Window00]\n") + "a=1\x1a b\nc\r\n\x1a\nd",
+       "aircraft/delta", "panel.cfg", "GPS"});
   // An LF file with every eighth line ending CR LF: more hunks than one
   // batch of hunk counts holds.
   std::string mixed = "[Window Titles]\nwindow00=Main\nwindow01=GPS\n\n[Window01]\n";
@@ -1302,7 +1369,8 @@ TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
   // bravo twice: the real run changes it once and then skips it.
   const CliResult skipped = run({"install", "--dry-run", "aircraft/alpha", "aircraft/bravo", "aircraft/bravo/"});
   EXPECT_EQ(skipped.code, 0);
-  EXPECT_EQ(skipped.err, native_path("skipped aircraft/alpha: already installed\nskipped aircraft/bravo: already installed\n"));
+  EXPECT_EQ(skipped.err,
+            native_path("skipped aircraft/alpha: already installed\nskipped aircraft/bravo: already installed\n"));
   EXPECT_EQ(skipped.out.find("--- ", 1), std::string::npos) << skipped.out;
   EXPECT_EQ(skipped.out.rfind("--- a/aircraft/bravo/panel.cfg\n+++ b/aircraft/bravo/panel.cfg\n@@ ", 0), 0u)
       << skipped.out;
@@ -1317,8 +1385,7 @@ TEST_F(CliTest, DryRunReportsSkipsAndRefusalsAsTheRealRunDoes) {
 #else
   const char* old_side = "--- a/aircraft/bravo/old/PANEL.CFG\n";
 #endif
-  EXPECT_EQ(refused.out.rfind(std::string(old_side) + "+++ b/aircraft/bravo/old/panel.cfg\n", 0), 0u)
-      << refused.out;
+  EXPECT_EQ(refused.out.rfind(std::string(old_side) + "+++ b/aircraft/bravo/old/panel.cfg\n", 0), 0u) << refused.out;
 
   // Nothing to remove anywhere: no diff at all.
   const CliResult nothing = run({"remove", "--dry-run", "--title", "Compass", "--all"});
@@ -1455,10 +1522,10 @@ TEST_F(CliTest, OptionsMayComeBeforeTheCommand) {
 // file where --title gives the title.
 TEST_F(CliTest, NoWindowFileSaysWhatToDo) {
   std::remove("tivak.cfg");
-  const std::string said =
-      "no window file tivak.cfg here: write one (see the manual) or name one with --window";
+  const std::string said = "no window file tivak.cfg here: write one (see the manual) or name one with --window";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"install", "--all"},
-                                               {"install", "aircraft/bravo"}, {"remove", "--all"},
+                                               {"install", "aircraft/bravo"},
+                                               {"remove", "--all"},
                                                {"install", "--dry-run", "--all"}}) {
     SCOPED_TRACE(args[0] + " " + args.back());
     const CliResult r = run(args);
@@ -1487,9 +1554,12 @@ TEST_F(CliTest, AnEmptyListSaysWhy) {
     std::vector<std::string> panels;  // folders below aircraft with a panel file without a section
     const char* err;
   } cases[] = {
-      {"panel files without a section", {"a", "b/c"},
+      {"panel files without a section",
+       {"a", "b/c"},
        "sembrix-cli: no panel file with a window titles section below aircraft; 2 panel files without one\n"},
-      {"one", {"a"}, "sembrix-cli: no panel file with a window titles section below aircraft; 1 panel file without one\n"},
+      {"one",
+       {"a"},
+       "sembrix-cli: no panel file with a window titles section below aircraft; 1 panel file without one\n"},
       {"no panel file", {}, "sembrix-cli: no panel file below aircraft\n"},
   };
   for (const auto& c : cases) {
@@ -1582,17 +1652,24 @@ TEST_F(CliFleet, ListNamesTheAircraftAfterEachEntryAndTellsWhatIsWrong) {
   EXPECT_EQ(plain.err,
             "notice " + native_path("aircraft/missing") +
                 ": Fixture Mooney G1000, Fixture Mooney Paint1 G1000: no panel folder panel.g1000\n"
-                "notice " + native_path("aircraft/missing") + ": Fixture Mooney VFR: no panel file in panel.vfr\n"
-                "notice " + native_path("aircraft/missing") +
-                ": Fixture Mooney Away: panel=" + printed_name("..\\..\\outside") +
+                "notice " +
+                native_path("aircraft/missing") +
+                ": Fixture Mooney VFR: no panel file in panel.vfr\n"
+                "notice " +
+                native_path("aircraft/missing") + ": Fixture Mooney Away: panel=" + printed_name("..\\..\\outside") +
                 " leads out of the aircraft folder; not followed\n"
-                "notice " + native_path("aircraft/missing") + ": Fixture Mooney Drive: panel=" +
-                printed_name("C:\\panels\\mooney") + " leads out of the aircraft folder; not followed\n"
-                "notice " + native_path("aircraft/variants/panel/old") + ": no aircraft flies it: no [fltsim] section of " +
-                cfg + " selects this folder\n"
-                "notice " + native_path("aircraft/variants/panel.bak") + ": no aircraft flies it: no [fltsim] section of " +
-                cfg + " selects this folder\n"
-                "notice " + native_path("aircraft/variants") + ": no aircraft flies it: no [fltsim] section of " + cfg +
+                "notice " +
+                native_path("aircraft/missing") +
+                ": Fixture Mooney Drive: panel=" + printed_name("C:\\panels\\mooney") +
+                " leads out of the aircraft folder; not followed\n"
+                "notice " +
+                native_path("aircraft/variants/panel/old") + ": no aircraft flies it: no [fltsim] section of " + cfg +
+                " selects this folder\n"
+                "notice " +
+                native_path("aircraft/variants/panel.bak") + ": no aircraft flies it: no [fltsim] section of " + cfg +
+                " selects this folder\n"
+                "notice " +
+                native_path("aircraft/variants") + ": no aircraft flies it: no [fltsim] section of " + cfg +
                 " selects this folder\n");
 
   // The document always holds them.
@@ -1626,7 +1703,8 @@ TEST_F(CliFleet, AllLeavesThePanelsNoAircraftFliesAloneUnlessAsked) {
   const CliResult all = run({"install", "--all"});
   EXPECT_EQ(all.code, 0) << all.err;
   for (const char* folder : {"aircraft/variants/panel/old", "aircraft/variants/panel.bak", "aircraft/variants"}) {
-    EXPECT_NE(all.out.find("skipped " + native_path(folder) + ": no aircraft flies it\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("skipped " + native_path(folder) + ": no aircraft flies it\n"), std::string::npos)
+        << all.out;
     EXPECT_FALSE(installed(folder)) << folder;
   }
   EXPECT_TRUE(installed("aircraft/variants/panel"));

@@ -39,12 +39,15 @@ void Report::listed(const panelcfg::ListEntry& listed, bool with_aircraft) {
     }
     out_ << line << '\n';
     if (!staging.empty()) notice(listed.folder, staging);
-    if (!listed.used) notice(listed.folder, std::string(panelcfg::kUnusedReason) + ": " + panelcfg::unused_reason(listed));
+    if (!listed.used)
+      notice(listed.folder, std::string(panelcfg::kUnusedReason) + ": " + panelcfg::unused_reason(listed));
     return;
   }
   // An alias panel: "alias":{"target":FOLDER or null,"reason":null or REASON};
   // a panel never changed: "reason":REASON; a staging file: "notices":[...].
-  auto string_or_null = [](const std::string& text) { return text.empty() ? std::string("null") : json_string(shown_name(text)); };
+  auto string_or_null = [](const std::string& text) {
+    return text.empty() ? std::string("null") : json_string(shown_name(text));
+  };
   auto strings = [](const std::vector<std::string>& texts) {
     std::string array = "[";
     for (std::size_t i = 0; i < texts.size(); ++i) array += (i ? "," : "") + json_string(shown_name(texts[i]));
@@ -62,8 +65,8 @@ void Report::listed(const panelcfg::ListEntry& listed, bool with_aircraft) {
 
 void Report::notice(const std::string& folder, const std::string& text) {
   if (format_ == Format::Json) {
-    notices_.push_back("{\"folder\":" + json_string(shown_name(folder)) + ",\"notice\":" + json_string(shown_name(text)) +
-                       "}");
+    notices_.push_back("{\"folder\":" + json_string(shown_name(folder)) +
+                       ",\"notice\":" + json_string(shown_name(text)) + "}");
     return;
   }
   err_ << "notice " << shown_name(folder) << ": " << shown_name(text) << '\n';
@@ -73,7 +76,8 @@ void Report::changed(const std::string& folder, bool install, bool installed, co
   if (format_ == Format::Json)
     return entry(folder, installed ? "true" : "false", install ? "installed" : "removed", "", notices);
   if (dry_run_) {
-    for (const std::string& notice : notices) err_ << "notice " << shown_name(folder) << ": " << shown_name(notice) << '\n';
+    for (const std::string& notice : notices)
+      err_ << "notice " << shown_name(folder) << ": " << shown_name(notice) << '\n';
     return;
   }
   out_ << (install ? "installed " : "removed ") << shown_name(folder);

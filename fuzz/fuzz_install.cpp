@@ -102,7 +102,8 @@ BlockInstall check_blocks(const FileText& text, const Lines& before, const Lines
   // input does not end with a blank one.
   Lines head(after.begin(), after.begin() + header_at);
   const bool empty_line = head.size() == before.size() + 1 + records + 1;
-  check(empty_line || head.size() == before.size() + 1 + records, "install with blocks inserted other lines than recorded");
+  check(empty_line || head.size() == before.size() + 1 + records,
+        "install with blocks inserted other lines than recorded");
   if (empty_line) {
     check(head.back().empty(), "the line before the new window section is not empty");
     head.pop_back();
@@ -122,7 +123,8 @@ BlockInstall check_blocks(const FileText& text, const Lines& before, const Lines
   Lines expected;
   if (as_written) {
     const std::string digits = header.substr(7, 2);
-    expected.push_back("window" + digits + "=" + (text.utf16 ? input.title : title_in_file(input.title, before, model.given)));
+    expected.push_back("window" + digits + "=" +
+                       (text.utf16 ? input.title : title_in_file(input.title, before, model.given)));
   }
   for (std::size_t r = after.size() - records; r < after.size(); ++r) {
     const std::string_view record = trimmed(after[r]);
@@ -175,14 +177,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // cannot be read.
     const FileText window_text = text_of_file(input.window_file);
     check(outcome.status != pc::RewriteStatus::FileError || !window_text.valid, "a file error in a plain work folder");
-    if (probe.has_section) check(outcome.status != pc::RewriteStatus::NoTitlesSection, "no section found where the probe finds one");
+    if (probe.has_section)
+      check(outcome.status != pc::RewriteStatus::NoTitlesSection, "no section found where the probe finds one");
     // The rewrite's own reading says "already installed" or "has a window
     // of its own" exactly where the probe finds the window, and which of
     // them as the probe that reads the sections does.
-    if (outcome.status == pc::RewriteStatus::AlreadyInstalled) check(probe.installed && !deep.own, "already installed where the probe finds no window, or the panel's own");
-    if (outcome.status == pc::RewriteStatus::HasOwnWindow) check(deep.own, "a window of the panel's own where the probe finds none");
-    if (probe.installed && outcome.status != pc::RewriteStatus::TitleNotOneLine && outcome.status != pc::RewriteStatus::NotText &&
-        outcome.status != pc::RewriteStatus::FileError && outcome.status != pc::RewriteStatus::WindowFileHeader)
+    if (outcome.status == pc::RewriteStatus::AlreadyInstalled)
+      check(probe.installed && !deep.own, "already installed where the probe finds no window, or the panel's own");
+    if (outcome.status == pc::RewriteStatus::HasOwnWindow)
+      check(deep.own, "a window of the panel's own where the probe finds none");
+    if (probe.installed && outcome.status != pc::RewriteStatus::TitleNotOneLine &&
+        outcome.status != pc::RewriteStatus::NotText && outcome.status != pc::RewriteStatus::FileError &&
+        outcome.status != pc::RewriteStatus::WindowFileHeader)
       check(outcome.status == pc::RewriteStatus::AlreadyInstalled || outcome.status == pc::RewriteStatus::HasOwnWindow,
             "a refusal other than already installed where the probe finds the window");
     return 0;
@@ -215,12 +221,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "install with blocks then remove does not give back the lines and at most one empty line");
     return 0;
   }
-  check(after.size() >= before.size() + 2 + window.size(), "install wrote fewer than input + entry + header + body lines");
+  check(after.size() >= before.size() + 2 + window.size(),
+        "install wrote fewer than input + entry + header + body lines");
   // The lines before the new section: the input's and the entry.
   const std::size_t head = before.size() + 1;
   const bool empty_line = after.size() == head + 2 + window.size();
-  check(empty_line || after.size() == head + 1 + window.size(), "install wrote other than input + entry + (empty line) + header + body");
-  check(empty_line != blank(after[head - 1]), "an empty line before the new section where the file already ends with a blank one, or none where not");
+  check(empty_line || after.size() == head + 1 + window.size(),
+        "install wrote other than input + entry + (empty line) + header + body");
+  check(empty_line != blank(after[head - 1]),
+        "an empty line before the new section where the file already ends with a blank one, or none where not");
 
   // The tail: the empty line where there is one, the header, the body.
   const std::size_t tail = empty_line ? head : head - 1;
@@ -237,7 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The head: the input's lines with exactly the new entry inserted.
   std::size_t k = 0;
   while (k < before.size() && after[k] == before[k]) ++k;
-  check(!as_written || after[k] == "window" + digits + "=" + (text.utf16 ? input.title : title_in_file(input.title, before, window)),
+  check(!as_written || after[k] == "window" + digits + "=" +
+                                       (text.utf16 ? input.title : title_in_file(input.title, before, window)),
         "the inserted line is not the new window entry");
   for (std::size_t j = k; j < before.size(); ++j)
     check(after[j + 1] == before[j], "an input line is missing or changed after the new entry");
@@ -264,7 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // window as installed where that line names the title or its own title.
     const bool marked = !window.empty() && marks_install(window[0], input.title, file_title);
     pc::RewriteOutcome removed = pc::remove_window(fs, panel, input.title, options, {file_title, false});
-    check(marked || removed.status == pc::RewriteStatus::OwnWindow, "a window without the install's mark removed unforced");
+    check(marked || removed.status == pc::RewriteStatus::OwnWindow,
+          "a window without the install's mark removed unforced");
     if (!marked) removed = pc::remove_window(fs, panel, input.title, options, {file_title, true});
     check(removed.replaced(), "removing the window just installed failed");
     Lines expected = before;

@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool broken_utf16 = text.utf16 ? !text.valid : false;
     check(read.settings.has_value() != broken_utf16 || utf16_be, "a file read otherwise than its bytes");
     if (read.settings && !utf16_be) {
-      check(read.settings->sections().size() == settings.sections().size(), "the file's sections differ from its bytes'");
+      check(read.settings->sections().size() == settings.sections().size(),
+            "the file's sections differ from its bytes'");
     }
   }
 

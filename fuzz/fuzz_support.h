@@ -39,8 +39,8 @@ inline Input split_input(const std::uint8_t* data, std::size_t size) {
     if (byte != '\r' && byte != '\n' && byte != 26) input.title.push_back(byte);
   if (first == std::string_view::npos) return input;
   const std::size_t second = all.find('\0', first + 1);
-  input.window_file = std::string(all.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
-                                                                                          : second - first - 1));
+  input.window_file = std::string(
+      all.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
   if (second != std::string_view::npos) input.panel = std::string(all.substr(second + 1));
   return input;
 }
@@ -159,7 +159,8 @@ inline void check(bool holds, const char* what) {
 inline void check_written(const FileText& input, const std::string& out_bytes, const Lines& after) {
   const FileText out = text_of_file(out_bytes);
   check(out.utf16 == input.utf16 && out.valid, "the output is not in the input's encoding");
-  check(out.text == bytes_of(after, line_end_for(input.text)), "the output is not whole lines with the input's line end");
+  check(out.text == bytes_of(after, line_end_for(input.text)),
+        "the output is not whole lines with the input's line end");
 }
 
 // A work folder for this process, on tmpfs where there is one, removed at
@@ -250,7 +251,11 @@ inline int number_after(std::string_view line, std::string_view word, bool first
 // valid sequence (shortest form, no surrogate, at most 10FFFF) starts there.
 inline std::size_t utf8_at(std::string_view bytes, std::size_t at, std::uint32_t& cp) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[at + k]); };
-  std::size_t n = b(0) < 0x80 ? 1 : (b(0) & 0xE0) == 0xC0 ? 2 : (b(0) & 0xF0) == 0xE0 ? 3 : (b(0) & 0xF8) == 0xF0 ? 4 : 0;
+  std::size_t n = b(0) < 0x80             ? 1
+                  : (b(0) & 0xE0) == 0xC0 ? 2
+                  : (b(0) & 0xF0) == 0xE0 ? 3
+                  : (b(0) & 0xF8) == 0xF0 ? 4
+                                          : 0;
   if (n == 0 || at + n > bytes.size()) return 0;
   cp = n == 1 ? b(0) : b(0) & (0x7F >> n);
   for (std::size_t k = 1; k < n; ++k) {
@@ -274,9 +279,10 @@ inline bool valid_utf8(std::string_view bytes) {
 
 // Windows-1252's characters for 80 to 9F (the five it leaves out stand for
 // themselves).
-inline constexpr std::uint32_t kCp1252[32] = {
-    0x20AC, 0x81, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030, 0x160, 0x2039, 0x152, 0x8D, 0x17D, 0x8F,
-    0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0x9D, 0x17E, 0x178};
+inline constexpr std::uint32_t kCp1252[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                              0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
+                                              0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                              0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
 
 inline void put_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {

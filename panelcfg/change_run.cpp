@@ -165,8 +165,7 @@ class Run {
         std::none_of(change.chosen.begin(), change.chosen.end(), [this](std::size_t e) { return entries_[e].used; })) {
       return outcome_of(at, install, ChangeResult::LeftAlone, kUnusedReason, marked(change));
     }
-    if (!install && options_.own_windows == OwnWindows::Kept && marked(change) &&
-        entries_[change.chosen.front()].own) {
+    if (!install && options_.own_windows == OwnWindows::Kept && marked(change) && entries_[change.chosen.front()].own) {
       return outcome_of(at, install, ChangeResult::AlreadySo, own_window_reason(options_.title), true);
     }
     return std::nullopt;
@@ -187,8 +186,8 @@ class Run {
       probe.installed = install;
     if (install && probe.installed) {
       return probe.own ? outcome_of(at, install, ChangeResult::LeftAlone, own_window_reason(options_.title), true)
-                       : outcome_of(at, install, ChangeResult::AlreadySo,
-                                    refusal_text(RewriteStatus::AlreadyInstalled), true);
+                       : outcome_of(at, install, ChangeResult::AlreadySo, refusal_text(RewriteStatus::AlreadyInstalled),
+                                    true);
     }
     if (!install && !probe.installed) {
       return outcome_of(at, install, ChangeResult::AlreadySo, refusal_text(RewriteStatus::NotInstalled), false);
@@ -223,7 +222,8 @@ class Run {
   ChangeOutcome heard(std::size_t at, bool install, const RewriteOutcome& rewrite) {
     const PanelChange& change = changes_[at];
     switch (rewrite.status) {
-      case RewriteStatus::AlreadyInstalled: return outcome_of(at, install, ChangeResult::AlreadySo, rewrite.reason, true);
+      case RewriteStatus::AlreadyInstalled:
+        return outcome_of(at, install, ChangeResult::AlreadySo, rewrite.reason, true);
       case RewriteStatus::NotInstalled: return outcome_of(at, install, ChangeResult::AlreadySo, rewrite.reason, false);
       // Not installed beside it, and said so; the mark shows the window.
       case RewriteStatus::HasOwnWindow: return outcome_of(at, install, ChangeResult::LeftAlone, rewrite.reason, true);
@@ -240,16 +240,16 @@ class Run {
       }
     }
     // A removal takes out one window of the title; the panel's own may stand.
-    ChangeOutcome changed =
-        outcome_of(at, install, ChangeResult::Changed, {}, install || (options_.preview == nullptr && rewrite.title_left));
+    ChangeOutcome changed = outcome_of(at, install, ChangeResult::Changed, {},
+                                       install || (options_.preview == nullptr && rewrite.title_left));
     // Written all the same where the host may not show it, or where another
     // window has the window's ident; the notices say so.
     if (std::string hidden = hidden_window_notice(rewrite); !hidden.empty())
       changed.notices.push_back({NoticeKind::HiddenWindow, std::move(hidden)});
     if (install) {
-      std::vector<std::string> shared = rewrite.ident_notices
-                                            ? *rewrite.ident_notices
-                                            : ident_notices(fs_, panel_path(change.panel_folder), ident(), rewrite.window_number);
+      std::vector<std::string> shared =
+          rewrite.ident_notices ? *rewrite.ident_notices
+                                : ident_notices(fs_, panel_path(change.panel_folder), ident(), rewrite.window_number);
       for (std::string& notice : shared) changed.notices.push_back({NoticeKind::SharedIdent, std::move(notice)});
     }
     if (!change.shared_with.empty())
@@ -276,15 +276,15 @@ class Run {
   const ChangeOptions& options_;
   const RemoveScope scope_;
   std::unordered_set<std::string> previewed_;  // the panel folders a dry run has shown changed (previewed_key)
-  std::unique_ptr<HeadedStream> diff_;  // a dry run's: the preview stream, headed
+  std::unique_ptr<HeadedStream> diff_;         // a dry run's: the preview stream, headed
   std::optional<std::string> ident_;
 };
 
 }  // namespace
 
 ChangeRunEnd run_changes(RewriteRun& rewrites, const std::vector<ListEntry>& entries,
-                         const std::vector<PanelChange>& changes, const ChangeOptions& options,
-                         const ChangeTold& told, const CancelAsked& cancelled) {
+                         const std::vector<PanelChange>& changes, const ChangeOptions& options, const ChangeTold& told,
+                         const CancelAsked& cancelled) {
   return Run(rewrites, entries, changes, options).run(told, cancelled);
 }
 

@@ -162,8 +162,8 @@ using ChangeTold = std::function<void(const ChangeOutcome& outcome)>;
 // handed out, the files in hand finish and are told, and so are the changes
 // before them; the changes told are the first ones of the list.
 ChangeRunEnd run_changes(RewriteRun& rewrites, const std::vector<ListEntry>& entries,
-                         const std::vector<PanelChange>& changes, const ChangeOptions& options,
-                         const ChangeTold& told, const CancelAsked& cancelled = {});
+                         const std::vector<PanelChange>& changes, const ChangeOptions& options, const ChangeTold& told,
+                         const CancelAsked& cancelled = {});
 
 // The folders of the changes that would take out a window of the title that
 // the list knows to be the panel's own (ListEntry::own), by the direction

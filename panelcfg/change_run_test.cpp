@@ -40,10 +40,14 @@ constexpr platform::ErrorCode kDenied = 4242;  // what the elevation below takes
 
 const std::map<std::string, std::string>& host_files() {
   static const std::map<std::string, std::string> files = {
-      {"aircraft/plain", kPlain},   {"aircraft/marked", kInstalled},
-      {"aircraft/own", kOwn},       {"aircraft/both", kBoth},
-      {"aircraft/gap", kGap},       {"aircraft/ident", kIdent},
-      {"aircraft/shared", kPlain},  {"aircraft/cub", "[fltsim]\r\nalias=shared\r\n"},
+      {"aircraft/plain", kPlain},
+      {"aircraft/marked", kInstalled},
+      {"aircraft/own", kOwn},
+      {"aircraft/both", kBoth},
+      {"aircraft/gap", kGap},
+      {"aircraft/ident", kIdent},
+      {"aircraft/shared", kPlain},
+      {"aircraft/cub", "[fltsim]\r\nalias=shared\r\n"},
       {"aircraft/j3", "[fltsim]\r\nalias=shared\r\n"},
       {"aircraft/lost", "[fltsim]\r\nalias=gone\\panel\r\n"},
       {"aircraft/bare", "[Window00]\r\nk=a\r\n"},
@@ -271,8 +275,7 @@ TEST(ChangeRun, TellsEachChangeInTheListsOrderAsTheUserMustHearIt) {
     // not changed.
     for (const auto& [folder, content] : host_files()) {
       bool changed = false;
-      for (const std::string& line : told)
-        changed |= line.rfind(native_path(folder) + " changed", 0) == 0;
+      for (const std::string& line : told) changed |= line.rfind(native_path(folder) + " changed", 0) == 0;
       if (!changed && !c.since) {
         EXPECT_EQ(host.read(folder + "/panel.cfg"), content) << folder;
       }
@@ -319,7 +322,8 @@ TEST(ChangeRun, TellsTheRewritesOwnNoticesWithTheirKinds) {
   const sembrix::testing::CurrentFolder in_host(host.path());
   FileSystem& fs = platform::native_file_system();
   std::vector<ListEntry> entries;
-  list_panels(fs, {"aircraft"}, {}, "Clock", [&](ListEntry entry) { entries.push_back(std::move(entry)); }, {}, "Clock");
+  list_panels(
+      fs, {"aircraft"}, {}, "Clock", [&](ListEntry entry) { entries.push_back(std::move(entry)); }, {}, "Clock");
   ChangeOptions options;
   options.title = options.window_file_title = "Clock";
   options.window_file = "tivak.cfg";
@@ -335,13 +339,16 @@ TEST(ChangeRun, TellsTheRewritesOwnNoticesWithTheirKinds) {
   };
   const std::string no_vc = " [no section: no [VCockpit01]: its lines were not added]";
   // gap's panel has no [Window00] either; its gauge stands in its folder.
-  EXPECT_EQ(run(), native({"aircraft/gap changed # [hidden: window06: after a gap at 01, the host may not show it] "
-                           "[no section: no [Window00]: its lines were not added]" + no_vc,
-                           "aircraft/plain changed #" + no_vc +
-                               " [no gauge: gauge clock!icon: no clock.gau, clock.dll, clock.cab or clock folder in the "
-                               "panel folder or in Gauges: the window shows empty]"}));
-  host.write("aircraft/plain/panel.cfg", "[Window Titles]\r\nwindow00=Main\r\nwindow01=Clock\r\n\r\n[Window00]\r\nk=a\r\n"
-                                         "\r\n[Window01]\r\n//Clock\r\n//+[Window00] gauge00=clock!icon\r\n");
+  EXPECT_EQ(run(),
+            native({"aircraft/gap changed # [hidden: window06: after a gap at 01, the host may not show it] "
+                    "[no section: no [Window00]: its lines were not added]" +
+                        no_vc,
+                    "aircraft/plain changed #" + no_vc +
+                        " [no gauge: gauge clock!icon: no clock.gau, clock.dll, clock.cab or clock folder in the "
+                        "panel folder or in Gauges: the window shows empty]"}));
+  host.write("aircraft/plain/panel.cfg",
+             "[Window Titles]\r\nwindow00=Main\r\nwindow01=Clock\r\n\r\n[Window00]\r\nk=a\r\n"
+             "\r\n[Window01]\r\n//Clock\r\n//+[Window00] gauge00=clock!icon\r\n");
   EXPECT_EQ(run(), native({"aircraft/gap changed",
                            "aircraft/plain changed [line gone: [Window00]: gauge00=clock!icon is no longer there; "
                            "nothing taken out for it]"}));

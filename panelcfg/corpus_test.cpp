@@ -47,8 +47,7 @@ std::string with_final_end(const std::string& text, const std::string& end) {
 // not blank, in the file's line end.
 std::string after_one_cycle(const std::string& original, const std::string& end) {
   const Lines lines = split_lines(text_of_file(original));
-  const bool ends_blank =
-      !lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos;
+  const bool ends_blank = !lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos;
   std::string text = with_final_end(text_of_file(original), end);
   if (!ends_blank) text += end;
   return test::is_utf16_file(original) ? test::utf16_file_of(text) : text;
@@ -77,10 +76,10 @@ using ReadPanel = std::string (*)(std::string_view name);
 std::string own_panel(std::string_view name) { return sembrix::testing::fixture_file("panels/" + std::string(name)); }
 std::string real_panel(std::string_view name) { return sembrix::testing::corpus_file(name); }
 
-#define SKIP_WITHOUT_REAL_PANELS()                                                  \
-  do {                                                                               \
-    const std::string missing = sembrix::testing::corpus_missing();                 \
-    if (!missing.empty()) GTEST_SKIP() << missing;                                   \
+#define SKIP_WITHOUT_REAL_PANELS()                                  \
+  do {                                                              \
+    const std::string missing = sembrix::testing::corpus_missing(); \
+    if (!missing.empty()) GTEST_SKIP() << missing;                  \
   } while (false)
 
 struct SectionCase {
@@ -195,18 +194,24 @@ void expect_each_entry_keeps_its_section(ReadPanel read, const GapCase& c) {
 // and nothing else, no line end after the last line.
 TEST(OwnPanels, TheProbeFindsTheSectionsThatTheFilesHold) {
   expect_probe_finds_the_sections(own_panel, {
-      {"gaps-crlf.cfg", true}, {"entry-without-section-lf.cfg", true}, {"section-without-entry-lf.cfg", true},
-      {"utf16-crlf.cfg", true}, {"vc-only-lf.cfg", false}, {"no-final-line-end-crlf.cfg", true},
-  });
+                                                 {"gaps-crlf.cfg", true},
+                                                 {"entry-without-section-lf.cfg", true},
+                                                 {"section-without-entry-lf.cfg", true},
+                                                 {"utf16-crlf.cfg", true},
+                                                 {"vc-only-lf.cfg", false},
+                                                 {"no-final-line-end-crlf.cfg", true},
+                                             });
 }
 
 TEST(OwnPanels, InstallNumbersClearOfEveryWindowAndRemoveGivesTheBytesBack) {
   expect_round_trips(own_panel,
-                     {{"gaps-crlf.cfg", "window07="}, {"entry-without-section-lf.cfg", "window13="},
-                      {"section-without-entry-lf.cfg", "window09="}, {"utf16-crlf.cfg", "window03="},
+                     {{"gaps-crlf.cfg", "window07="},
+                      {"entry-without-section-lf.cfg", "window13="},
+                      {"section-without-entry-lf.cfg", "window09="},
+                      {"utf16-crlf.cfg", "window03="},
                       {"no-final-line-end-crlf.cfg", "window02="}},
-                     {"gaps-crlf.cfg", "entry-without-section-lf.cfg", "section-without-entry-lf.cfg",
-                      "utf16-crlf.cfg", "no-final-line-end-crlf.cfg"});
+                     {"gaps-crlf.cfg", "entry-without-section-lf.cfg", "section-without-entry-lf.cfg", "utf16-crlf.cfg",
+                      "no-final-line-end-crlf.cfg"});
 }
 
 TEST(OwnPanels, RefusalsLeaveTheFilesAsTheyWere) {
@@ -214,8 +219,8 @@ TEST(OwnPanels, RefusalsLeaveTheFilesAsTheyWere) {
 }
 
 TEST(OwnPanels, RemovingAWindowBeforeAGapKeepsEachEntryWithItsSection) {
-  expect_each_entry_keeps_its_section(
-      own_panel, {"gaps-crlf.cfg", "Engine Gauges", "Keystroke", "06", "05", "[Window02]"});
+  expect_each_entry_keeps_its_section(own_panel,
+                                      {"gaps-crlf.cfg", "Engine Gauges", "Keystroke", "06", "05", "[Window02]"});
 }
 
 // The real panel files (real-g has a [Window18] that no entry names; real-d,
@@ -223,17 +228,25 @@ TEST(OwnPanels, RemovingAWindowBeforeAGapKeepsEachEntryWithItsSection) {
 TEST(Corpus, TheProbeFindsTheSectionsThatTheFilesHold) {
   SKIP_WITHOUT_REAL_PANELS();
   expect_probe_finds_the_sections(real_panel, {
-      {"real-a.cfg", true},  {"real-b.cfg", true},  {"real-c.cfg", true},
-      {"real-d.cfg", false}, {"real-e.cfg", false}, {"real-f.cfg", false},
-      {"real-g.cfg", true},  {"real-h.cfg", true},
-  });
+                                                  {"real-a.cfg", true},
+                                                  {"real-b.cfg", true},
+                                                  {"real-c.cfg", true},
+                                                  {"real-d.cfg", false},
+                                                  {"real-e.cfg", false},
+                                                  {"real-f.cfg", false},
+                                                  {"real-g.cfg", true},
+                                                  {"real-h.cfg", true},
+                                              });
 }
 
 TEST(Corpus, InstallNumbersClearOfEveryWindowAndRemoveGivesTheBytesBack) {
   SKIP_WITHOUT_REAL_PANELS();
   expect_round_trips(real_panel,
-                     {{"real-a.cfg", "window21="}, {"real-b.cfg", "window18="}, {"real-c.cfg", "window17="},
-                      {"real-g.cfg", "window19="}, {"real-h.cfg", "window11="}},
+                     {{"real-a.cfg", "window21="},
+                      {"real-b.cfg", "window18="},
+                      {"real-c.cfg", "window17="},
+                      {"real-g.cfg", "window19="},
+                      {"real-h.cfg", "window11="}},
                      {"real-a.cfg", "real-b.cfg", "real-g.cfg"});
 }
 
@@ -290,7 +303,6 @@ TEST(Generated, InstallThenRemoveGivesTheSameBytesAndAtMostOneEmptyLine) {
   }
 }
 
-
 // --- Window files with blocks ------------------------------------------------
 
 namespace blocks {
@@ -317,8 +329,7 @@ std::string with_hand_line(const std::string& bytes, const std::string& line) {
   const std::string text = text_of_file(bytes);
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find_first_of("\r\n", start);
-    const std::size_t next =
-        end == std::string::npos ? text.size() : end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    const std::size_t next = end == std::string::npos ? text.size() : end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     std::string key(trim(std::string_view(text).substr(start, (end == std::string::npos ? text.size() : end) - start)));
     if (start == 0 && key.rfind("\xEF\xBB\xBF", 0) == 0) key.erase(0, 3);
     if (upper(key).rfind("[WINDOW00]", 0) == 0) {
@@ -371,10 +382,11 @@ void expect_round_trips(const std::string& what, const std::string& original) {
 }  // namespace blocks
 
 TEST(OwnPanels, WindowFilesWithBlocksGoInAndComeOutByteForByte) {
-  for (const auto& entry : std::filesystem::directory_iterator(
-           sembrix::testing::to_path(sembrix::testing::fixture_dir() + "/panels"))) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(sembrix::testing::to_path(sembrix::testing::fixture_dir() + "/panels"))) {
     if (entry.path().extension() != ".cfg") continue;
-    blocks::expect_round_trips(entry.path().filename().u8string(), sembrix::testing::read_file(entry.path().u8string()));
+    blocks::expect_round_trips(entry.path().filename().u8string(),
+                               sembrix::testing::read_file(entry.path().u8string()));
   }
 }
 

@@ -161,8 +161,9 @@ void find_panels(FileSystem& fs, const std::string& folder, const PanelProbe& pr
 void find_panels(FileSystem& fs, const std::string& folder, std::string_view title,
                  const std::function<void(std::string entry)>& append, const UnreadableFolder& unreadable) {
   find_panels(
-      fs, folder, [title](FileSystem& in_folder, const std::string& name) { return check_panel(in_folder, name, title); },
-      append, unreadable);
+      fs, folder,
+      [title](FileSystem& in_folder, const std::string& name) { return check_panel(in_folder, name, title); }, append,
+      unreadable);
 }
 
 void list_panels(FileSystem& fs, const std::vector<std::string>& roots, const std::vector<std::string>& add_on_roots,
@@ -260,8 +261,8 @@ std::string aircraft_notice(const ListEntry& entry) {
 }
 
 ListEntry folder_entry(FileSystem& fs, const std::vector<std::string>& roots,
-                       const std::vector<std::string>& add_on_roots, const std::string& root,
-                       const std::string& folder, std::string_view title) {
+                       const std::vector<std::string>& add_on_roots, const std::string& root, const std::string& folder,
+                       std::string_view title) {
   ListEntry entry;
   entry.folder = folder;
   const ListProbe probe{title, std::nullopt};

@@ -153,8 +153,8 @@ inline constexpr const char* kUnusedReason = "no aircraft flies it";
 // taken to its panel as list_panels() does. A folder whose panel file has
 // no window titles section and names no other panel gives a plain entry.
 ListEntry folder_entry(platform::FileSystem& fs, const std::vector<std::string>& roots,
-                       const std::vector<std::string>& add_on_roots, const std::string& root,
-                       const std::string& folder, std::string_view title);
+                       const std::vector<std::string>& add_on_roots, const std::string& root, const std::string& folder,
+                       std::string_view title);
 
 // A panel file that a change of some entries writes, once for them all, or
 // a choice that gives none.

@@ -89,8 +89,8 @@ TEST(ListPanels, AnAliasToAPanelThroughALinkIsNotUsed) {
   std::filesystem::create_directories(host.at("aircraft"));
   std::filesystem::create_directory_symlink(outside.path(), host.at("aircraft/linked"));
   testing::CurrentFolder in(host.path());
-  EXPECT_EQ(listed_texts({"aircraft"}),
-            (std::vector<std::string>{"  aircraft/cub/panel -> (no panel file at linked" + kShownBackslash + "panel)"}));
+  EXPECT_EQ(listed_texts({"aircraft"}), (std::vector<std::string>{"  aircraft/cub/panel -> (no panel file at linked" +
+                                                                  kShownBackslash + "panel)"}));
 }
 #endif
 
@@ -146,15 +146,15 @@ TEST(PanelChanges, EachPanelFileOnceWhereAliasesShareIt) {
     return entry;
   };
   const std::vector<ListEntry> entries = {
-      alias("cub", "trainer"),  // 0
-      alias("j3", "trainer"),   // 1
+      alias("cub", "trainer"),                            // 0
+      alias("j3", "trainer"),                             // 1
       alias("lost", "", "no panel file at gone\\panel"),  // 2
-      plain("trainer"),         // 3
-      plain("twin"),            // 4
-      plain("twin"),            // 5: a folder named twice, no alias's target
-      alias("lear", "jet"),     // 6
-      alias("cub", "trainer"),  // 7: an alias named twice
-      [] {                      // 8: a panel file that is a link
+      plain("trainer"),                                   // 3
+      plain("twin"),                                      // 4
+      plain("twin"),                                      // 5: a folder named twice, no alias's target
+      alias("lear", "jet"),                               // 6
+      alias("cub", "trainer"),                            // 7: an alias named twice
+      [] {                                                // 8: a panel file that is a link
         ListEntry entry;
         entry.folder = "mine";
         entry.reason = "panel.cfg is a link; not followed";

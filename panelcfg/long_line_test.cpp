@@ -147,71 +147,91 @@ std::vector<LongCase> long_cases() {
        {"//" + x, "[Window Titles]", "window00=Main", "[Window00]", "a"},
        with_section({"//" + x, "[Window Titles]", "window00=Main", "window01=Clock", "[Window00]", "a"}, "01"),
        {"//" + x, "[Window Titles]", "window00=Main", "[Window00]", "a"},
-       true, false},
+       true,
+       false},
       {"the titles header as a long first line, after a mark and blanks, a comment behind it",
        {kMark + b + "[Window Titles]" + b + "; " + x, "window00=Clock", "[Window00]", "a"},
-       with_section({kMark + b + "[Window Titles]" + b + "; " + x, "window00=Clock", "window01=Clock",
-                     "[Window00]", "a"}, "01"),
+       with_section(
+           {kMark + b + "[Window Titles]" + b + "; " + x, "window00=Clock", "window01=Clock", "[Window00]", "a"}, "01"),
        {kMark + b + "[Window Titles]" + b + "; " + x},
-       true, true},
+       true,
+       true},
       {"a long line that only begins like the titles header",
        {"[Window Titles" + b + "]", "window00=Clock", "[Window00]"},
        {},
        {"[Window Titles" + b + "]", "window00=Clock", "[Window00]"},
-       false, false},
+       false,
+       false},
       {"long entries: one whose title only begins with the title, one of the title with blanks behind it",
-       {"[Window Titles]", "window00=" + clock_and_more, "window01=Clock" + b, "window02=Radio", "[Window00]",
-        "a", "[Window01]", "b", "[Window02]", "c"},
+       {"[Window Titles]", "window00=" + clock_and_more, "window01=Clock" + b, "window02=Radio", "[Window00]", "a",
+        "[Window01]", "b", "[Window02]", "c"},
        with_section({"[Window Titles]", "window00=" + clock_and_more, "window01=Clock" + b, "window02=Radio",
-                     "window03=Clock", "[Window00]", "a", "[Window01]", "b", "[Window02]", "c"}, "03"),
+                     "window03=Clock", "[Window00]", "a", "[Window01]", "b", "[Window02]", "c"},
+                    "03"),
        {"[Window Titles]", "window00=" + clock_and_more, "window01=Radio", "[Window00]", "a", "[Window01]", "c"},
-       true, true},
+       true,
+       true},
       {"a long entry and a long section header renumbered, long body lines dropped and kept",
        {"[Window Titles]", "window00=Clock", "window01=" + x, "[Window00]", y, "[Window01]" + x, y},
        with_section({"[Window Titles]", "window00=Clock", "window01=" + x, "window02=Clock", "[Window00]", y,
-                     "[Window01]" + x, y}, "02"),
+                     "[Window01]" + x, y},
+                    "02"),
        {"[Window Titles]", "window00=" + x, "[Window00]" + x, y},
-       true, true},
+       true,
+       true},
       {"blanks longer than the buffer before an entry and before section headers",
        {"[Window Titles]", b + "window00=Clock", b + "window01=Radio", b + "[Window00]", "a", b + "[Window01]", "b"},
-       with_section({"[Window Titles]", b + "window00=Clock", b + "window01=Radio", "window02=Clock",
-                     b + "[Window00]", "a", b + "[Window01]", "b"}, "02"),
+       with_section({"[Window Titles]", b + "window00=Clock", b + "window01=Radio", "window02=Clock", b + "[Window00]",
+                     "a", b + "[Window01]", "b"},
+                    "02"),
        {"[Window Titles]", b + "window00=Radio", b + "[Window00]", "b"},
-       true, true},
+       true,
+       true},
       {"a long blank line at the end of the titles section",
        {"[Window Titles]", "window00=Main", b, "", "[Window00]", "a"},
        with_section({"[Window Titles]", "window00=Main", "window01=Clock", b, "", "[Window00]", "a"}, "01"),
        {"[Window Titles]", "window00=Main", b, "", "[Window00]", "a"},
-       true, false},
+       true,
+       false},
       {"a blank line held back before a long entry",
        {"[Window Titles]", "window00=Main", blanks(40000), "window01=" + x, "[Window00]"},
-       with_section({"[Window Titles]", "window00=Main", blanks(40000), "window01=" + x, "window02=Clock",
-                     "[Window00]"}, "02"),
+       with_section(
+           {"[Window Titles]", "window00=Main", blanks(40000), "window01=" + x, "window02=Clock", "[Window00]"}, "02"),
        {"[Window Titles]", "window00=Main", blanks(40000), "window01=" + x, "[Window00]"},
-       true, false},
+       true,
+       false},
       {"a long last line without a line end",
        {"[Window Titles]", "window00=Clock", "[Window00]", "a", "[Window01]", x},
-       with_section({"[Window Titles]", "window00=Clock", "window02=Clock", "[Window00]", "a", "[Window01]", x},
-                    "02"),
+       with_section({"[Window Titles]", "window00=Clock", "window02=Clock", "[Window00]", "a", "[Window01]", x}, "02"),
        {"[Window Titles]", "[Window00]", x},
-       true, true, "\r\n", false},
+       true,
+       true,
+       "\r\n",
+       false},
       {"a CR LF split where the second fill of the buffer ends",
        {filler(2 * 64 * 1024 - 1, 'q'), "[Window Titles]", "window00=Clock", "[Window00]"},
-       with_section({filler(2 * 64 * 1024 - 1, 'q'), "[Window Titles]", "window00=Clock", "window01=Clock",
-                     "[Window00]"}, "01"),
+       with_section(
+           {filler(2 * 64 * 1024 - 1, 'q'), "[Window Titles]", "window00=Clock", "window01=Clock", "[Window00]"}, "01"),
        {filler(2 * 64 * 1024 - 1, 'q'), "[Window Titles]"},
-       true, true},
+       true,
+       true},
       {"a lone CR where the buffer ends, taken for CR LF by the rewrite",
        {filler(64 * 1024 - 1, 'q'), "[Window Titles]", "window00=Clock", "[Window00]"},
-       with_section({filler(64 * 1024 - 1, 'q'), "[Window Titles]", "window00=Clock", "window01=Clock",
-                     "[Window00]"}, "01"),
+       with_section({filler(64 * 1024 - 1, 'q'), "[Window Titles]", "window00=Clock", "window01=Clock", "[Window00]"},
+                    "01"),
        {filler(64 * 1024 - 1, 'q'), "[Window Titles]"},
-       true, true, "\r"},
+       true,
+       true,
+       "\r"},
       {"a long file of lone CRs, one line for the diff",
        {x, "[Window Titles]", "window00=Clock", "[Window00]"},
        with_section({x, "[Window Titles]", "window00=Clock", "window01=Clock", "[Window00]"}, "01"),
        {x, "[Window Titles]"},
-       true, true, "\r", true, "\r"},
+       true,
+       true,
+       "\r",
+       true,
+       "\r"},
   };
 }
 
@@ -259,9 +279,9 @@ TEST(LongLines, GiveEveryOperationTheResultOfTheWholeLine) {
           expected[added] += "2";
         }
         std::ostringstream diff;
-        const RewriteOutcome previewed =
-            installing ? preview_install(fs(), host.panel(), title, host.window_file(), diff)
-                       : preview_remove(fs(), host.panel(), title, diff, kForced);
+        const RewriteOutcome previewed = installing
+                                             ? preview_install(fs(), host.panel(), title, host.window_file(), diff)
+                                             : preview_remove(fs(), host.panel(), title, diff, kForced);
         const RewriteOutcome rewritten =
             installing ? install_window(fs(), host.panel(), title, host.window_file(), {host.temp()})
                        : remove_window(fs(), host.panel(), title, {host.temp()}, kForced);
@@ -300,7 +320,9 @@ TEST(LongLines, TextAfterAByte26IsShownDroppedInPieces) {
 // Whether a line is UTF-8 decides how its title is compared and how a new
 // title is written; a long line is judged whole, past the buffer too.
 TEST(LongLines, AreJudgedUtf8OrNotAsAWhole) {
-  const std::string title = "Cl\xC3\xB6" "ck";  // in UTF-8
+  const std::string title =
+      "Cl\xC3\xB6"
+      "ck";  // in UTF-8
   const std::string far = filler(kLong, 'a');
   test::Host host;
   host.dir.write("tivak.cfg", "//x");
@@ -316,14 +338,19 @@ TEST(LongLines, AreJudgedUtf8OrNotAsAWhole) {
       {"a longer title, no UTF-8", "window00=" + title + far + "\xF6", false},
       {"a longer title, UTF-8", "window00=" + title + far + "\xC3\xA9", false},
       {"the title, blanks after it", "window00=" + title + blanks(), true},
-      {"the title in Windows-1252, blanks after it", "window00=Cl\xF6" "ck" + blanks(), true},
+      {"the title in Windows-1252, blanks after it",
+       "window00=Cl\xF6"
+       "ck" +
+           blanks(),
+       true},
   };
   for (const auto& e : entries) {
     const std::string before = join_lines({"[Window Titles]", e.entry, "[Window00]", "//" + title});
     host.dir.write("aircraft/a/panel.cfg", before);
     EXPECT_EQ(check_panel(fs(), host.panel(), title).installed, e.found) << e.what;
     EXPECT_EQ(remove_window(fs(), host.panel(), title, {host.temp()}).status,
-              e.found ? RewriteStatus::Replaced : RewriteStatus::NotInstalled) << e.what;
+              e.found ? RewriteStatus::Replaced : RewriteStatus::NotInstalled)
+        << e.what;
     if (!e.found) {
       EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"), before)) << e.what;
     }
@@ -336,9 +363,13 @@ TEST(LongLines, AreJudgedUtf8OrNotAsAWhole) {
     std::string last_line;
     std::string entry;
   } cases[] = {
-      {"all ASCII", far, "window01=Cl\xF6" "ck"},
+      {"all ASCII", far,
+       "window01=Cl\xF6"
+       "ck"},
       {"UTF-8 far into the line", far + "\xC3\xA9", "window01=" + title},
-      {"no UTF-8 far into the line", "\xC3\xA9" + far + "\xE9", "window01=Cl\xF6" "ck"},
+      {"no UTF-8 far into the line", "\xC3\xA9" + far + "\xE9",
+       "window01=Cl\xF6"
+       "ck"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -370,13 +401,14 @@ TEST(LongLines, AWindowFileOfMoreThanOneMebibyteIsRefusedWithItsName) {
     const RewriteOutcome got = install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()});
     if (c.refused) {
       EXPECT_EQ(got.status, RewriteStatus::FileError);
-      EXPECT_EQ(got.reason, "window file " + host.window_file() + ": more than 1 MiB of text, the most a window definition file may hold");
+      EXPECT_EQ(got.reason, "window file " + host.window_file() +
+                                ": more than 1 MiB of text, the most a window definition file may hold");
       EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), panel);
     } else {
       ASSERT_TRUE(got.replaced()) << got.reason;
-      EXPECT_TRUE(same_bytes(host.dir.read("aircraft/a/panel.cfg"),
-                             join_lines({"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window01]"}) +
-                                 c.window_file));
+      EXPECT_TRUE(same_bytes(
+          host.dir.read("aircraft/a/panel.cfg"),
+          join_lines({"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window01]"}) + c.window_file));
     }
   }
   // The title of a first line longer than that is not read.

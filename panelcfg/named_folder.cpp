@@ -95,7 +95,7 @@ std::string typed_folder(FileSystem& fs, const platform::KnownFolders& known, co
 NamedFolder check_named_folder(platform::FileSystem& fs, std::string_view root, const std::string& folder) {
   NamedFolder result;
   const bool full_root = platform::is_full_path(std::string(root));
-  const std::vector<std::string> names = full_root ? names_below_full_root(root, folder)
+  const std::vector<std::string> names = full_root                        ? names_below_full_root(root, folder)
                                          : platform::is_full_path(folder) ? std::vector<std::string>()
                                                                           : path_names(folder, false);
   if (names.size() < 2 || (!full_root && !same_name_ignoring_case(names[0], root))) return result;

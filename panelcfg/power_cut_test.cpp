@@ -32,7 +32,7 @@ FileSystem& native() { return platform::native_file_system(); }
 
 // The record up to the cut, one operation a line, for a failure's message.
 std::string record_up_to(const std::vector<RecordedOp>& ops, std::size_t cut) {
-  static const char* const kNames[] = {"create", "write", "flush file", "link",     "exchange",
+  static const char* const kNames[] = {"create", "write",  "flush file",   "link",     "exchange",
                                        "rename", "unlink", "flush folder", "reported", "make folder"};
   std::ostringstream out;
   for (std::size_t i = 0; i < cut && i < ops.size(); ++i) {
@@ -156,7 +156,8 @@ TEST(PowerCut, EachPanelFileIsWholeInEveryStateAndStaysNewOnceToldSo) {
           const bool whole = state.exists && state.whole && (state.bytes == before || state.bytes == after);
           ASSERT_TRUE(whole && (!told || state.bytes == after))
               << panel << " after a cut at " << cut << (told ? " (its outcome told)" : "") << ": " << shown(state)
-              << "\nrecord:\n" << record_up_to(ops, cut);
+              << "\nrecord:\n"
+              << record_up_to(ops, cut);
           new_content = new_content || state.bytes == after;
         }
         if (!c.journaled || !new_content) continue;
@@ -172,7 +173,8 @@ TEST(PowerCut, EachPanelFileIsWholeInEveryStateAndStaysNewOnceToldSo) {
           for (const CutContent& state : fs.after_power_cut(cut, path)) {
             ASSERT_TRUE(state.exists && state.whole && state.bytes == bytes)
                 << panel << " may hold its new content after a cut at " << cut << ", and its journal's " << path
-                << " is " << shown(state) << "\nrecord:\n" << record_up_to(ops, cut);
+                << " is " << shown(state) << "\nrecord:\n"
+                << record_up_to(ops, cut);
           }
         }
       }
@@ -220,7 +222,8 @@ TEST(PowerCut, AnUndoLeavesEachFileWholeAndTheJournalAbleToFinishIt) {
     JournalRun undone;
     std::vector<UndoOutcome> outcomes;
     ASSERT_EQ(undo_last_run(fs, {host.temp()}, undone, outcomes), "");
-    for (const UndoOutcome& outcome : outcomes) ASSERT_EQ(outcome.status, UndoOutcome::Status::PutBack) << outcome.reason;
+    for (const UndoOutcome& outcome : outcomes)
+      ASSERT_EQ(outcome.status, UndoOutcome::Status::PutBack) << outcome.reason;
     for (const std::string& folder : c.folders) ASSERT_EQ(host.dir.read(folder + "/panel.cfg"), plain);
 
     const std::vector<RecordedOp>& ops = fs.ops();
@@ -231,7 +234,8 @@ TEST(PowerCut, AnUndoLeavesEachFileWholeAndTheJournalAbleToFinishIt) {
         for (const CutContent& state : fs.after_power_cut(cut, panel)) {
           const bool whole = state.exists && state.whole && (state.bytes == plain || state.bytes == installed);
           ASSERT_TRUE(whole && (cut < ops.size() || state.bytes == plain))
-              << panel << " after a cut at " << cut << ": " << shown(state) << "\nrecord:\n" << record_up_to(ops, cut);
+              << panel << " after a cut at " << cut << ": " << shown(state) << "\nrecord:\n"
+              << record_up_to(ops, cut);
           all_back = all_back && state.bytes == plain;
         }
       }
@@ -239,7 +243,8 @@ TEST(PowerCut, AnUndoLeavesEachFileWholeAndTheJournalAbleToFinishIt) {
         for (const auto& [path, bytes] : files) {
           for (const CutContent& state : fs.after_power_cut(cut, path))
             ASSERT_TRUE(state.exists && state.whole && state.bytes == bytes)
-                << path << " after a cut at " << cut << ": " << shown(state) << "\nrecord:\n" << record_up_to(ops, cut);
+                << path << " after a cut at " << cut << ": " << shown(state) << "\nrecord:\n"
+                << record_up_to(ops, cut);
         }
       }
       bool may_be_marked = false;

@@ -42,7 +42,8 @@ TEST(TitleText, TheProbeAndRemoveCompareTitlesAsText) {
     bool found;
   } cases[] = {
       {"1252 file, title typed in UTF-8", std::string("window01=") + kCamera1252, Kind::Bytes, kCameraUtf8, true},
-      {"1252 file, title from a 1252 tivak.cfg", std::string("window01=") + kCamera1252, Kind::Bytes, kCamera1252, true},
+      {"1252 file, title from a 1252 tivak.cfg", std::string("window01=") + kCamera1252, Kind::Bytes, kCamera1252,
+       true},
       {"UTF-8 file, UTF-8 title", std::string("window01=") + kCameraUtf8, Kind::Bytes, kCameraUtf8, true},
       {"UTF-8 file, 1252 title", std::string("window01=") + kCameraUtf8, Kind::Bytes, kCamera1252, true},
       {"UTF-16 file, UTF-8 title", std::string("window01=") + kCameraUtf8, Kind::Utf16, kCameraUtf8, true},
@@ -77,8 +78,8 @@ TEST(TitleText, InstallWritesTheTitleAsTheFileHoldsText) {
     std::string comment;  // a line of the panel file before the section
     Kind kind;
     const char* title;
-    std::string body;     // the window definition file's second line
-    std::string entry;    // the entry written, as the file's bytes (UTF-8 for UTF-16)
+    std::string body;   // the window definition file's second line
+    std::string entry;  // the entry written, as the file's bytes (UTF-8 for UTF-16)
   } cases[] = {
       {"ASCII file, UTF-8 title", "; x", Kind::Bytes, kCameraUtf8, "k=1", std::string("window01=") + kCamera1252},
       {"ASCII file, 1252 title", "; x", Kind::Bytes, kCamera1252, "k=1", std::string("window01=") + kCamera1252},
@@ -93,7 +94,8 @@ TEST(TitleText, InstallWritesTheTitleAsTheFileHoldsText) {
        std::string("window01=") + kCameraUtf8},
       {"UTF-8 lines of the window file", "; x", Kind::Bytes, kCameraUtf8, std::string("k=") + kEuroUtf8,
        std::string("window01=") + kCameraUtf8},
-      {"no Windows-1252 form", "; x", Kind::Bytes, "\xE6\x97\xA5\xE6\x9C\xAC", "k=1", "window01=\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"no Windows-1252 form", "; x", Kind::Bytes, "\xE6\x97\xA5\xE6\x9C\xAC", "k=1",
+       "window01=\xE6\x97\xA5\xE6\x9C\xAC"},
       {"UTF-16 file, 1252 title", "; x", Kind::Utf16, kCamera1252, "k=1", std::string("window01=") + kCameraUtf8},
       {"ASCII title", std::string("; ") + kEuroUtf8, Kind::Bytes, "Clock", "k=1", "window01=Clock"},
   };

@@ -43,7 +43,8 @@ TEST(PngFromRgb, ReadsBackPixelForPixel) {
       }
     const std::string bytes = png_from_rgb(c.width, c.height, rgb);
     QImage image;
-    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"));
+    ASSERT_TRUE(
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"));
     ASSERT_EQ(image.width(), c.width);
     ASSERT_EQ(image.height(), c.height);
     for (int y = 0; y < c.height; ++y)

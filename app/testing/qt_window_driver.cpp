@@ -77,7 +77,8 @@ class QtDriver final : public WindowDriver {
     }
     QWidget* widget = widget_of(control);
     widget->setFocus();
-    QTest::keyClick(widget, k, qt_modifiers(modifiers) | (key == Key::KeypadEnter ? Qt::KeypadModifier : Qt::NoModifier));
+    QTest::keyClick(widget, k,
+                    qt_modifiers(modifiers) | (key == Key::KeypadEnter ? Qt::KeypadModifier : Qt::NoModifier));
   }
   void type(toolkit::EditBox& box, const std::string& text) override {
     QTest::keyClicks(widget_of(box), QString::fromStdString(text));
@@ -108,7 +109,8 @@ class QtDriver final : public WindowDriver {
     return {size.width(), size.height()};
   }
   Size text_size(toolkit::Control& control) override {
-    const QSize size = widget_of(control)->fontMetrics().size(Qt::TextSingleLine, QString::fromStdString(shown_text(control)));
+    const QSize size =
+        widget_of(control)->fontMetrics().size(Qt::TextSingleLine, QString::fromStdString(shown_text(control)));
     return {size.width(), size.height()};
   }
   int font_pixels(toolkit::Control& control) override { return widget_of(control)->font().pixelSize(); }
@@ -148,7 +150,8 @@ class QtDriver final : public WindowDriver {
       } else {
         box->button(QMessageBox::Ok)->click();
       }
-    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->fileMode() == QFileDialog::Directory) {
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal);
+               dialog && dialog->fileMode() == QFileDialog::Directory) {
       ++folder_dialogs;
       if (const std::optional<std::string> answer = next_folder_answer()) {
         // The whole path typed into the name field, as a user may type it.
@@ -171,8 +174,7 @@ class QtDriver final : public WindowDriver {
         // far, which it loads in another thread.
         if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
           name->setText(QString::fromStdString(*file_answer));
-        else
-          dialog->selectFile(QString::fromStdString(*file_answer));
+        else dialog->selectFile(QString::fromStdString(*file_answer));
         QMetaObject::invokeMethod(dialog, "accept");
       } else {
         dialog->reject();

@@ -150,8 +150,8 @@ class Win32Driver final : public WindowDriver {
       case Key::A: vk = 'A'; break;
     }
     HeldKeys held(modifiers);
-    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16 |
-                        (key == Key::KeypadEnter ? 1L << 24 : 0);
+    const LPARAM scan =
+        static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16 | (key == Key::KeypadEnter ? 1L << 24 : 0);
     // The key goes to the window with the focus, as the system sends it.
     HWND target = GetFocus() ? GetFocus() : window;
     post(target, WM_KEYDOWN, vk, 1 | scan);
@@ -272,7 +272,8 @@ class Win32Driver final : public WindowDriver {
   static POINT row_point(toolkit::ListBox& list, int row) {
     HWND window = window_of(list);
     RECT r{};
-    if (row >= 0 && SendMessageW(window, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)) != LB_ERR)
+    if (row >= 0 &&
+        SendMessageW(window, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)) != LB_ERR)
       return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     GetClientRect(window, &r);
     return {(r.left + r.right) / 2, r.bottom - 4};
@@ -363,7 +364,8 @@ class Win32Driver final : public WindowDriver {
       settling_ = nullptr;
       ++folder_dialogs;
       if (settling_answer_) {
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
       } else {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
@@ -404,7 +406,8 @@ class Win32Driver final : public WindowDriver {
       }
       if (file_answer) {
         SetWindowTextW(file_field, widen(*file_answer).c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
       } else {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
@@ -420,15 +423,15 @@ class Win32Driver final : public WindowDriver {
       if (class_name(child) != L"Static" || !IsWindowVisible(child)) continue;
       if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
         if (SendMessageW(child, STM_GETICON, 0, 0)) box.error = true;
-      }
-      else if (box.text.empty()) box.text = narrow(text_of(child));
+      } else if (box.text.empty()) box.text = narrow(text_of(child));
     }
     // A question has Yes and No where a message has OK.
     box.question = GetDlgItem(dialog, IDYES) != nullptr;
     boxes.push_back(box);
     answered_ = dialog;
     const int button = !box.question ? IDOK : answer_yes ? IDYES : IDNO;
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
   }
 
   UINT_PTR timer_ = 0;

@@ -20,8 +20,7 @@ void split_path(const std::string& path, std::string& folder, std::string& name)
   }
 }
 
-std::string open_panel_file(LineReader& reader, FileSystem& fs, PendingError& error,
-                            const std::string& path) {
+std::string open_panel_file(LineReader& reader, FileSystem& fs, PendingError& error, const std::string& path) {
   const ErrorCode before = error.take();
   reader.open(path);
   const ErrorCode opened = error.take();

@@ -16,7 +16,6 @@ void split_path(const std::string& path, std::string& folder, std::string& name)
 // name exists, the first file of the folder whose name equals it but for the
 // case of a to z is opened instead. Returns the path of the file opened (or
 // `path` when none was); a failure goes to `error` as for any open.
-std::string open_panel_file(LineReader& reader, FileSystem& fs, PendingError& error,
-                            const std::string& path);
+std::string open_panel_file(LineReader& reader, FileSystem& fs, PendingError& error, const std::string& path);
 
 }  // namespace sembrix::panelcfg

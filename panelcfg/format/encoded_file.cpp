@@ -72,7 +72,7 @@ class Utf16ReadFile : public ReadFile {
         got += n;
         continue;
       }
-      if (got > 0) return 0;  // hand out what is decoded before reading on
+      if (got > 0) return 0;                          // hand out what is decoded before reading on
       if (ended_ && in_pos_ == in_.size()) return 0;  // the end of the file
       if (ErrorCode code = decode_more()) return code;
     }

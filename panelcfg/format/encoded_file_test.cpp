@@ -52,7 +52,11 @@ TEST(Utf16, AFileWithTheMarkReadsAsItsTextAndIsWrittenBackTheSame) {
 }
 
 TEST(Utf16, OnlyUtf16LeTextAfterTheMarkIsUsable) {
-  const struct { const char* what; std::string bytes; bool text; } cases[] = {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool text;
+  } cases[] = {
       {"text", utf16_file_of("[Window Titles]\r\n"), true},
       {"the mark alone", "\xFF\xFE", true},
       {"an odd byte count", utf16_file_of("[Window Titles]\r\n") + "x", false},
@@ -79,8 +83,9 @@ TEST(Utf16, AReadThatIsNotUtf16TextFailsWithItsOwnText) {
   EXPECT_EQ(fs().describe(code), "not UTF-16 LE text");
 }
 
-const Lines kPanel = {"// C\xC3\xA2mera", "[Window Titles]", "Window00=Main", "Window01=C\xC3\xA2mera", "",
-                      "[Window00]", "a", "[Window01]", "//C\xC3\xA2mera"};
+const Lines kPanel = {
+    "// C\xC3\xA2mera", "[Window Titles]", "Window00=Main", "Window01=C\xC3\xA2mera", "", "[Window00]", "a",
+    "[Window01]",       "//C\xC3\xA2mera"};
 
 TEST(Utf16, ProbeInstallAndRemoveWorkOnTheText) {
   test::Host host;

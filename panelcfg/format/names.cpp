@@ -113,8 +113,9 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) { return co
 
 void sort_entries(std::vector<platform::FolderEntry>& entries) {
   if (std::all_of(entries.begin(), entries.end(), [](const platform::FolderEntry& e) { return is_ascii(e.name); })) {
-    std::sort(entries.begin(), entries.end(),
-              [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return comes_before(a.name, b.name); });
+    std::sort(entries.begin(), entries.end(), [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
+      return comes_before(a.name, b.name);
+    });
     return;
   }
   // Each key built once.
@@ -134,14 +135,14 @@ std::string path_in_any_case(platform::FileSystem& fs, const std::string& path) 
   // A path that can be listed or opened as given is taken as it is, with
   // this system's separators, as every other path this gives.
   std::unique_ptr<platform::ReadFile> file;
-  if (fs.list_folder(path, entries) == 0 || fs.open_read(path, file) == 0) return platform::with_native_separators(path);
+  if (fs.list_folder(path, entries) == 0 || fs.open_read(path, file) == 0)
+    return platform::with_native_separators(path);
   std::string found;  // the path so far, as it exists
   std::size_t at = 0;
   bool first = true;
   while (at < path.size()) {
     // The separators before the next name.
-    const std::size_t name_start =
-        std::find_if_not(path.begin() + at, path.end(), is_separator) - path.begin();
+    const std::size_t name_start = std::find_if_not(path.begin() + at, path.end(), is_separator) - path.begin();
     found.append(name_start - at, platform::kPathSeparator);
     if (name_start == path.size()) break;
     const std::size_t name_end = std::find_if(path.begin() + name_start, path.end(), is_separator) - path.begin();

@@ -47,8 +47,8 @@ void sort_entries(std::vector<platform::FolderEntry>& entries);
 // in the folder order whose name is the same but for letter case; nullptr
 // when there is none. `accept` says which entries count.
 template <typename Accept>
-const platform::FolderEntry* find_entry(const std::vector<platform::FolderEntry>& entries,
-                                        std::string_view name, Accept accept) {
+const platform::FolderEntry* find_entry(const std::vector<platform::FolderEntry>& entries, std::string_view name,
+                                        Accept accept) {
   const platform::FolderEntry* found = nullptr;
   for (const platform::FolderEntry& entry : entries) {
     const bool exact = entry.name == name;

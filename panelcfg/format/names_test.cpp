@@ -25,18 +25,35 @@ platform::FileSystem& fs() { return platform::native_file_system(); }
 // sequence counts as DC00 + its value, after that first unit. Names that differ only in case (where
 // names tell case apart) follow each other, by their bytes.
 const Lines kInWindowsOrder = {
-    " lead", "!bang", "0", "10", "9", "A", "a", "a b", "a1", "ab", "ABC", "b", "B2", "Cessna",
-    "cessna 172", "Z", "zz", "_z", "~",
-    "\xC3\xA0",          // à (C0)
-    "\xC3\x89t\xC3\xA9", // Été (C9)
-    "\xC3\x9F",          // ß: no simple upper-case form (DF)
-    "\xC4\x80",          // Ā (0100)
-    "\xC3\xBF",          // ÿ (0178)
-    "\xCF\x89",          // ω (03A9)
-    "\xD0\xB0",          // а (0410)
-    "\xF0\x9F\x98\x80",  // 😀 (D83D DE00)
-    "\xE9t\xE9",         // été in Windows-1252 bytes (DCE9)
-    "\xEF\xBC\xA1",      // Ａ (FF21)
+    " lead",
+    "!bang",
+    "0",
+    "10",
+    "9",
+    "A",
+    "a",
+    "a b",
+    "a1",
+    "ab",
+    "ABC",
+    "b",
+    "B2",
+    "Cessna",
+    "cessna 172",
+    "Z",
+    "zz",
+    "_z",
+    "~",
+    "\xC3\xA0",           // à (C0)
+    "\xC3\x89t\xC3\xA9",  // Été (C9)
+    "\xC3\x9F",           // ß: no simple upper-case form (DF)
+    "\xC4\x80",           // Ā (0100)
+    "\xC3\xBF",           // ÿ (0178)
+    "\xCF\x89",           // ω (03A9)
+    "\xD0\xB0",           // а (0410)
+    "\xF0\x9F\x98\x80",   // 😀 (D83D DE00)
+    "\xE9t\xE9",          // été in Windows-1252 bytes (DCE9)
+    "\xEF\xBC\xA1",       // Ａ (FF21)
 };
 
 TEST(NameOrder, IsTheOrderOfWindowsFileSystem) {
@@ -51,8 +68,7 @@ TEST(NameOrder, IsTheOrderOfWindowsFileSystem) {
   for (const bool ascii_only : {true, false}) {
     Lines expected;
     for (const std::string& name : kInWindowsOrder) {
-      if (!ascii_only || std::all_of(name.begin(), name.end(), [](char c) { return c > 0; }))
-        expected.push_back(name);
+      if (!ascii_only || std::all_of(name.begin(), name.end(), [](char c) { return c > 0; })) expected.push_back(name);
     }
     std::vector<FolderEntry> entries;
     for (auto it = expected.rbegin(); it != expected.rend(); ++it) entries.push_back({*it, EntryKind::File});
@@ -70,15 +86,12 @@ TEST(NameOrder, NamesTheSameWithoutRegardToCase) {
     const char* b;
     bool same;
   } cases[] = {
-      {"aircraft", "AIRCRAFT", true},
-      {"SimObjects", "simobjects", true},
-      {"tivak.cfg", "TIVAK.CFG", true},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},  // été, ÉTÉ
-      {"\xC3\xBF", "\xC5\xB8", true},                    // ÿ, Ÿ
-      {"\xC3\x9F", "SS", false},                         // ß is not SS
-      {"\xE9", "\xC3\xA9", false},                       // a Windows-1252 byte is no UTF-8 é
-      {"aircraft", "aircraft ", false},
-      {"panel.cfg", "panel_cfg", false},
+      {"aircraft", "AIRCRAFT", true},   {"SimObjects", "simobjects", true},
+      {"tivak.cfg", "TIVAK.CFG", true}, {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},  // été, ÉTÉ
+      {"\xC3\xBF", "\xC5\xB8", true},                                                      // ÿ, Ÿ
+      {"\xC3\x9F", "SS", false},                                                           // ß is not SS
+      {"\xE9", "\xC3\xA9", false},  // a Windows-1252 byte is no UTF-8 é
+      {"aircraft", "aircraft ", false}, {"panel.cfg", "panel_cfg", false},
   };
   for (const auto& c : cases) EXPECT_EQ(same_name_ignoring_case(c.a, c.b), c.same) << c.a << " / " << c.b;
 }

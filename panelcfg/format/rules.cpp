@@ -11,9 +11,7 @@ bool is_trimmed_byte(char c) { return static_cast<unsigned char>(c) <= 32; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper_byte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The text equals `upper_text` once its a to z are upper-cased.
 bool equals_folded(std::string_view text, std::string_view upper_text) {
@@ -115,13 +113,9 @@ bool TitleRule::is_install_mark(std::string_view line) {
   return equals_folded(named, title_upper_) || (!file_title_upper_.empty() && equals_folded(named, file_title_upper_));
 }
 
-std::optional<int> entry_number(std::string_view key) {
-  return two_digit_number_after(key, "WINDOW");
-}
+std::optional<int> entry_number(std::string_view key) { return two_digit_number_after(key, "WINDOW"); }
 
-std::optional<int> section_number(std::string_view key) {
-  return two_digit_number_after(key, "[WINDOW");
-}
+std::optional<int> section_number(std::string_view key) { return two_digit_number_after(key, "[WINDOW"); }
 
 std::optional<int> window_header_number(std::string_view key) {
   const std::optional<int> number = section_number(key);
@@ -211,8 +205,6 @@ std::string title_from_first_line(std::string_view line) {
   return std::string(trim(line.substr(2)));
 }
 
-bool is_section_line(std::string_view line, bool first_line) {
-  return is_section_start(line_key(line, first_line));
-}
+bool is_section_line(std::string_view line, bool first_line) { return is_section_start(line_key(line, first_line)); }
 
 }  // namespace sembrix::panelcfg

@@ -6,9 +6,12 @@ namespace sembrix::panelcfg {
 namespace {
 
 TEST(NumberValue, ReadsShortTextsAsTheFilesWriteThem) {
-  const struct { const char* text; int value; } cases[] = {
-      {"05", 5}, {"12", 12}, {"5=", 5}, {"1]", 1}, {" 7", 7}, {"-3", -3}, {"=G", 0},
-      {"IT", 0}, {"-x", 0}, {"$A", 10}, {"", 0}, {"+4", 4}, {"$f", 15}, {"-3x", 3},
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"05", 5}, {"12", 12}, {"5=", 5},  {"1]", 1}, {" 7", 7}, {"-3", -3}, {"=G", 0},
+      {"IT", 0}, {"-x", 0},  {"$A", 10}, {"", 0},   {"+4", 4}, {"$f", 15}, {"-3x", 3},
   };
   for (const auto& c : cases) EXPECT_EQ(number_value(c.text), c.value) << "'" << c.text << "'";
 }
@@ -76,7 +79,11 @@ TEST(SectionWalk, FollowsTheSectionsAsTheirHeadersStart) {
 // blanks, to the line's end without its blanks; never a title that only
 // begins another.
 TEST(TitleRule, TheWholeTitleOfAnEntryIsTheWindowOfTheTitle) {
-  const struct { const char* line; const char* title; bool matches; } cases[] = {
+  const struct {
+    const char* line;
+    const char* title;
+    bool matches;
+  } cases[] = {
       {"window02=Clock", "Clock", true},
       {"Window05=clock", "CLOCK", true},  // a to z in any case
       {"window02=Clock   ", "Clock", true},
@@ -92,10 +99,10 @@ TEST(TitleRule, TheWholeTitleOfAnEntryIsTheWindowOfTheTitle) {
       {"window00=Main Panel", "m", false},
       {"window02=Clo", "Clock", false},
       {"window02=Clock Panel", "Clock  Panel", false},
-      {"window2=Clock", "Clock", false},      // no two-digit number
+      {"window2=Clock", "Clock", false},  // no two-digit number
       {"window123=Clock", "Clock", false},
-      {"window02x=Clock", "Clock", false},    // another key
-      {"window02 Clock", "Clock", false},     // no "="
+      {"window02x=Clock", "Clock", false},  // another key
+      {"window02 Clock", "Clock", false},   // no "="
       {"window02=Clock", "", false},
       {"window02=", "", false},
       {"window02=\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", false},  // accents are not folded
@@ -113,7 +120,12 @@ TEST(TitleRule, TheWholeTitleOfAnEntryIsTheWindowOfTheTitle) {
 // The first line of a window section that an install wrote: "//" and the
 // title, or the title of the window definition file in use.
 TEST(TitleRule, TheInstallMarkNamesTheTitleOrTheWindowFilesTitle) {
-  const struct { const char* line; const char* title; const char* file_title; bool marks; } cases[] = {
+  const struct {
+    const char* line;
+    const char* title;
+    const char* file_title;
+    bool marks;
+  } cases[] = {
       {"//GPS", "GPS", "", true},
       {"// gps ", "GPS", "", true},
       {"//Clock", "Fuel Planner", "Clock", true},
@@ -125,12 +137,16 @@ TEST(TitleRule, TheInstallMarkNamesTheTitleOrTheWindowFilesTitle) {
       {"//Clock", "", "Clock", false},  // no title, no window
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TitleRule(c.title, c.file_title).is_install_mark(line_key(c.line)), c.marks) << c.line << " / " << c.title;
+    EXPECT_EQ(TitleRule(c.title, c.file_title).is_install_mark(line_key(c.line)), c.marks)
+        << c.line << " / " << c.title;
   }
 }
 
 TEST(WindowNumbers, OnlyTwoDigitsAfterWindowCarryANumber) {
-  const struct { const char* line; std::optional<int> entry, section; } cases[] = {
+  const struct {
+    const char* line;
+    std::optional<int> entry, section;
+  } cases[] = {
       {"window03=x", 3, std::nullopt},
       {"  WINDOW19=x", 19, std::nullopt},
       {"window5=x", std::nullopt, std::nullopt},
@@ -184,7 +200,10 @@ TEST(WindowFileLines, ALineThatStartsASectionIsOne) {
 }
 
 TEST(WindowFileTitle, TakesTheTextAfterTwoSlashesTrimmed) {
-  const struct { const char* line; const char* title; } cases[] = {
+  const struct {
+    const char* line;
+    const char* title;
+  } cases[] = {
       {"//  Clock Panel ", "Clock Panel"},
       {"//\tClock\x01", "Clock"},
       {"//", ""},

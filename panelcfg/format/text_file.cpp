@@ -78,8 +78,8 @@ BlockBits block_bits(const char* p, std::size_t n, bool brackets, bool idents) {
       const __m128i blank = _mm_set1_epi8(' '), fold = _mm_set1_epi8(0x20), i = _mm_set1_epi8('i');
       const auto starts = [&](__m128i v) {
         const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, blank), blank);
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(_mm_or_si128(v, fold), i)))));
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(_mm_or_si128(v, fold), i)))));
       };
       bits.key_start = starts(a) | starts(b) << 16 | starts(c) << 32 | starts(d) << 48;
     }
@@ -134,9 +134,7 @@ std::string_view line_end_bytes(LineEnd end) {
   return {};
 }
 
-std::string_view line_end_to_write(LineEnd first_line_end) {
-  return first_line_end == LineEnd::Lf ? "\n" : "\r\n";
-}
+std::string_view line_end_to_write(LineEnd first_line_end) { return first_line_end == LineEnd::Lf ? "\n" : "\r\n"; }
 
 // --- LineReader -------------------------------------------------------------
 
@@ -270,7 +268,8 @@ std::string_view LineReader::read_long_line() {
   // anything but blanks after them one character that leaves the line as
   // much UTF-8, or as little, as the whole line is.
   std::size_t mark = 0;
-  if (lines_read_ == 1 && end_ - pos_ >= kUtf8Mark.size() && std::memcmp(buffer_.get() + pos_, kUtf8Mark.data(), kUtf8Mark.size()) == 0) {
+  if (lines_read_ == 1 && end_ - pos_ >= kUtf8Mark.size() &&
+      std::memcmp(buffer_.get() + pos_, kUtf8Mark.data(), kUtf8Mark.size()) == 0) {
     mark = kUtf8Mark.size();
     stand_in_.assign(buffer_.get() + pos_, mark);
   }

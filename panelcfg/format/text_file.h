@@ -131,8 +131,8 @@ class LineReader {
   // `stop_at_idents`, it also stops before any line whose first byte may
   // begin an "ident" key (a blank, a control byte, an I in either case). An
   // empty run means: read the next line with read_line() or next_line().
-  Run take_run(std::string_view line_end, bool stop_at_sections,
-               std::size_t max_lines = static_cast<std::size_t>(-1), bool stop_at_idents = false);
+  Run take_run(std::string_view line_end, bool stop_at_sections, std::size_t max_lines = static_cast<std::size_t>(-1),
+               bool stop_at_idents = false);
 
   // Before any line is read: reads on until the buffer holds the whole
   // file, where that is no more than one buffer, so that a second reading
@@ -182,7 +182,8 @@ class LineReader {
 #if defined(__GNUC__)
   __attribute__((noinline, cold))
 #endif
-  std::string_view read_long_line();
+  std::string_view
+  read_long_line();
   // Sets the line end of the line just read from the stop byte at pos_.
   void take_line_end();
 
@@ -201,10 +202,10 @@ class LineReader {
   std::uint64_t line_start_ = 0;
   std::uint64_t line_size_ = 0;
   bool long_ = false;
-  std::string stand_in_;  // the long line's
-  std::size_t lead_in_stand_in_ = 0;   // the mark and the blank before its key
+  std::string stand_in_;                 // the long line's
+  std::size_t lead_in_stand_in_ = 0;     // the mark and the blank before its key
   std::size_t key_end_in_stand_in_ = 0;  // where the key's bytes in it end
-  std::uint64_t lead_in_line_ = 0;     // the mark and all the blanks before the key
+  std::uint64_t lead_in_line_ = 0;       // the mark and all the blanks before the key
   bool failed_ = false;
   bool ended_ = false;
   bool copy_ = false;  // open on bytes another reader held

@@ -37,17 +37,24 @@ ReadResult read_all(const std::string& path) {
 }
 
 TEST(LineReader, EndsLinesAtCrLfLoneCrAndLoneLf) {
-  const struct { std::string bytes; Lines lines; } cases[] = {
+  const struct {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
       {"a\r\nb\r\n", {"a", "b"}},
-      {"a\r\nb", {"a", "b"}},               // the last line needs no end
-      {"a\r\r\nb", {"a", "", "b"}},         // CR CR LF: a line and an empty line
-      {"a\nb\n", {"a", "b"}},               // LF alone ends a line
+      {"a\r\nb", {"a", "b"}},        // the last line needs no end
+      {"a\r\r\nb", {"a", "", "b"}},  // CR CR LF: a line and an empty line
+      {"a\nb\n", {"a", "b"}},        // LF alone ends a line
       {"a\rb\n\rc", {"a", "b", "", "c"}},
-      {"a\r\n\r\n", {"a", ""}},             // an empty last line
-      {"a\r\nb\x1a" "c\r\nd", {"a", "b"}},  // byte 26 ends the text
+      {"a\r\n\r\n", {"a", ""}},  // an empty last line
+      {"a\r\nb\x1a"
+       "c\r\nd",
+       {"a", "b"}},  // byte 26 ends the text
       {"a\r\n\x1a", {"a"}},
       {"", {}},
-      {"\x1a" "abc", {}},
+      {"\x1a"
+       "abc",
+       {}},
   };
   test::Host host;
   for (const auto& c : cases) {
@@ -230,7 +237,9 @@ TEST(LineReaderRuns, TakeWholeBlocksOfRegularLinesAndStopWhereALineNeedsALook) {
 // cannot, and its reader reads on as if nothing had been asked.
 TEST(LineReader, ASmallFileCanBeReadAgainFromACopyOfItsBytes) {
   test::Host host;
-  host.dir.write("small.txt", "\xEF\xBB\xBF" "first\nsecond\r\nthird\x1a gone");
+  host.dir.write("small.txt",
+                 "\xEF\xBB\xBF"
+                 "first\nsecond\r\nthird\x1a gone");
   host.dir.write("large.txt", std::string(200000, 'x') + "\r\nlast");
   PendingError error;
   LineReader reader(platform::native_file_system(), error);
@@ -240,7 +249,9 @@ TEST(LineReader, ASmallFileCanBeReadAgainFromACopyOfItsBytes) {
   ASSERT_TRUE(reader.holds_whole_file());
   copy.open_copy(reader);
   for (LineReader* r : {&copy, &reader}) {
-    EXPECT_EQ(r->next_line(), "\xEF\xBB\xBF" "first");
+    EXPECT_EQ(r->next_line(),
+              "\xEF\xBB\xBF"
+              "first");
     EXPECT_TRUE(r->on_first_line());
     EXPECT_EQ(r->first_line_end(), LineEnd::Lf);
     EXPECT_EQ(r->read_line(), "second");
@@ -276,9 +287,8 @@ TEST(LineWriter, WritesCrLfAfterEveryLineAndBytesAsGiven) {
     writer.close();
   }
   EXPECT_EQ(error.take(), 0);
-  EXPECT_EQ(host.dir.read("out.txt"),
-            "a\r\n\r\n" + std::string(70 * 1024, 'b') + "\r\nc\nd\r\ne\r\nf\r\n" + std::string(70 * 1024, 'g') +
-                "h\r\n");
+  EXPECT_EQ(host.dir.read("out.txt"), "a\r\n\r\n" + std::string(70 * 1024, 'b') + "\r\nc\nd\r\ne\r\nf\r\n" +
+                                          std::string(70 * 1024, 'g') + "h\r\n");
 }
 
 // A blank written ahead of the bytes it stands for and filled in before the

@@ -30,8 +30,8 @@ using platform::KnownFolders;
 
 // The kinds of SimObjects that are no aircraft: a folder of theirs holds no
 // panel the user flies.
-constexpr const char* kNotAircraft[] = {"Animals", "Avatars", "Boats", "Countermeasures",
-                                        "GroundVehicles", "Misc", "Weapons"};
+constexpr const char* kNotAircraft[] = {"Animals",        "Avatars", "Boats",  "Countermeasures",
+                                        "GroundVehicles", "Misc",    "Weapons"};
 
 // A path cut into its root ("/", "C:", "\\\\server", or "" for a relative
 // path) and its names, "." and ".." resolved.
@@ -67,7 +67,7 @@ PathParts parts_of(std::string_view path) {
 }
 
 std::string joined(const PathParts& parts) {
-  std::string path = parts.root == "/" ? std::string(1, platform::kPathSeparator)
+  std::string path = parts.root == "/"      ? std::string(1, platform::kPathSeparator)
                      : parts.root == "\\\\" ? std::string(2, platform::kPathSeparator)
                                             : parts.root;
   if (parts.root.size() == 2 && parts.root[1] == ':') path += platform::kPathSeparator;
@@ -306,7 +306,8 @@ class RootCollector {
         real_paths_known_ = false;
       }
     };
-    for (const std::string& own : scan_roots(fs_)) learn(known_.host_folder + platform::kPathSeparator + own, Above::OwnRoot);
+    for (const std::string& own : scan_roots(fs_))
+      learn(known_.host_folder + platform::kPathSeparator + own, Above::OwnRoot);
     if (platform::kPathSeparator != '/') return;  // no /proc, /sys, /dev there
     for (const char* system : {"/proc", "/sys", "/dev"}) learn(system, Above::System);
   }
@@ -322,9 +323,9 @@ class RootCollector {
     std::string real;
     if (real_paths_known_ && folder.real_path(real) == 0) {
       for (const auto& [path, verdict] : above_real_)
-        if (real == path || (real.size() > path.size() && real.compare(0, path.size(), path) == 0 &&
-                             (platform::is_path_separator(real[path.size()]) ||
-                              platform::is_path_separator(path.back()))))
+        if (real == path ||
+            (real.size() > path.size() && real.compare(0, path.size(), path) == 0 &&
+             (platform::is_path_separator(real[path.size()]) || platform::is_path_separator(path.back()))))
           return verdict;
       return Above::Nothing;
     }
@@ -581,8 +582,9 @@ FoundPath path_found(FileSystem& fs, const KnownFolders& known, std::string_view
     const auto drive = std::find_if(known.drives.begin(), known.drives.end(),
                                     [&](const platform::DriveFolder& d) { return d.letter == letter; });
     if (drive == known.drives.end())
-      return {{}, std::string("drive ") + static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) +
-                      ": is not in the Wine prefix"};
+      return {{},
+              std::string("drive ") + static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) +
+                  ": is not in the Wine prefix"};
     base = drive->folder;
   } else {
     // A relative path: "." and ".." taken against the base's own names, the
@@ -592,7 +594,10 @@ FoundPath path_found(FileSystem& fs, const KnownFolders& known, std::string_view
     whole.names.insert(whole.names.end(), parts.names.begin(), parts.names.end());
     whole = parts_of(joined(whole));
     if (at_or_below(whole, from))
-      return {in_any_case_below(fs, relative_to, {whole.names.begin() + static_cast<std::ptrdiff_t>(from.names.size()), whole.names.end()}, listings), {}};
+      return {in_any_case_below(
+                  fs, relative_to,
+                  {whole.names.begin() + static_cast<std::ptrdiff_t>(from.names.size()), whole.names.end()}, listings),
+              {}};
     return {in_any_case_below(fs, joined(PathParts{whole.root, {}}), whole.names, listings), {}};
   }
   return {in_any_case_below(fs, base, parts.names, listings), {}};

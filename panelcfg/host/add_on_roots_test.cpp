@@ -25,7 +25,8 @@ HostFolders read(const Machine& m, std::string_view host) {
 }
 
 std::string add_on(const std::vector<std::pair<std::string, std::string>>& components) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<SimBase.Document Type=\"AddOnXml\" version=\"4,0\">\r\n";
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<SimBase.Document Type=\"AddOnXml\" version=\"4,0\">\r\n";
   for (const auto& [category, path] : components)
     xml += "  <AddOn.Component><Category>" + category + "</Category><Path>" + path + "</Path></AddOn.Component>\r\n";
   return xml + "</SimBase.Document>\r\n";
@@ -43,21 +44,35 @@ TEST(AddOnRoots, Prepar3DReadsItsSimObjectsFoldersThenItsPackagesInOrderEachOnce
   m.write("C:/ProgramData/Lockheed Martin/Prepar3D v5/simobjects.cfg",
           "[Entry.0]\r\nTitle=Airplanes\r\nPath=SimObjects\\Airplanes\r\nRequired=True\r\nActive=True\r\n\r\n"
           "[Entry.1]\r\nTitle=Boats\r\nPath=SimObjects\\Boats\r\nActive=True\r\n\r\n"
-          "[Entry.3]\r\nTitle=Off\r\nPath=" + m.windows("C:/Inactive/Planes") + "\r\nActive=False\r\n\r\n"
-          "[Entry.2]\r\nTitle=Extra\r\nPath=" + m.windows("D:/Extra/Planes") + "\r\nActive=True\r\n");
+          "[Entry.3]\r\nTitle=Off\r\nPath=" +
+              m.windows("C:/Inactive/Planes") +
+              "\r\nActive=False\r\n\r\n"
+              "[Entry.2]\r\nTitle=Extra\r\nPath=" +
+              m.windows("D:/Extra/Planes") + "\r\nActive=True\r\n");
   // ProgramData's packages, then AppData's, which also names one of them
   // again in another letter case and turns a Documents package off.
   m.write("C:/ProgramData/Lockheed Martin/Prepar3D v5/add-ons.cfg",
-          "[Package.0]\r\nPATH=" + m.windows("C:/Addons/Alpha") + "\r\nTITLE=Alpha\r\nACTIVE=true\r\nREQUIRED=false\r\n"
-          "[Package.1]\r\nPATH=" + m.windows("C:/Addons/Off") + "\r\nACTIVE=false\r\n"
-          "[Package.2]\r\nPATH=" + m.windows("C:/Addons/Broken") + "\r\nACTIVE=true\r\n"
-          "[Package.3]\r\nPATH=" + m.windows("C:/Addons/Later") + "\r\nACTIVE=true\r\n");
+          "[Package.0]\r\nPATH=" + m.windows("C:/Addons/Alpha") +
+              "\r\nTITLE=Alpha\r\nACTIVE=true\r\nREQUIRED=false\r\n"
+              "[Package.1]\r\nPATH=" +
+              m.windows("C:/Addons/Off") +
+              "\r\nACTIVE=false\r\n"
+              "[Package.2]\r\nPATH=" +
+              m.windows("C:/Addons/Broken") +
+              "\r\nACTIVE=true\r\n"
+              "[Package.3]\r\nPATH=" +
+              m.windows("C:/Addons/Later") + "\r\nACTIVE=true\r\n");
   m.write("C:/users/pilot/AppData/Roaming/Lockheed Martin/Prepar3D v5/add-ons.cfg",
-          "[Package.0]\r\nPATH=" + m.windows("C:/Addons/Beta") + "\r\nACTIVE=true\r\n"
-          "[Package.1]\r\nPATH=" + m.windows("C:/ADDONS/alpha") + "\r\nACTIVE=true\r\n"
-          "[Package.2]\r\nPATH=" + m.windows("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Delta") +
-          "\r\nACTIVE=false\r\n"
-          "[Package.3]\r\nPATH=" + m.windows("C:/Addons/Later") + "\r\nACTIVE=false\r\n");
+          "[Package.0]\r\nPATH=" + m.windows("C:/Addons/Beta") +
+              "\r\nACTIVE=true\r\n"
+              "[Package.1]\r\nPATH=" +
+              m.windows("C:/ADDONS/alpha") +
+              "\r\nACTIVE=true\r\n"
+              "[Package.2]\r\nPATH=" +
+              m.windows("C:/users/pilot/Documents/Prepar3D v5 Add-ons/Delta") +
+              "\r\nACTIVE=false\r\n"
+              "[Package.3]\r\nPATH=" +
+              m.windows("C:/Addons/Later") + "\r\nACTIVE=false\r\n");
   m.write("C:/Addons/Later/add-on.xml", add_on({{"SimObjects", "Planes"}}));
   m.folder("C:/Addons/Later/Planes");
   m.write("C:/Addons/Alpha/add-on.xml",
@@ -105,11 +120,13 @@ TEST(AddOnRoots, Prepar3DReadsEveryAddOnsCfgAndItsDiscoveryPaths) {
   std::string local = testing::fixture_file("add-ons/add-ons-discovery.cfg");
   for (const char* drive : {"C:\\", "D:\\"}) {
     const std::string to = m.windows(std::string(1, drive[0]) + ":/");
-    for (std::size_t at = local.find(drive); kWindows && at != std::string::npos; at = local.find(drive, at + to.size()))
+    for (std::size_t at = local.find(drive); kWindows && at != std::string::npos;
+         at = local.find(drive, at + to.size()))
       local.replace(at, 3, to);
   }
   m.write("C:/users/pilot/AppData/Local/" + settings, local);
-  m.write("C:/ProgramData/" + settings, "[Package.0]\r\nPATH=" + m.windows("C:/Addons/Listed") + "\r\nACTIVE=false\r\n");
+  m.write("C:/ProgramData/" + settings,
+          "[Package.0]\r\nPATH=" + m.windows("C:/Addons/Listed") + "\r\nACTIVE=false\r\n");
   m.write("C:/users/pilot/AppData/Roaming/" + settings,
           "[Package.0]\r\nPATH=" + m.windows("D:/Discovered/Two") + "\r\nACTIVE=false\r\n");
   for (const char* package : {"C:/Addons/Listed", "D:/Discovered/One", "D:/Discovered/Two", "D:/Switched Off/Three"}) {
@@ -143,9 +160,9 @@ TEST(AddOnRoots, ARootIsTakenForWhatItIsNotForItsText) {
   link(m.native("C:/Addons/Planes"), "C:/twin");
   std::string entries;
   int n = 0;
-  for (const std::string& path : {m.windows("C:/Addons/Planes"), m.windows("C:/hostlink"), m.windows("C:/uplink"),
-                                  m.windows("C:/proclink/self"), m.windows("C:/twin"), std::string("\""),
-                                  m.windows("C:/hostlink/SimObjects/Airplanes")})
+  for (const std::string& path :
+       {m.windows("C:/Addons/Planes"), m.windows("C:/hostlink"), m.windows("C:/uplink"), m.windows("C:/proclink/self"),
+        m.windows("C:/twin"), std::string("\""), m.windows("C:/hostlink/SimObjects/Airplanes")})
     entries += "[Entry." + std::to_string(n++) + "]\r\nPath=" + path + "\r\n";
   m.write("C:/ProgramData/Lockheed Martin/Prepar3D v5/simobjects.cfg", entries);
   const HostFolders found = read(m, kP3D);
@@ -172,16 +189,26 @@ TEST(AddOnRoots, FsxReadsItsSimObjectPathsInTheirNumbersOrder) {
     m.folder(host + "/Addon Aircraft/Cub/panel");
     m.folder("D:/FSX Addons/Planes/Cub");
     m.folder("C:/More/Aircraft");
-    const std::string settings = "[Main]\r\nUser Objects=Airplane\r\n"
-                                 "SimObjectPaths.0=SimObjects\\Airplanes\r\n"
-                                 "SimObjectPaths.1=SimObjects\\GroundVehicles\r\n"
-                                 "SimObjectPaths.10=" + m.windows("C:/More/Aircraft") + "\r\n"
-                                 "SimObjectPaths.3=" + m.windows("D:/FSX Addons/Planes") + "\r\n"
-                                 "SimObjectPaths.4=SimObjects\\Airplanes\\sub\r\n"
-                                 "SimObjectPaths.5=" + m.windows("D:/fsx addons/planes/cub") + "\r\n"
-                                 "SimObjectPaths.6=Addon Aircraft\r\n"
-                                 "SimObjectPaths.7=" + m.windows("C:/Not/There") + "\r\n"
-                                 "[SCENERY]\r\nSimObjectPaths.8=" + m.windows("C:/More") + "\r\n";
+    const std::string settings =
+        "[Main]\r\nUser Objects=Airplane\r\n"
+        "SimObjectPaths.0=SimObjects\\Airplanes\r\n"
+        "SimObjectPaths.1=SimObjects\\GroundVehicles\r\n"
+        "SimObjectPaths.10=" +
+        m.windows("C:/More/Aircraft") +
+        "\r\n"
+        "SimObjectPaths.3=" +
+        m.windows("D:/FSX Addons/Planes") +
+        "\r\n"
+        "SimObjectPaths.4=SimObjects\\Airplanes\\sub\r\n"
+        "SimObjectPaths.5=" +
+        m.windows("D:/fsx addons/planes/cub") +
+        "\r\n"
+        "SimObjectPaths.6=Addon Aircraft\r\n"
+        "SimObjectPaths.7=" +
+        m.windows("C:/Not/There") +
+        "\r\n"
+        "[SCENERY]\r\nSimObjectPaths.8=" +
+        m.windows("C:/More") + "\r\n";
     // Each edition reads its own file; the other one's is no concern.
     m.write(std::string("C:/users/pilot/AppData/Roaming/Microsoft/") + (steam ? "FSX-SE/fsx_se.cfg" : "FSX/fsx.cfg"),
             settings);
@@ -268,7 +295,8 @@ TEST(AddOnRoots, WindowsPathsAreFoundThroughTheDrivesInAnyCase) {
       {"\"E:\\planes\"", at("e/Planes"), ""},
       {"C:\\Add-ons\\.\\x\\..\\Cub\\", at("c/Add-ons/Cub"), ""},
       {"..\\..\\add-ons", at("c/Add-ons"), ""},
-      {"Sub\\Folder", at("c/Program Files/Host") + platform::kPathSeparator + "Sub" + platform::kPathSeparator + "Folder", ""},
+      {"Sub\\Folder",
+       at("c/Program Files/Host") + platform::kPathSeparator + "Sub" + platform::kPathSeparator + "Folder", ""},
       {"D:\\Planes", "", "drive D: is not in the Wine prefix"},
       {"\\\\server\\share\\Planes", "", "a network path, which a Wine prefix does not lead to"},
       {"\\Planes", "", "a path without its drive"},

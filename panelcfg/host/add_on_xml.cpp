@@ -60,8 +60,8 @@ AddOnXml parse_add_on_xml(const std::string& bytes) {
   // Parsed as UTF-8 first, the declaration kept so that the encoding it
   // names can be read; bytes of a single-byte encoding are decoded and
   // parsed again.
-  pugi::xml_parse_result parsed = document.load_buffer(source.data(), source.size(),
-                                                       pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+  pugi::xml_parse_result parsed = document.load_buffer(
+      source.data(), source.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
   if (!parsed) {
     result.reason = line_and_text(source, parsed.offset, parsed.description());
     return result;

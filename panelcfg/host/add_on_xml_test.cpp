@@ -56,8 +56,10 @@ TEST(AddOnXml, ReadsTheEncodingsThatTheHostsRead) {
   } cases[] = {
       {"UTF-16 LE", utf16(kPackage, false), "SimObjects\\Airplanes"},
       {"UTF-16 BE", utf16(kPackage, true), "SimObjects\\Airplanes"},
-      {"UTF-16 LE, a fixture", testing::fixture_file("add-ons/add-on-utf16le.xml"), "Aviones\\Se\xC3\xB1or \xE2\x9C\x88"},
-      {"UTF-16 BE, a fixture", testing::fixture_file("add-ons/add-on-utf16be.xml"), "Aviones\\Se\xC3\xB1or \xE2\x9C\x88"},
+      {"UTF-16 LE, a fixture", testing::fixture_file("add-ons/add-on-utf16le.xml"),
+       "Aviones\\Se\xC3\xB1or \xE2\x9C\x88"},
+      {"UTF-16 BE, a fixture", testing::fixture_file("add-ons/add-on-utf16be.xml"),
+       "Aviones\\Se\xC3\xB1or \xE2\x9C\x88"},
       {"Windows-1252 declared", testing::fixture_file("add-ons/add-on-windows-1252.xml"),
        "Avions\\Caf\xC3\xA9 \xE2\x82\xAC"},
       {"ISO-8859-1 declared", testing::fixture_file("add-ons/add-on-iso-8859-1.xml"), "Flugzeuge\\M\xC3\xBCller"},
@@ -86,10 +88,12 @@ TEST(AddOnXml, AFileThatCannotBeReadGetsAReason) {
     const char* reason;
   } cases[] = {
       {"a UTF-16 mark on no UTF-16 text", "\xFF\xFE<", "begins with a UTF-16 byte order mark but is not UTF-16 text"},
-      {"a lone surrogate", utf16(kPackage, false) + std::string("\x00\xD8", 2), "begins with a UTF-16 byte order mark but is not UTF-16 text"},
+      {"a lone surrogate", utf16(kPackage, false) + std::string("\x00\xD8", 2),
+       "begins with a UTF-16 byte order mark but is not UTF-16 text"},
       {"another encoding declared", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>" + body,
        "declares the encoding Shift_JIS, which is not read (save it as UTF-8)"},
-      {"a tag not closed", "<?xml version=\"1.0\"?>\n<SimBase.Document Type=\"AddOnXml\">\n<AddOn.Component>\n</SimBase.Document>",
+      {"a tag not closed",
+       "<?xml version=\"1.0\"?>\n<SimBase.Document Type=\"AddOnXml\">\n<AddOn.Component>\n</SimBase.Document>",
        "not well-formed XML at line 4: Start-end tags mismatch"},
       {"not XML", "[Package.0]\nPATH=C:\\x\n", "not well-formed XML at line 3: No document element found"},
       {"another document", "<SimBase.Document Type=\"Mission\"></SimBase.Document>",

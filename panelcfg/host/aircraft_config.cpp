@@ -123,7 +123,8 @@ bool read_variants(LineReader& reader, std::vector<AircraftVariant>& variants, s
       has_panel = true;
     }
   }
-  for (std::size_t at = first; at < variants.size(); ++at) variants[at].panel_folder = panel_folder_of(variants[at].panel);
+  for (std::size_t at = first; at < variants.size(); ++at)
+    variants[at].panel_folder = panel_folder_of(variants[at].panel);
   return true;
 }
 

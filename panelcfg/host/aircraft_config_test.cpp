@@ -72,8 +72,7 @@ TEST(AircraftConfig, ReadsTheVariantsAsTheHostsDo) {
   EXPECT_EQ(config.files, std::vector<std::string>{"Aircraft.cfg"});
   EXPECT_EQ(config.unread, "");
   EXPECT_EQ(variants_of(config), (std::vector<std::string>{"FLTSIM.2|Fixture Caf\xC3\xA9 Racer|panel",
-                                                            "fltsim.1|Fixture Racer Two|panel.two",
-                                                            "fltsim.0||panel"}));
+                                                           "fltsim.1|Fixture Racer Two|panel.two", "fltsim.0||panel"}));
   EXPECT_EQ(config.variants[2].shown(), "[fltsim.0] (no title)");
   EXPECT_EQ(config.subfolders.size(), 2u);
 }
@@ -178,8 +177,8 @@ TEST(AircraftConfig, FiveHundredSectionsAreFiveHundredVariants) {
   TempDir dir;
   std::string text;
   for (int i = 0; i < 500; ++i)
-    text += "[fltsim." + std::to_string(i) + "]\ntitle=Livery " + std::to_string(i) + "\npanel=" +
-            (i % 2 ? "" : "even") + "\n";
+    text += "[fltsim." + std::to_string(i) + "]\ntitle=Livery " + std::to_string(i) +
+            "\npanel=" + (i % 2 ? "" : "even") + "\n";
   dir.write("aircraft.cfg", text);
   const AircraftConfig config = read_in(dir.path());
   ASSERT_EQ(config.variants.size(), 500u);

@@ -18,8 +18,8 @@ struct Bytes {
   std::string_view data;
   std::optional<std::uint32_t> u16(std::uint64_t at) const {
     if (at + 2 > data.size()) return std::nullopt;
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at]) |
-                                      static_cast<unsigned char>(data[at + 1]) << 8);
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1])
+                                                                                 << 8);
   }
   std::optional<std::uint32_t> u32(std::uint64_t at) const {
     const auto low = u16(at), high = u16(at + 2);

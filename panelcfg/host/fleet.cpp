@@ -97,9 +97,11 @@ void FleetReading::leave(Aircraft& aircraft) {
            selected.name, selected.titles});
   }
   for (const AircraftVariant& variant : aircraft.outside) {
-    told_({FleetNoticeKind::OutsidePanel, aircraft.folder,
+    told_({FleetNoticeKind::OutsidePanel,
+           aircraft.folder,
            variant.shown() + ": panel=" + variant.panel + " leads out of the aircraft folder; not followed",
-           variant.panel, {variant.shown()}});
+           variant.panel,
+           {variant.shown()}});
   }
 }
 

@@ -43,8 +43,9 @@ Listed list_host(const std::vector<std::string>& roots = {"aircraft"}) {
   Listed listed;
   FleetOptions fleet;
   fleet.notice = [&](const FleetNotice& notice) { listed.notices.push_back(notice.folder + ": " + notice.text); };
-  list_panels(platform::native_file_system(), roots, {}, "Main",
-              [&](ListEntry entry) { listed.entries.push_back(std::move(entry)); }, {}, std::nullopt, fleet);
+  list_panels(
+      platform::native_file_system(), roots, {}, "Main",
+      [&](ListEntry entry) { listed.entries.push_back(std::move(entry)); }, {}, std::nullopt, fleet);
   share_aircraft(listed.entries);
   return listed;
 }
@@ -99,15 +100,16 @@ TEST(Fleet, EachPanelIsListedWithTheAircraftThatFlyIt) {
                 p("aircraft/variants") + " unused:",
                 p("aircraft/variants/Panel.IFR") + " used: Fixture Skyhawk IFR; Fixture Skyhawk IFR Paint1",
             }));
-  EXPECT_EQ(listed.notices,
-            (std::vector<std::string>{
-                p("aircraft/missing") + ": Fixture Mooney G1000, Fixture Mooney Paint1 G1000: no panel folder panel.g1000",
-                p("aircraft/missing") + ": Fixture Mooney VFR: no panel file in panel.vfr",
-                p("aircraft/missing") + ": Fixture Mooney Away: panel=..\\..\\outside leads out of the aircraft folder; "
-                                        "not followed",
-                p("aircraft/missing") + ": Fixture Mooney Drive: panel=C:\\panels\\mooney leads out of the aircraft "
-                                        "folder; not followed",
-            }));
+  EXPECT_EQ(
+      listed.notices,
+      (std::vector<std::string>{
+          p("aircraft/missing") + ": Fixture Mooney G1000, Fixture Mooney Paint1 G1000: no panel folder panel.g1000",
+          p("aircraft/missing") + ": Fixture Mooney VFR: no panel file in panel.vfr",
+          p("aircraft/missing") + ": Fixture Mooney Away: panel=..\\..\\outside leads out of the aircraft folder; "
+                                  "not followed",
+          p("aircraft/missing") + ": Fixture Mooney Drive: panel=C:\\panels\\mooney leads out of the aircraft "
+                                  "folder; not followed",
+      }));
   // What the window tells of them.
   const ListEntry& old = listed.entries[10];
   EXPECT_EQ(aircraft_notice(old),
@@ -136,16 +138,15 @@ TEST(Fleet, APanelFlownThroughAnAliasOrBelowAnUnreadConfigurationIsUsed) {
   testing::CurrentFolder in(host.path());
 
   const Listed listed = list_host();
-  EXPECT_EQ(described(listed.entries),
-            (std::vector<std::string>{
-                native_path("aircraft/base/panel") + " used: (+ User)",
-                native_path("aircraft/base/panel.vc") + " used: Base",
-                native_path("aircraft/huge/panel.bak") + " used:",
-                native_path("aircraft/user/panel") + " used: User",
-            }));
+  EXPECT_EQ(described(listed.entries), (std::vector<std::string>{
+                                           native_path("aircraft/base/panel") + " used: (+ User)",
+                                           native_path("aircraft/base/panel.vc") + " used: Base",
+                                           native_path("aircraft/huge/panel.bak") + " used:",
+                                           native_path("aircraft/user/panel") + " used: User",
+                                       }));
   EXPECT_EQ(listed.notices, (std::vector<std::string>{native_path("aircraft/huge") +
-                                                       ": aircraft.cfg: larger than 4 MiB; not read; every panel of "
-                                                       "this aircraft counts as used"}));
+                                                      ": aircraft.cfg: larger than 4 MiB; not read; every panel of "
+                                                      "this aircraft counts as used"}));
   EXPECT_EQ(host.read("aircraft/huge/aircraft.cfg"), huge);
 }
 
@@ -183,7 +184,7 @@ TEST(Fleet, ATitleMatchesWhereItHoldsThePatternInAnyCase) {
       {"*", "Anything", true},
       {"a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
       {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89 Special", true},  // "été" holds in "ÉTÉ"
-      {"caf?", "Caf\xC3\xA9", true},                                // "?" is one character, of two bytes here
+      {"caf?", "Caf\xC3\xA9", true},                             // "?" is one character, of two bytes here
       {"baron", "Beech Bonanza", false},
   };
   for (const auto& c : cases) EXPECT_EQ(title_matches(c.pattern, c.title), c.matches) << c.pattern << " / " << c.title;
@@ -195,7 +196,7 @@ TEST(Fleet, ATitleMatchesWhereItHoldsThePatternInAnyCase) {
 // derived by hand from its files: `panel -> ["title", ...]; unused: NAME,
 // ...; missing: NAME ("title", ...), ...` (names as published).
 struct Reading {
-  std::map<std::string, std::vector<std::string>> flown;    // panel folder -> titles
+  std::map<std::string, std::vector<std::string>> flown;  // panel folder -> titles
   std::set<std::string> unused;
   std::map<std::string, std::vector<std::string>> missing;  // panel folder -> titles
 };
@@ -281,8 +282,9 @@ TEST(Corpus, EveryRealAircraftIsListedWithTheAircraftThatFlyEachPanel) {
     take(folder, flown.used, flown.aircraft);
   };
   std::vector<ListEntry> entries;
-  list_panels(platform::native_file_system(), {root}, {}, "GPS",
-              [&](ListEntry entry) { entries.push_back(std::move(entry)); }, {}, std::nullopt, fleet);
+  list_panels(
+      platform::native_file_system(), {root}, {}, "GPS", [&](ListEntry entry) { entries.push_back(std::move(entry)); },
+      {}, std::nullopt, fleet);
   share_aircraft(entries);
   for (const ListEntry& entry : entries) take(entry.folder, entry.used, entry.aircraft);
   // The listed ones, as the list shows them: the panels with a window

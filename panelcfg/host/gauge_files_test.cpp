@@ -20,7 +20,8 @@ using test::join_lines;
 FileSystem& fs() { return platform::native_file_system(); }
 
 const std::string kNotice =
-    "gauge tug!icon: no tug.gau, tug.dll, tug.cab or tug folder in the panel folder or in Gauges: the window shows empty";
+    "gauge tug!icon: no tug.gau, tug.dll, tug.cab or tug folder in the panel folder or in Gauges: the window shows "
+    "empty";
 
 // Each of the hosts' places, in any letter case; the .dll where the host
 // loads one; missing, or only through a link: the notice, once for the
@@ -36,52 +37,53 @@ TEST(GaugeFiles, TheNoticeSaysWhereTheHostFindsNoGaugeFile) {
     Place place;
     bool notice;
   } cases[] = {
-      {"FILE.gau in the panel folder", file("aircraft/a/tug.gau"), false},
-      {"FILE/NAME.xml in the panel folder", file("aircraft/a/tug/icon.xml"), false},
-      {"FILE.cab in the panel folder", file("aircraft/a/tug.cab"), false},
-      {"FILE.gau in Gauges", file("Gauges/tug.gau"), false},
-      {"FILE/NAME.xml in Gauges", file("Gauges/tug/icon.xml"), false},
-      {"FILE.cab in Gauges", file("Gauges/tug.cab"), false},
-      {"FILE.dll in Gauges, FSX",
-       [](const test::Host& host, const Outside&) {
-         host.dir.write("fsx.exe", "MZ");
-         host.dir.write("Gauges/tug.dll", "g");
-       },
-       false},
-      {"FILE.dll in the panel folder, a host not told", file("aircraft/a/tug.dll"), false},
-      {"FILE.dll, FS2004, which loads none",
-       [](const test::Host& host, const Outside&) {
-         host.dir.write("fs9.exe", "MZ");
-         host.dir.write("Gauges/tug.dll", "g");
-       },
-       true},
-      {"another letter case", file("GAUGES/TUG/Icon.XML"), false},
-      {"another letter case, in the panel folder", file("aircraft/a/Tug.Gau"), false},
-      {"missing", [](const test::Host&, const Outside&) {}, true},
-      {"the FILE folder without NAME.xml", file("Gauges/tug/other.xml"), true},
-      {"a file of another name", file("Gauges/tugs.gau"), true},
+    {"FILE.gau in the panel folder", file("aircraft/a/tug.gau"), false},
+    {"FILE/NAME.xml in the panel folder", file("aircraft/a/tug/icon.xml"), false},
+    {"FILE.cab in the panel folder", file("aircraft/a/tug.cab"), false},
+    {"FILE.gau in Gauges", file("Gauges/tug.gau"), false},
+    {"FILE/NAME.xml in Gauges", file("Gauges/tug/icon.xml"), false},
+    {"FILE.cab in Gauges", file("Gauges/tug.cab"), false},
+    {"FILE.dll in Gauges, FSX",
+     [](const test::Host& host, const Outside&) {
+       host.dir.write("fsx.exe", "MZ");
+       host.dir.write("Gauges/tug.dll", "g");
+     },
+     false},
+    {"FILE.dll in the panel folder, a host not told", file("aircraft/a/tug.dll"), false},
+    {"FILE.dll, FS2004, which loads none",
+     [](const test::Host& host, const Outside&) {
+       host.dir.write("fs9.exe", "MZ");
+       host.dir.write("Gauges/tug.dll", "g");
+     },
+     true},
+    {"another letter case", file("GAUGES/TUG/Icon.XML"), false},
+    {"another letter case, in the panel folder", file("aircraft/a/Tug.Gau"), false},
+    {"missing", [](const test::Host&, const Outside&) {}, true},
+    {"the FILE folder without NAME.xml", file("Gauges/tug/other.xml"), true},
+    {"a file of another name", file("Gauges/tugs.gau"), true},
 #if !defined(_WIN32)
-      {"a link to a gauge file outside the host",
-       [](const test::Host& host, const Outside& outside) {
-         outside.write("tug.gau", "g");
-         std::filesystem::create_symlink(std::filesystem::u8path(outside.at("tug.gau")),
-                                         std::filesystem::u8path(host.dir.at("aircraft/a/tug.gau")));
-       },
-       true},
-      {"Gauges a link to a folder outside the host",
-       [](const test::Host& host, const Outside& outside) {
-         outside.write("tug.gau", "g");
-         std::filesystem::create_directory_symlink(std::filesystem::u8path(outside.path()),
-                                                   std::filesystem::u8path(host.dir.at("Gauges")));
-       },
-       true},
+    {"a link to a gauge file outside the host",
+     [](const test::Host& host, const Outside& outside) {
+       outside.write("tug.gau", "g");
+       std::filesystem::create_symlink(std::filesystem::u8path(outside.at("tug.gau")),
+                                       std::filesystem::u8path(host.dir.at("aircraft/a/tug.gau")));
+     },
+     true},
+    {"Gauges a link to a folder outside the host",
+     [](const test::Host& host, const Outside& outside) {
+       outside.write("tug.gau", "g");
+       std::filesystem::create_directory_symlink(std::filesystem::u8path(outside.path()),
+                                                 std::filesystem::u8path(host.dir.at("Gauges")));
+     },
+     true},
 #endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::Host host;
     Outside outside;
-    host.dir.write("aircraft/a/panel.cfg", join_lines({"[Window Titles]", "window00=Main", "[Window00]", "gauge00=a!b"}));
+    host.dir.write("aircraft/a/panel.cfg",
+                   join_lines({"[Window Titles]", "window00=Main", "[Window00]", "gauge00=a!b"}));
     host.dir.write("tivak.cfg", join_lines({"//Tug", "gauge00=tug!icon, 0,0", "+[Window00]", "gauge**=TUG!icon, 1,1"}));
     c.place(host, outside);
     const RewriteOutcome got = install_window(fs(), host.panel(), "Tug", host.window_file(), {host.temp()});

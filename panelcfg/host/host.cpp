@@ -9,9 +9,7 @@
 
 namespace sembrix::panelcfg {
 
-std::string prepar3d_settings_folder(int version) {
-  return "Lockheed Martin\\Prepar3D v" + std::to_string(version);
-}
+std::string prepar3d_settings_folder(int version) { return "Lockheed Martin\\Prepar3D v" + std::to_string(version); }
 
 std::string prepar3d_documents_folder(int version) {
   if (version == 3) return "Prepar3D v3 Files\\add-ons";

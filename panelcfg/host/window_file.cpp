@@ -159,7 +159,7 @@ WindowBody read_window_body(platform::FileSystem& fs, const std::string& file, p
   LineReader reader(opener.fs(), error);
   reader.hold_lines_up_to(kMostWindowFileBytes);
   opener.open(reader, error);
-  std::size_t text = 0;  // the lines and their ends so far
+  std::size_t text = 0;    // the lines and their ends so far
   std::size_t number = 0;  // of the line in hand, from 1
   BodyParser parser(body);
   while (!reader.at_end()) {

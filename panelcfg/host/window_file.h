@@ -38,8 +38,8 @@
 namespace sembrix::panelcfg {
 
 struct WindowFileTitle {
-  bool readable = false;  // the file was opened, its first line read, and closed
-  std::string title;      // empty when the first line gives none
+  bool readable = false;          // the file was opened, its first line read, and closed
+  std::string title;              // empty when the first line gives none
   platform::ErrorCode error = 0;  // why it is not readable
 };
 
@@ -57,8 +57,8 @@ inline constexpr std::size_t kMostWindowFileBytes = 1024 * 1024;
 // A block of a window definition file: the lines for one section of the
 // panel file.
 struct WindowBlock {
-  std::string section;            // its name as the first header of it gives it, trimmed
-  std::size_t header_line = 0;    // that header's line, from 1
+  std::string section;             // its name as the first header of it gives it, trimmed
+  std::size_t header_line = 0;     // that header's line, from 1
   std::vector<std::string> lines;  // its name=value lines as written, trimmed, in order
 };
 
@@ -69,7 +69,7 @@ struct WindowBody {
   // Every line followed by a LF, which no line holds (a LF ends one).
   std::string lines;
   platform::ErrorCode error = 0;  // the first failure reading it
-  bool too_large = false;  // it holds more than kMostWindowFileBytes; no line kept
+  bool too_large = false;         // it holds more than kMostWindowFileBytes; no line kept
   // The first line (from 1) that would start a section of its own in the
   // panel file (is_section_line); 0 where none does. Install refuses it.
   std::size_t section_header_line = 0;

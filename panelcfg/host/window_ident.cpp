@@ -21,7 +21,8 @@ std::optional<std::string_view> ident_value(std::string_view key) {
 }
 
 bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -99,8 +100,8 @@ std::string ident_notice(std::string_view ident, const IdentShare& share) {
   return notice;
 }
 
-std::vector<std::string> ident_notices(platform::FileSystem& fs, const std::string& panel_path,
-                                       std::string_view ident, int number) {
+std::vector<std::string> ident_notices(platform::FileSystem& fs, const std::string& panel_path, std::string_view ident,
+                                       int number) {
   std::vector<std::string> notices;
   for (const IdentShare& share : windows_with_ident(fs, panel_path, ident, number))
     notices.push_back(ident_notice(ident, share));

@@ -62,7 +62,7 @@ std::string ident_notice(std::string_view ident, const IdentShare& share);
 
 // The notices for a panel file that has just taken the window as window
 // `number`: one for each other window of the window file's ident.
-std::vector<std::string> ident_notices(platform::FileSystem& fs, const std::string& panel_path,
-                                       std::string_view ident, int number);
+std::vector<std::string> ident_notices(platform::FileSystem& fs, const std::string& panel_path, std::string_view ident,
+                                       int number);
 
 }  // namespace sembrix::panelcfg

@@ -29,8 +29,8 @@ TEST(WindowIdent, SameIdent) {
     const char* b;
     bool same;
   } cases[] = {
-      {"10010", "10010", true}, {"10010", "010010", true}, {"0", "000", true},     {"GPS_PANEL", "gps_panel", true},
-      {"10010", "1001", false}, {"GPS", "GPS2", false},    {"", "", false},        {" 7 ", "7", true},
+      {"10010", "10010", true}, {"10010", "010010", true}, {"0", "000", true}, {"GPS_PANEL", "gps_panel", true},
+      {"10010", "1001", false}, {"GPS", "GPS2", false},    {"", "", false},    {" 7 ", "7", true},
   };
   for (const auto& c : cases) EXPECT_EQ(same_ident(c.a, c.b), c.same) << c.a << " " << c.b;
 }
@@ -71,8 +71,9 @@ TEST(WindowIdent, AnInstallsPassFindsWhatAReadingOfTheFileWrittenFinds) {
     std::string window_file;
     std::size_t shares;
   } cases[] = {
-      {"several", "[Window Titles]\r\nwindow00=Main\r\nwindow01=Radio\r\nwindow02=GPS\r\n\r\n[Window00]\r\n" + many +
-                      "  IDENT = 010010\r\n\r\n[Window01]\r\n" + many + "ident=10010\r\n[Window02]\r\n\tident=10010\r\n",
+      {"several",
+       "[Window Titles]\r\nwindow00=Main\r\nwindow01=Radio\r\nwindow02=GPS\r\n\r\n[Window00]\r\n" + many +
+           "  IDENT = 010010\r\n\r\n[Window01]\r\n" + many + "ident=10010\r\n[Window02]\r\n\tident=10010\r\n",
        "//Clock\r\nident=10010\r\n", 3},
       {"a long line, a later titles section, a section of no window",
        "[Window Titles]\r\nwindow00=Main\r\n\r\n[Window00]\r\nident=10010" + std::string(100000, ' ') +
@@ -93,7 +94,8 @@ TEST(WindowIdent, AnInstallsPassFindsWhatAReadingOfTheFileWrittenFinds) {
     ASSERT_TRUE(got.replaced()) << got.reason;
     ASSERT_TRUE(got.ident_notices.has_value());
     const std::string ident = c.window_file.find("CLOCK") != std::string::npos ? "CLOCK" : "10010";
-    EXPECT_EQ(*got.ident_notices, ident_notices(platform::native_file_system(), host.panel(), ident, got.window_number));
+    EXPECT_EQ(*got.ident_notices,
+              ident_notices(platform::native_file_system(), host.panel(), ident, got.window_number));
     EXPECT_EQ(got.ident_notices->size(), c.shares);
   }
 }

@@ -91,7 +91,7 @@ class BlockOutput : public RewriteOutput {
   // A block's place in the panel file.
   struct Place {
     bool found = false;
-    std::size_t after = 0;            // the line its lines follow, from 0
+    std::size_t after = 0;           // the line its lines follow, from 0
     std::vector<std::string> lines;  // as they are written, numbered, without those the section holds
   };
   void passed();

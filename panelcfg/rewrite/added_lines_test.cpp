@@ -33,17 +33,35 @@ Lines plus(Lines lines, const Lines& more) {
 
 // A panel with a main window whose gauges end before blank lines, a
 // virtual cockpit, and a view section.
-const Lines kPanel = {"[Window Titles]", "Window00=Main Panel", "", "[Window00]", "size_mm=1024,768",
-                      "gauge00=main!airspeed, 0,0", "gauge01=main!altimeter, 100,0", "", "",
-                      "[VCockpit01]", "texture=$VC01", "gauge00=vc!clock, 0,0,10,10", "", "[Views]", "v=1"};
+const Lines kPanel = {"[Window Titles]",
+                      "Window00=Main Panel",
+                      "",
+                      "[Window00]",
+                      "size_mm=1024,768",
+                      "gauge00=main!airspeed, 0,0",
+                      "gauge01=main!altimeter, 100,0",
+                      "",
+                      "",
+                      "[VCockpit01]",
+                      "texture=$VC01",
+                      "gauge00=vc!clock, 0,0,10,10",
+                      "",
+                      "[Views]",
+                      "v=1"};
 
 const Lines kWindow = {"//Tug", "size_mm=100,100", "gauge00=tug!panel, 0,0,100,100"};
 
 // The panel after an install of kWindow with the lines `main` at the end of
 // [Window00] and `vc` at the end of [VCockpit01], and `records`.
 Lines installed(const Lines& main, const Lines& vc, const Lines& records) {
-  Lines lines = {"[Window Titles]", "Window00=Main Panel", "window01=Tug", "", "[Window00]", "size_mm=1024,768",
-                 "gauge00=main!airspeed, 0,0", "gauge01=main!altimeter, 100,0"};
+  Lines lines = {"[Window Titles]",
+                 "Window00=Main Panel",
+                 "window01=Tug",
+                 "",
+                 "[Window00]",
+                 "size_mm=1024,768",
+                 "gauge00=main!airspeed, 0,0",
+                 "gauge01=main!altimeter, 100,0"};
   lines = plus(lines, main);
   lines = plus(lines, {"", "", "[VCockpit01]", "texture=$VC01", "gauge00=vc!clock, 0,0,10,10"});
   lines = plus(lines, vc);
@@ -69,7 +87,8 @@ struct Installed {
 // The host's Gauges folder with the gauge files these tests name, so that
 // only the notices a test is about are told.
 void with_gauge_files(const test::Host& host) {
-  for (const char* file : {"tug.gau", "lights.cab", "main.gau", "one.gau", "two.gau"}) host.dir.write(std::string("Gauges/") + file, "");
+  for (const char* file : {"tug.gau", "lights.cab", "main.gau", "one.gau", "two.gau"})
+    host.dir.write(std::string("Gauges/") + file, "");
   host.dir.make_folder("Gauges/t\xC3\xBCg");
   host.dir.write("Gauges/t\xC3\xBCg/icon.xml", "");
 }
@@ -128,7 +147,8 @@ TEST(Blocks, InstallWritesEachBlockAtTheEndOfItsSectionAndRemoveTakesItOut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Installed got = install_then_remove(join_lines(kPanel), join_lines(plus(plus(kWindow, {""}), c.blocks)), "Tug");
+    const Installed got =
+        install_then_remove(join_lines(kPanel), join_lines(plus(plus(kWindow, {""}), c.blocks)), "Tug");
     ASSERT_TRUE(got.install.replaced()) << got.install.reason;
     EXPECT_EQ(got.after_install, join_lines(c.after));
     EXPECT_EQ(texts(got.install.notices, RewriteNoticeKind::SectionNotFound), c.notices);
@@ -154,7 +174,8 @@ TEST(Blocks, InstallFindsTheSectionAsTheHostsReadIt) {
        join_lines({"[WINDOW00] ; main", "gauge00=a!b", "[Window Titles]", "window00=A", "[window00]", "gauge05=c!d"}),
        {"+[Window00]", "gauge**=tug!icon"},
        join_lines({"[WINDOW00] ; main", "gauge00=a!b", "gauge01=tug!icon", "[Window Titles]", "window00=A",
-                   "window01=Tug", "[window00]", "gauge05=c!d", "", "[Window01]", "//Tug", "//+[Window00] gauge01=tug!icon"}),
+                   "window01=Tug", "[window00]", "gauge05=c!d", "", "[Window01]", "//Tug",
+                   "//+[Window00] gauge01=tug!icon"}),
        ""},
       {"the section runs to the end of the file, without a line end",
        "[Window Titles]\r\nwindow00=A\r\n[Window00]\r\ngauge03=a!b",
@@ -163,7 +184,8 @@ TEST(Blocks, InstallFindsTheSectionAsTheHostsReadIt) {
                    "[Window01]", "//Tug", "//+[Window00] gauge04=tug!icon"}),
        ""},
       {"gauge numbers of another form are not the section's",
-       join_lines({"[Window Titles]", "window00=A", "[Window00]", "gauge5=a!b", "gauge123=a!c", "gaugeXY=a!d", "x=gauge09"}),
+       join_lines(
+           {"[Window Titles]", "window00=A", "[Window00]", "gauge5=a!b", "gauge123=a!c", "gaugeXY=a!d", "x=gauge09"}),
        {"+[Window00]", "gauge**=tug!icon"},
        join_lines({"[Window Titles]", "window00=A", "window01=Tug", "[Window00]", "gauge5=a!b", "gauge123=a!c",
                    "gaugeXY=a!d", "x=gauge09", "gauge00=tug!icon", "", "[Window01]", "//Tug",
@@ -177,13 +199,15 @@ TEST(Blocks, InstallFindsTheSectionAsTheHostsReadIt) {
        ""},
       {"a section that holds gauge99 takes no gauge**",
        join_lines({"[Window Titles]", "window00=A", "[Window00]", "gauge99=a!b"}),
-       {"+[Window00]", "k=v", "gauge**=tug!icon"}, "", "[Window00]: gauge number would pass 99"},
+       {"+[Window00]", "k=v", "gauge**=tug!icon"},
+       "",
+       "[Window00]: gauge number would pass 99"},
       {"a UTF-16 file takes the lines as text",
        test::utf16_file_of(join_lines({"[Window Titles]", "window00=A", "[Window00]", "gauge00=a!b", ""})),
        {"+[Window00]", "gauge**=t\xC3\xBCg!icon"},
-       test::utf16_file_of(join_lines({"[Window Titles]", "window00=A", "window01=Tug", "[Window00]", "gauge00=a!b",
-                                       "gauge01=t\xC3\xBCg!icon", "", "[Window01]", "//Tug",
-                                       "//+[Window00] gauge01=t\xC3\xBCg!icon"})),
+       test::utf16_file_of(
+           join_lines({"[Window Titles]", "window00=A", "window01=Tug", "[Window00]", "gauge00=a!b",
+                       "gauge01=t\xC3\xBCg!icon", "", "[Window01]", "//Tug", "//+[Window00] gauge01=t\xC3\xBCg!icon"})),
        ""},
   };
   for (const auto& c : cases) {
@@ -210,7 +234,8 @@ TEST(Blocks, AWindowFileWhoseBlocksAreNotAsTheFormatAsksIsRefused) {
     std::string window_file;
     const char* reason;
   } cases[] = {
-      {"a header that names no section", join_lines({"//Tug", "+[ ]", "a=1"}), "line 2: the block header names no section"},
+      {"a header that names no section", join_lines({"//Tug", "+[ ]", "a=1"}),
+       "line 2: the block header names no section"},
       {"a header without its ]", join_lines({"//Tug", "+[Window00", "a=1"}), "line 2: the block header has no ]"},
       {"text after the header", join_lines({"//Tug", "k=v", "+[Window00] main panel", "a=1"}),
        "line 3: text after the block header's ]"},
@@ -278,17 +303,21 @@ TEST(Blocks, RemoveTakesOutWhatInstallAddedAndNoLineOfTheUsers) {
     std::vector<std::string> notices;
   } cases[] = {
       {"a line added by hand after the install stays, numbered down",
-       {"gauge02=tug!icon, 1,1", "gauge03=tug!sound", "gauge04=hand!made"}, {"gauge02=hand!made"}, {}},
+       {"gauge02=tug!icon, 1,1", "gauge03=tug!sound", "gauge04=hand!made"},
+       {"gauge02=hand!made"},
+       {}},
       {"a line added by hand among them, and the user's own copy of one",
-       {"gauge02=tug!icon, 1,1", "gauge05=tug!icon, 1,1", "gauge03=tug!sound", "k=v"}, {"gauge03=tug!icon, 1,1", "k=v"},
+       {"gauge02=tug!icon, 1,1", "gauge05=tug!icon, 1,1", "gauge03=tug!sound", "k=v"},
+       {"gauge03=tug!icon, 1,1", "k=v"},
        {}},
       {"a number a line of the user's holds too stays in use",
        {"gauge02=tug!icon, 1,1", "gauge02=hand!same", "gauge03=tug!sound", "gauge04=hand!made"},
-       {"gauge02=hand!same", "gauge03=hand!made"}, {}},
-      {"a line the user renumbered is found by its gauge",
-       {"gauge03=tug!sound", "gauge04=TUG!Icon, 1,1"}, {}, {}},
+       {"gauge02=hand!same", "gauge03=hand!made"},
+       {}},
+      {"a line the user renumbered is found by its gauge", {"gauge03=tug!sound", "gauge04=TUG!Icon, 1,1"}, {}, {}},
       {"a line the user took out is said to be gone",
-       {"gauge02=tug!icon, 1,1"}, {},
+       {"gauge02=tug!icon, 1,1"},
+       {},
        {"[Window00]: gauge03=tug!sound is no longer there; nothing taken out for it"}},
   };
   for (const auto& c : cases) {
@@ -305,11 +334,10 @@ TEST(Blocks, RemoveTakesOutWhatInstallAddedAndNoLineOfTheUsers) {
                                     "gauge01=a!c", "gauge02=tug!icon, 1,1", "gauge03=tug!sound"},
                                    {}),
                               tail)));
-    host.dir.write("aircraft/a/panel.cfg",
-                   join_lines(plus(plus({"[Window Titles]", "window00=Main", "window01=Tug", "[Window00]", "gauge00=a!b",
-                                         "gauge01=a!c"},
-                                        c.edited),
-                                   tail)));
+    host.dir.write("aircraft/a/panel.cfg", join_lines(plus(plus({"[Window Titles]", "window00=Main", "window01=Tug",
+                                                                 "[Window00]", "gauge00=a!b", "gauge01=a!c"},
+                                                                c.edited),
+                                                           tail)));
     const RewriteOutcome removed = remove_window(fs(), host.panel(), "Tug", {host.temp()});
     ASSERT_TRUE(removed.replaced()) << removed.reason;
     EXPECT_EQ(texts(removed.notices, RewriteNoticeKind::AddedLineGone), c.notices);
@@ -322,8 +350,9 @@ TEST(Blocks, RemoveTakesOutWhatInstallAddedAndNoLineOfTheUsers) {
 // removal, in any order, takes out its own lines.
 TEST(Blocks, TheRecordsOfTheWindowsThatStayFollowTheirLines) {
   test::Host host;
-  const Lines panel = {"[Window Titles]", "window00=Main", "window01=Radio", "window02=Map", "[Window00]",
-                       "gauge00=a!b", "[Window01]", "r=1", "[Window02]", "gauge00=map!x"};
+  const Lines panel = {"[Window Titles]", "window00=Main", "window01=Radio", "window02=Map",
+                       "[Window00]",      "gauge00=a!b",   "[Window01]",     "r=1",
+                       "[Window02]",      "gauge00=map!x"};
   host.dir.write("aircraft/a/panel.cfg", join_lines(panel));
   host.dir.write("one.cfg", join_lines({"//One", "+[Window00]", "gauge**=one!a", "+[Window02]", "gauge**=one!m"}));
   host.dir.write("two.cfg", join_lines({"//Two", "+[Window00]", "gauge**=two!a"}));
@@ -333,11 +362,27 @@ TEST(Blocks, TheRecordsOfTheWindowsThatStayFollowTheirLines) {
   // The panel's own Radio goes, forced: Map becomes window01, One's line in
   // it goes with it as a line of [Window01] now.
   ASSERT_TRUE(run.remove(host.panel(), "Radio", {"", true}).replaced());
-  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"),
-            join_lines({"[Window Titles]", "window00=Main", "window01=Map", "window02=One", "window03=Two", "[Window00]",
-                        "gauge00=a!b", "gauge01=one!a", "gauge02=two!a", "[Window01]", "gauge00=map!x", "gauge01=one!m",
-                        "", "[Window02]", "//One", "//+[Window00] gauge01=one!a", "//+[Window01] gauge01=one!m", "",
-                        "[Window03]", "//Two", "//+[Window00] gauge02=two!a"}));
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), join_lines({"[Window Titles]",
+                                                               "window00=Main",
+                                                               "window01=Map",
+                                                               "window02=One",
+                                                               "window03=Two",
+                                                               "[Window00]",
+                                                               "gauge00=a!b",
+                                                               "gauge01=one!a",
+                                                               "gauge02=two!a",
+                                                               "[Window01]",
+                                                               "gauge00=map!x",
+                                                               "gauge01=one!m",
+                                                               "",
+                                                               "[Window02]",
+                                                               "//One",
+                                                               "//+[Window00] gauge01=one!a",
+                                                               "//+[Window01] gauge01=one!m",
+                                                               "",
+                                                               "[Window03]",
+                                                               "//Two",
+                                                               "//+[Window00] gauge02=two!a"}));
   // One goes first: Two's gauge closes up, and its record with it.
   ASSERT_TRUE(run.remove(host.panel(), "One", {"One", false}).replaced());
   EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"),
@@ -374,7 +419,8 @@ TEST(Blocks, TheDryRunShowsEveryLineAddedAndRemoved) {
   }
   // A line whose end the rewrite changes, among those the block's lines go
   // before: each where the rewrite writes it.
-  host.dir.write("aircraft/a/panel.cfg", "[Window Titles]\r\nwindow00=A\r\n[Window00]\r\ngauge00=a!b\r\n\n//--\r\n[Views]\r\n");
+  host.dir.write("aircraft/a/panel.cfg",
+                 "[Window Titles]\r\nwindow00=A\r\n[Window00]\r\ngauge00=a!b\r\n\n//--\r\n[Views]\r\n");
   host.dir.write("tivak.cfg", join_lines({"//Tug", "+[Window00]", "gauge**=tug!icon"}));
   std::ostringstream mixed;
   ASSERT_TRUE(preview_install(fs(), host.panel(), "Tug", host.window_file(), mixed).replaced());

@@ -49,7 +49,7 @@ int highest_in_use(const NumbersInUse& in_use) {
 struct Layout {
   std::size_t insert_after = kNoLine;
   NumbersInUse in_use;
-  NumbersInUse titles;  // note_title
+  NumbersInUse titles;     // note_title
   bool installed = false;  // the first window titles section holds the title's entry
 };
 
@@ -96,11 +96,11 @@ Layout read_layout(RewriteFiles& files, TitleRule& rule) {
 // Refused before any file is touched: written into one line, such a title
 // would read back as several lines, and the window could never be found or
 // removed again.
-bool title_fits_one_line(std::string_view title) {
-  return title.find_first_of("\r\n\x1a") == std::string_view::npos;
-}
+bool title_fits_one_line(std::string_view title) { return title.find_first_of("\r\n\x1a") == std::string_view::npos; }
 
-std::string own_window_reason(std::string_view title) { return "has a window '" + text_of(trim(title)) + "' of its own"; }
+std::string own_window_reason(std::string_view title) {
+  return "has a window '" + text_of(trim(title)) + "' of its own";
+}
 
 namespace {
 
@@ -407,7 +407,8 @@ Producer install_producer(std::string_view title, const WindowBody& body, const 
       }
       if (body.error != 0) files.other = {"window file " + body.file, body.error, {}};
       if (body.too_large) {
-        files.other = {"window file " + body.file, 0, "more than 1 MiB of text, the most a window definition file may hold"};
+        files.other = {"window file " + body.file, 0,
+                       "more than 1 MiB of text, the most a window definition file may hold"};
       }
       files.window_number = number;
       files.first_gap = first_gap_below(titles, files.window_number);
@@ -432,18 +433,10 @@ Producer install_producer(std::string_view title, const WindowBody& body, const 
       int number = kNoNumber;
       NumbersInUse in_use, titles;
       switch (install_in_one_pass(panel, out, entry_title, rule, number, in_use, titles)) {
-        case OnePass::Done:
-          panel.close();
-          return finish(number, titles);
-        case OnePass::NoTitlesSection:
-          panel.close();
-          return RewriteStatus::NoTitlesSection;
-        case OnePass::NumberPastLimit:
-          panel.close();
-          return RewriteStatus::NumberPastLimit;
-        case OnePass::AlreadyInstalled:
-          panel.close();
-          return title_already_there(files, rule, title);
+        case OnePass::Done: panel.close(); return finish(number, titles);
+        case OnePass::NoTitlesSection: panel.close(); return RewriteStatus::NoTitlesSection;
+        case OnePass::NumberPastLimit: panel.close(); return RewriteStatus::NumberPastLimit;
+        case OnePass::AlreadyInstalled: panel.close(); return title_already_there(files, rule, title);
         case OnePass::Retry:
           out.restart();
           panel.open(files.panel_file);
@@ -475,10 +468,10 @@ Producer install_producer(std::string_view title, const WindowBody& body, const 
     bool entry_written = false;
     for (std::size_t index = 0; !panel.at_end();) {
       const std::string_view run_end = out.run_line_end();
-      const LineReader::Run run =
-          run_end.empty() ? LineReader::Run{}
-                          : panel.take_run(run_end, false,
-                                           entry_written ? static_cast<std::size_t>(-1) : layout.insert_after + 1 - index);
+      const LineReader::Run run = run_end.empty() ? LineReader::Run{}
+                                                  : panel.take_run(run_end, false,
+                                                                   entry_written ? static_cast<std::size_t>(-1)
+                                                                                 : layout.insert_after + 1 - index);
       if (run.lines > 0) {
         out.keep_run(run.bytes);
         index += run.lines;

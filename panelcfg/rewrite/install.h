@@ -16,8 +16,7 @@ namespace sembrix::panelcfg {
 // reaches it; the diff names its file from `names_from` (DiffFolder).
 RewriteOutcome preview_install(FileSystem& fs, const std::string& path, std::string_view title,
                                const std::string& window_file, std::ostream& diff,
-                               const std::vector<std::string>& add_on_roots = {},
-                               const std::string& names_from = {});
+                               const std::vector<std::string>& add_on_roots = {}, const std::string& names_from = {});
 
 // Install refuses a title that cannot stand in one line before any file is
 // touched.

@@ -42,17 +42,18 @@ Lines with_blanks(Lines head, std::size_t count, const Lines& tail) {
 TEST(InstallWindow, AddsTheEntryAndAppendsTheSection) {
   const InstallCase cases[] = {
       {"the worked example",
-       {"[Window Titles]", "window00=Main Panel", "window01=Radio Stack", "", "[Window00]", "k=a", "",
-        "[Window01]", "k=b"},
+       {"[Window Titles]", "window00=Main Panel", "window01=Radio Stack", "", "[Window00]", "k=a", "", "[Window01]",
+        "k=b"},
        with_section({"[Window Titles]", "window00=Main Panel", "window01=Radio Stack", "window02=Clock", "",
-                     "[Window00]", "k=a", "", "[Window01]", "k=b"}, "02")},
+                     "[Window00]", "k=a", "", "[Window01]", "k=b"},
+                    "02")},
       {"section runs to the end",
        {"[Window Titles]", "window00=Main Panel", "window01=Radio Stack"},
        with_section({"[Window Titles]", "window00=Main Panel", "window01=Radio Stack", "window02=Clock"}, "02")},
       {"after a comment, before blank lines",
        {"a=1", "[Window Titles]", "window00=M", "; note", "", "  ", "[Views]", "v=1"},
-       with_section({"a=1", "[Window Titles]", "window00=M", "; note", "window01=Clock", "", "  ", "[Views]",
-                     "v=1"}, "01")},
+       with_section({"a=1", "[Window Titles]", "window00=M", "; note", "window01=Clock", "", "  ", "[Views]", "v=1"},
+                    "01")},
       {"one-digit entry",
        {"[Window Titles]", "window5=Old"},
        with_section({"[Window Titles]", "window5=Old", "window06=Clock"}, "06")},
@@ -69,8 +70,7 @@ TEST(InstallWindow, AddsTheEntryAndAppendsTheSection) {
       {"only the first titles section",
        {"[Window Titles]", "window00=A", "[Window Titles]", "window00=B"},
        with_section({"[Window Titles]", "window00=A", "window01=Clock", "[Window Titles]", "window00=B"}, "01")},
-      {"number would pass 99", {"[Window Titles]", "window99=Last", "[Window99]"}, {},
-       RewriteStatus::NumberPastLimit},
+      {"number would pass 99", {"[Window Titles]", "window99=Last", "[Window99]"}, {}, RewriteStatus::NumberPastLimit},
       {"no titles section", {"[Views]", "window00=A"}, {}, RewriteStatus::NoTitlesSection},
       // Every window section header counts as a number in use, entry or not.
       {"a section without an entry, above the entries",
@@ -79,17 +79,20 @@ TEST(InstallWindow, AddsTheEntryAndAppendsTheSection) {
       {"a section without an entry, numbered next",
        {"[Window Titles]", "window00=A", "window01=B", "//----", "[Window00]", "[Window01]", "[Window02]", "icon"},
        with_section({"[Window Titles]", "window00=A", "window01=B", "//----", "window03=Clock", "[Window00]",
-                     "[Window01]", "[Window02]", "icon"}, "03")},
+                     "[Window01]", "[Window02]", "icon"},
+                    "03")},
       {"a section without an entry, indented, small letters, with a comment",
        {"[Window Titles]", "window00=A", "[Window00]", "  [window07] ; icons"},
-       with_section({"[Window Titles]", "window00=A", "window08=Clock", "[Window00]", "  [window07] ; icons"},
-                    "08")},
-      {"a section numbered 99", {"[Window Titles]", "window00=A", "[Window00]", "[Window99]"}, {},
+       with_section({"[Window Titles]", "window00=A", "window08=Clock", "[Window00]", "  [window07] ; icons"}, "08")},
+      {"a section numbered 99",
+       {"[Window Titles]", "window00=A", "[Window00]", "[Window99]"},
+       {},
        RewriteStatus::NumberPastLimit},
       {"one-digit and three-digit headers carry no number",
        {"[Window Titles]", "window00=A", "[Window00]", "[Window5]", "[Window123]", "[Window4x]"},
-       with_section({"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "[Window5]", "[Window123]",
-                     "[Window4x]"}, "01")},
+       with_section(
+           {"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "[Window5]", "[Window123]", "[Window4x]"},
+           "01")},
       {"more blank lines after the entries than a rewrite holds back",
        with_blanks({"[Window Titles]", "window00=A"}, 9000, {"[Window00]"}),
        with_section(with_blanks({"[Window Titles]", "window00=A", "window01=Clock"}, 9000, {"[Window00]"}), "01")},
@@ -102,8 +105,7 @@ TEST(InstallWindow, AddsTheEntryAndAppendsTheSection) {
     const std::string original = join_lines(c.before);
     host.dir.write("aircraft/a/panel.cfg", original);
     host.dir.write("tivak.cfg", join_lines(kBody));
-    const RewriteOutcome got =
-        install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()});
+    const RewriteOutcome got = install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()});
     EXPECT_EQ(got.status, c.status) << c.what << ": " << got.reason;
     if (c.after.empty()) {
       EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), original) << c.what;
@@ -128,15 +130,18 @@ TEST(InstallWindow, WritesTheTitleAsHeldAndTheBodyAsRead) {
 // Every line written gets the line end that ends the file's first line: LF
 // for a lone LF, CR LF for anything else.
 TEST(InstallWindow, WritesEveryLineWithTheLineEndOfTheFirstLine) {
-  const struct { const char* what; std::string before; std::string after; } cases[] = {
+  const struct {
+    const char* what;
+    std::string before;
+    std::string after;
+  } cases[] = {
       {"LF", "[Window Titles]\nwindow00=A\n[Window00]\n",
        "[Window Titles]\nwindow00=A\nwindow01=Clock\n[Window00]\n\n[Window01]\n//Clock\nk=c\n"},
       {"CR LF", "[Window Titles]\r\nwindow00=A\r\n[Window00]\r\n",
        "[Window Titles]\r\nwindow00=A\r\nwindow01=Clock\r\n[Window00]\r\n\r\n[Window01]\r\n//Clock\r\nk=c\r\n"},
       {"lone CR", "[Window Titles]\rwindow00=A\r",
        "[Window Titles]\r\nwindow00=A\r\nwindow01=Clock\r\n\r\n[Window01]\r\n//Clock\r\nk=c\r\n"},
-      {"no line end", "[Window Titles]",
-       "[Window Titles]\r\nwindow00=Clock\r\n\r\n[Window00]\r\n//Clock\r\nk=c\r\n"},
+      {"no line end", "[Window Titles]", "[Window Titles]\r\nwindow00=Clock\r\n\r\n[Window00]\r\n//Clock\r\nk=c\r\n"},
       {"LF first, then CR LF", "[Window Titles]\nwindow00=A\r\nlast",
        "[Window Titles]\nwindow00=A\nlast\nwindow01=Clock\n\n[Window01]\n//Clock\nk=c\n"},
       {"CR LF first, then LF", "[Window Titles]\r\nwindow00=A\n",
@@ -190,17 +195,21 @@ TEST(InstallWindow, AMissingWindowFileLeavesThePanelFileAlone) {
 // with, else one that install writes.
 TEST(InstallWindow, WritesAnEmptyLineBeforeTheSectionOnlyWhereTheFileLacksOne) {
   const InstallCase cases[] = {
-      {"ends with a line", {"[Window Titles]", "window00=A", "[Window00]", "k=a"},
+      {"ends with a line",
+       {"[Window Titles]", "window00=A", "[Window00]", "k=a"},
        with_section({"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "k=a"}, "01")},
-      {"ends with an empty line", {"[Window Titles]", "window00=A", "[Window00]", "k=a", ""},
+      {"ends with an empty line",
+       {"[Window Titles]", "window00=A", "[Window00]", "k=a", ""},
        {"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "k=a", "", "[Window01]", "//Clock", "k=c"}},
-      {"ends with a blank line", {"[Window Titles]", "window00=A", "[Window00]", "k=a", " \t"},
-       {"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "k=a", " \t", "[Window01]", "//Clock",
-        "k=c"}},
-      {"ends with two empty lines", {"[Window Titles]", "window00=A", "[Window00]", "k=a", "", ""},
+      {"ends with a blank line",
+       {"[Window Titles]", "window00=A", "[Window00]", "k=a", " \t"},
+       {"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "k=a", " \t", "[Window01]", "//Clock", "k=c"}},
+      {"ends with two empty lines",
+       {"[Window Titles]", "window00=A", "[Window00]", "k=a", "", ""},
        {"[Window Titles]", "window00=A", "window01=Clock", "[Window00]", "k=a", "", "", "[Window01]", "//Clock",
         "k=c"}},
-      {"the titles section ends the file, blank lines last", {"x=1", "[Window Titles]", "window00=A", ""},
+      {"the titles section ends the file, blank lines last",
+       {"x=1", "[Window Titles]", "window00=A", ""},
        {"x=1", "[Window Titles]", "window00=A", "window01=Clock", "", "[Window01]", "//Clock", "k=c"}},
   };
   for (const InstallCase& c : cases) {
@@ -237,9 +246,8 @@ TEST(InstallWindow, LeavesTheWindowFilesUtf8MarkOut) {
   EXPECT_EQ(read_window_title(fs(), host.window_file()).title, "Clock");
   ASSERT_TRUE(install_window(fs(), host.panel(), "Clock", host.window_file(), {host.temp()}).replaced());
   // Only the mark at the start of the file goes.
-  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"),
-            join_lines({"[Window Titles]", "window00=A", "window01=Clock", "", "[Window01]", "//Clock",
-                        "\xEF\xBB\xBFk=c"}));
+  EXPECT_EQ(host.dir.read("aircraft/a/panel.cfg"), join_lines({"[Window Titles]", "window00=A", "window01=Clock", "",
+                                                               "[Window01]", "//Clock", "\xEF\xBB\xBFk=c"}));
 }
 
 // The hosts make windows from Window00 upwards and stop at Window63 or at the
@@ -263,7 +271,8 @@ TEST(InstallWindow, SaysWhereTheHostMayNotShowTheNewWindow) {
     int gap;
     const char* notice;
   } cases[] = {
-      {"a real file's gap", numbered({{0, 4}, {19, 20}}), 21, 5, "window21: after a gap at 05, the host may not show it"},
+      {"a real file's gap", numbered({{0, 4}, {19, 20}}), 21, 5,
+       "window21: after a gap at 05, the host may not show it"},
       {"in sequence", numbered({{0, 2}}), 3, -1, ""},
       {"no entry yet", {"[Window Titles]"}, 0, -1, ""},
       {"up to 62", numbered({{0, 62}}), 63, -1, ""},

@@ -242,9 +242,7 @@ void remove_run(Folder& journal, const std::string& name, unsigned threads = 1) 
   journal.remove_folder(name);
 }
 
-std::string journal_failure(const FileSystem& fs, ErrorCode code) {
-  return file_failure(fs, kJournalFolderName, code);
-}
+std::string journal_failure(const FileSystem& fs, ErrorCode code) { return file_failure(fs, kJournalFolderName, code); }
 
 }  // namespace
 
@@ -296,7 +294,6 @@ std::uint64_t kept_bytes(Folder& folder) {
   return run.bytes;
 }
 
-
 // Reads the run record of the run folder `folder` named `name` into `run`:
 // false where it is not a run's folder, or one whose start never reached
 // the disk.
@@ -346,8 +343,7 @@ std::vector<JournalRun> runs_in(Folder& journal, const Read& read) {
 }
 }  // namespace
 
-RunJournal::RunJournal(FileSystem& fs, std::unique_ptr<Folder> run_folder)
-    : fs_(fs), folder_(std::move(run_folder)) {}
+RunJournal::RunJournal(FileSystem& fs, std::unique_ptr<Folder> run_folder) : fs_(fs), folder_(std::move(run_folder)) {}
 
 std::string RunJournal::open(FileSystem& fs, Folder& host, const std::string& command,
                              std::unique_ptr<RunJournal>& journal, const JournalBound& bound) {
@@ -358,9 +354,8 @@ std::string RunJournal::open(FileSystem& fs, Folder& host, const std::string& co
   // bound.runs runs and, of the older ones, no more than bound.bytes. Each
   // run is weighed by its summary, without a listing of its files (some
   // 20,000 names in a run over 10,000 aircraft).
-  std::vector<JournalRun> runs = runs_in(*folder, [](Folder& run_folder, JournalRun& run) {
-    run.bytes = kept_bytes(run_folder);
-  });
+  std::vector<JournalRun> runs =
+      runs_in(*folder, [](Folder& run_folder, JournalRun& run) { run.bytes = kept_bytes(run_folder); });
   std::uint64_t bytes = 0, last = 0;
   for (const JournalRun& run : runs) {
     bytes += run.bytes;
@@ -395,7 +390,8 @@ std::string RunJournal::open(FileSystem& fs, Folder& host, const std::string& co
   if (ErrorCode code = folder->create_folder(name)) return journal_failure(fs, code);
   std::unique_ptr<Folder> run;
   if (ErrorCode code = folder->open_folder(name, Links::NotFollowed, run)) return journal_failure(fs, code);
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   const std::string record =
       kRunHeading + "\ncommand " + escaped(command) + "\nwhen " + std::to_string(now.count()) + "\n";
   if (ErrorCode code = write_new(*run, kRunFile, record)) return journal_failure(fs, code);
@@ -671,16 +667,18 @@ UndoOutcome put_back(FileSystem& fs, Folder& host, Folder& run, const RewriteOpt
   // leaves the old content under the run's name.
   if (!entry.found.empty()) folder->move(name, entry.found);
   if (ErrorCode code = folder->flush()) {
-    return failed(name + ": put back, but its folder could not be flushed to the disk (a power cut may bring the "
-                         "run's content back): " + fs.describe(code));
+    return failed(name +
+                  ": put back, but its folder could not be flushed to the disk (a power cut may bring the "
+                  "run's content back): " +
+                  fs.describe(code));
   }
   outcome.status = UndoOutcome::Status::PutBack;
   return outcome;
 }
 
 // Undoes, or with `preview` shows, the newest run not yet undone of `host`.
-std::string undo_in(FileSystem& fs, Folder& host, const RewriteOptions& options, std::ostream* preview,
-                    JournalRun& run, std::vector<UndoOutcome>& outcomes) {
+std::string undo_in(FileSystem& fs, Folder& host, const RewriteOptions& options, std::ostream* preview, JournalRun& run,
+                    std::vector<UndoOutcome>& outcomes) {
   // A journal that is there but cannot be used says why.
   std::unique_ptr<Folder> journal, folder;
   if (ErrorCode code = open_journal_folder(fs, host, false, journal); code != 0 && !fs.is_not_found(code))
@@ -723,7 +721,8 @@ std::string preview_undo(FileSystem& fs, const RewriteOptions& options, std::ost
                          std::vector<UndoOutcome>& outcomes) {
   outcomes.clear();
   std::unique_ptr<Folder> host;
-  if (ErrorCode code = fs.open_folder(host_folder_of(options), host)) return file_failure(fs, host_folder_of(options), code);
+  if (ErrorCode code = fs.open_folder(host_folder_of(options), host))
+    return file_failure(fs, host_folder_of(options), code);
   return undo_in(fs, *host, options, &diff, run, outcomes);
 }
 

@@ -128,7 +128,7 @@ class RunJournal final : public KeptFiles {
 
   std::mutex mutex_;  // everything below
   std::size_t next_ = 1;
-  std::map<std::size_t, std::uint64_t> sizes_;  // the old content of each entry kept
+  std::map<std::size_t, std::uint64_t> sizes_;        // the old content of each entry kept
   std::uint64_t names_made_ = 0, names_flushed_ = 0;  // entries whose names were made, and flushed
   bool flushing_ = false;
   std::condition_variable flushed_;
@@ -140,8 +140,7 @@ class RunJournal final : public KeptFiles {
 enum class JournalRead { Entries, Names };
 
 // The runs the journal of `host` keeps, oldest first.
-std::vector<JournalRun> journal_runs(FileSystem& fs, platform::Folder& host,
-                                     JournalRead read = JournalRead::Entries);
+std::vector<JournalRun> journal_runs(FileSystem& fs, platform::Folder& host, JournalRead read = JournalRead::Entries);
 
 // The newest run of that journal not yet undone, without reading its
 // entries (`files` counts them by their names; `entries` stays empty): what

@@ -50,7 +50,8 @@ TEST(Journal, EachUndoGivesBackTheFilesOfTheRunBeforeItByteForByte) {
     RewriteRun rewrites(native(), journaled(host, install ? "install" : "remove"));
     RewriteList list{{}, "Clock", host.window_file(), {}};
     for (const std::string& folder : folders) list.files.push_back({host.panel(folder), install});
-    rewrites.rewrite_all(list, [](std::size_t, const RewriteOutcome& got) { EXPECT_TRUE(got.replaced()) << got.reason; });
+    rewrites.rewrite_all(list,
+                         [](std::size_t, const RewriteOutcome& got) { EXPECT_TRUE(got.replaced()) << got.reason; });
   };
   const std::vector<std::string> before = contents();
   run(true);
@@ -62,7 +63,8 @@ TEST(Journal, EachUndoGivesBackTheFilesOfTheRunBeforeItByteForByte) {
     std::vector<UndoOutcome> outcomes;
     ASSERT_EQ(undo_last_run(native(), {host.temp()}, undone, outcomes), "");
     ASSERT_EQ(outcomes.size(), folders.size());
-    for (const UndoOutcome& outcome : outcomes) EXPECT_EQ(outcome.status, UndoOutcome::Status::PutBack) << outcome.reason;
+    for (const UndoOutcome& outcome : outcomes)
+      EXPECT_EQ(outcome.status, UndoOutcome::Status::PutBack) << outcome.reason;
     EXPECT_EQ(contents(), *expected);
   }
   JournalRun undone;
@@ -92,7 +94,8 @@ TEST(Journal, AFileChangedSinceTheRunIsLeftAsItIs) {
   test::Host host;
   host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
   const std::string plain = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
-  for (const char* folder : {"aircraft/a", "aircraft/b", "aircraft/c"}) host.dir.write(std::string(folder) + "/panel.cfg", plain);
+  for (const char* folder : {"aircraft/a", "aircraft/b", "aircraft/c"})
+    host.dir.write(std::string(folder) + "/panel.cfg", plain);
   {
     RewriteRun run(native(), journaled(host, "install"));
     for (const char* folder : {"aircraft/a", "aircraft/b", "aircraft/c"})
@@ -141,8 +144,8 @@ TEST(Journal, KeepsTheNewestRunsWithinItsBound) {
   const std::size_t bound = JournalBound{}.runs;
   for (std::size_t i = 0; i < bound + 2; ++i) {
     RewriteRun run(native(), journaled(host, i % 2 == 0 ? "install" : "remove"));
-    const RewriteOutcome got = i % 2 == 0 ? run.install(host.panel(), "Clock", host.window_file())
-                                          : run.remove(host.panel(), "Clock");
+    const RewriteOutcome got =
+        i % 2 == 0 ? run.install(host.panel(), "Clock", host.window_file()) : run.remove(host.panel(), "Clock");
     ASSERT_TRUE(got.replaced()) << got.reason;
   }
   std::unique_ptr<platform::Folder> folder;
@@ -254,7 +257,8 @@ TEST(Journal, OnWindowsTheOldFileIsALinkAndAFileHeldOpenWaitsForTheNextUndo) {
   test::Host host;
   host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
   const std::string plain = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
-  for (const char* folder : {"aircraft/a", "aircraft/b", "aircraft/c"}) host.dir.write(std::string(folder) + "/panel.cfg", plain);
+  for (const char* folder : {"aircraft/a", "aircraft/b", "aircraft/c"})
+    host.dir.write(std::string(folder) + "/panel.cfg", plain);
   const platform::FileIdentity old_a = identity_of(host.panel("aircraft/a"));
   {
     const sembrix::testing::HeldOpen running_host(host.panel("aircraft/c"));

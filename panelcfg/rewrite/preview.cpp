@@ -39,9 +39,9 @@ struct Hunk {
 struct HunkPlan {
   std::size_t print_from = 0;  // the index of the first hunk in `print`
   std::vector<Hunk> print;
-  std::vector<Hunk> counted;   // the batch after `print`
-  std::size_t seen = 0;        // hunks closed so far in this run
-  bool differs = false;        // a printed hunk came out unlike its count
+  std::vector<Hunk> counted;  // the batch after `print`
+  std::size_t seen = 0;       // hunks closed so far in this run
+  bool differs = false;       // a printed hunk came out unlike its count
 
   std::size_t count_from() const { return print_from + print.size(); }
 };
@@ -125,9 +125,7 @@ class UnifiedDiff {
     }
   }
 
-  bool printed(std::size_t index) const {
-    return index >= plan_.print_from && index < plan_.count_from();
-  }
+  bool printed(std::size_t index) const { return index >= plan_.print_from && index < plan_.count_from(); }
 
   // An unchanged line, printed where a hunk that this run prints holds it:
   // the open one (or the next), or the one after, whose leading context
@@ -158,7 +156,8 @@ class UnifiedDiff {
     }
     *out_ << mark;
     if (line.source != nullptr) {
-      (*line.source)([this](std::string_view piece) { out_->write(piece.data(), static_cast<std::streamsize>(piece.size())); });
+      (*line.source)(
+          [this](std::string_view piece) { out_->write(piece.data(), static_cast<std::streamsize>(piece.size())); });
     } else {
       *out_ << line.bytes;
     }
@@ -241,9 +240,7 @@ class DiffOutput : public RewriteOutput {
     if (!panel_.is_stand_in(line)) return {};
     return [this, &replay, edited](const PieceSink& piece) { panel_.copy_long_line(replay, edited, piece); };
   }
-  static DiffText text(std::string_view bytes, const TextSource& source) {
-    return {bytes, source ? &source : nullptr};
-  }
+  static DiffText text(std::string_view bytes, const TextSource& source) { return {bytes, source ? &source : nullptr}; }
   // An old line made of the text in [from, to).
   void old_text(std::uint64_t from, std::uint64_t to, std::string_view end) {
     const TextSource source = [this, from, to](const PieceSink& piece) { old_replay_.copy(from, to - from, piece); };
@@ -275,7 +272,7 @@ class DiffOutput : public RewriteOutput {
   const LineReader& panel_;
   TextReplay old_replay_, new_replay_;
   std::string_view write_end_;
-  bool run_on_ = false;  // an old line ended with a lone CR or not at all
+  bool run_on_ = false;                      // an old line ended with a lone CR or not at all
   std::uint64_t run_from_ = 0, run_to_ = 0;  // its text so far
 };
 
@@ -410,16 +407,16 @@ std::string folder_key(FileSystem& fs, const std::string& folder, const std::vec
   return "path " + folder;
 }
 
-RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
-                             const Producer& produce, const std::vector<std::string>& add_on_roots,
-                             const std::string& names_from) {
+RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff, const Producer& produce,
+                             const std::vector<std::string>& add_on_roots, const std::string& names_from) {
   // The panel folder is opened as the rewrite opens it, below the current
   // folder without a link below the scan root, and read through its handle.
   std::string folder_path, wanted;
   split_path(path, folder_path, wanted);
   std::unique_ptr<platform::Folder> host, folder;
   ErrorCode opened = fs.open_folder(".", host);
-  if (opened == 0) opened = open_below_host(fs, *host, ".", folder_path.empty() ? "." : folder_path, folder, add_on_roots);
+  if (opened == 0)
+    opened = open_below_host(fs, *host, ".", folder_path.empty() ? "." : folder_path, folder, add_on_roots);
   if (opened != 0) return {RewriteStatus::FileError, file_failure(fs, folder_path, opened)};
   FolderFiles in_folder(fs, *folder);
   // The folder as the diff names it: by its real path below `names_from`,

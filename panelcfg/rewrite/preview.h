@@ -19,9 +19,8 @@ namespace sembrix::panelcfg {
 // below one (RewriteOptions::add_on_roots). The diff names the file by its
 // real path below `names_from` (DiffFolder::path) where that holds it, else
 // by `path`.
-RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff,
-                             const Producer& produce, const std::vector<std::string>& add_on_roots = {},
-                             const std::string& names_from = {});
+RewriteOutcome preview_panel(FileSystem& fs, const std::string& path, std::ostream& diff, const Producer& produce,
+                             const std::vector<std::string>& add_on_roots = {}, const std::string& names_from = {});
 
 // The folder that a dry run's diffs name their files from, so that patch
 // applies them there as printed: the deepest folder that holds the current

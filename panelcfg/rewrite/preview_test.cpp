@@ -38,8 +38,8 @@ TEST(Preview, MakesNoCallThatChangesAFileAndFailsWithEveryFailingRead) {
     std::ostringstream diff;
     ASSERT_TRUE(preview(counting, host, installing, diff).replaced()) << what;
     EXPECT_NE(diff.str().find("\n@@ -"), std::string::npos) << what;
-    for (const FsOp op : {FsOp::Create, FsOp::Write, FsOp::Remove, FsOp::Move, FsOp::LinkOrCopy,
-                          FsOp::Replace, FsOp::Lock}) {
+    for (const FsOp op :
+         {FsOp::Create, FsOp::Write, FsOp::Remove, FsOp::Move, FsOp::LinkOrCopy, FsOp::Replace, FsOp::Lock}) {
       EXPECT_EQ(counting.calls(op), 0) << what << ", " << platform::fs_op_name(op);
     }
 

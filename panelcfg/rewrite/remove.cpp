@@ -69,8 +69,8 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
     Found found = find_entry(files, rule, scope, !guess, &numbers);
     const std::optional<WindowAt>& match = found.match;
     auto own_window = [&](int number) {
-      files.reason =
-          window_entry_name(number) + " '" + text_of(trim(title)) + "' is not one installed from a window file; left as it is";
+      files.reason = window_entry_name(number) + " '" + text_of(trim(title)) +
+                     "' is not one installed from a window file; left as it is";
       return RewriteStatus::OwnWindow;
     };
     // Decided from this very reading, as install decides: a file that no
@@ -128,8 +128,7 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
         // change where the walk stands or be changed (added lines aside):
         // the lines before it are kept, or dropped while skipping, in one
         // piece where the output takes runs.
-        if (walk.outside_titles() && !mark_line_next && !out.run_line_end().empty() &&
-            (!added->any() || skipping())) {
+        if (walk.outside_titles() && !mark_line_next && !out.run_line_end().empty() && (!added->any() || skipping())) {
           const bool skip = skipping();
           const LineReader::Run run = skip ? panel.take_run({}, true) : panel.take_run(out.run_line_end(), true);
           if (run.lines > 0) {
@@ -229,14 +228,15 @@ Producer remove_producer(std::string_view title, const RemoveScope& scope) {
       added->read_ahead(files);
     }
     panel.close();
-    for (std::string& notice : added->notices()) files.notices.push_back({RewriteNoticeKind::AddedLineGone, std::move(notice)});
+    for (std::string& notice : added->notices())
+      files.notices.push_back({RewriteNoticeKind::AddedLineGone, std::move(notice)});
     return RewriteStatus::Replaced;
   };
 }
 
-RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::string_view title,
-                              std::ostream& diff, const RemoveScope& scope,
-                              const std::vector<std::string>& add_on_roots, const std::string& names_from) {
+RewriteOutcome preview_remove(FileSystem& fs, const std::string& path, std::string_view title, std::ostream& diff,
+                              const RemoveScope& scope, const std::vector<std::string>& add_on_roots,
+                              const std::string& names_from) {
   return preview_panel(fs, path, diff, remove_producer(title, scope), add_on_roots, names_from);
 }
 

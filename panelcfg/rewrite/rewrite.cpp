@@ -46,13 +46,11 @@ RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& othe
 
 namespace {
 
-
 // Writes every line the rewrite keeps, changes or adds to the staging
 // file, each with the line end that ends the panel file's first line.
 class StagingOutput : public RewriteOutput {
  public:
-  StagingOutput(LineWriter& temp, const LineReader& panel, const std::string& path,
-                 const platform::FileIdentity& like)
+  StagingOutput(LineWriter& temp, const LineReader& panel, const std::string& path, const platform::FileIdentity& like)
       : temp_(temp), panel_(panel), path_(path), like_(like) {}
   void keep(std::string_view line) override {
     if (panel_.is_stand_in(line)) {
@@ -149,8 +147,10 @@ RewriteOutcome put_in_place(FileSystem& fs, const std::string& staging, const pl
   // outcome is told: a power cut after "replaced" no longer brings the old
   // content back.
   if (const ErrorCode flushed = fs.flush_folder({})) {
-    return {RewriteStatus::FileError, name + ": replaced, but its folder could not be flushed to the disk (a power cut "
-                                             "may bring the old content back): " + fs.describe(flushed)};
+    return {RewriteStatus::FileError, name +
+                                          ": replaced, but its folder could not be flushed to the disk (a power cut "
+                                          "may bring the old content back): " +
+                                          fs.describe(flushed)};
   }
   return {RewriteStatus::Replaced, {}};
 }
@@ -177,7 +177,8 @@ std::string refusal_text(RewriteStatus status) {
     case RewriteStatus::AlreadyInstalled: return "already installed";
     case RewriteStatus::NotInstalled: return "not installed";
     case RewriteStatus::HasOwnWindow: return "has a window of the title of its own";
-    case RewriteStatus::OwnWindow: return "the window of the title is not one installed from a window file; left as it is";
+    case RewriteStatus::OwnWindow:
+      return "the window of the title is not one installed from a window file; left as it is";
     case RewriteStatus::WindowFileHeader: return "the window file holds a section header";
     case RewriteStatus::Replaced:
     case RewriteStatus::FileError: break;
@@ -186,7 +187,8 @@ std::string refusal_text(RewriteStatus status) {
 }
 
 RewriteOutcome window_file_header(const WindowBody& body) {
-  if (body.section_header_line == 0) return {RewriteStatus::WindowFileHeader, "window file " + body.file + ", " + body.block_refusal};
+  if (body.section_header_line == 0)
+    return {RewriteStatus::WindowFileHeader, "window file " + body.file + ", " + body.block_refusal};
   return {RewriteStatus::WindowFileHeader,
           "window file " + body.file + " holds a section header at line " + std::to_string(body.section_header_line)};
 }
@@ -312,8 +314,8 @@ RewriteOutcome rewrite_panel_in(FileSystem& real_fs, platform::Folder& host, con
       platform::FileIdentity new_content = written;
       staging.written_checksum(new_content);
       if (ErrorCode code = journal->keep(*panel_folder, panel_file, path, read_as, new_content, entry)) {
-        return leave({RewriteStatus::FileError, "cannot journal " + name + " (" + kJournalFolderName + "): " +
-                                                    fs.describe(code) + "; left as it is"});
+        return leave({RewriteStatus::FileError, "cannot journal " + name + " (" + kJournalFolderName +
+                                                    "): " + fs.describe(code) + "; left as it is"});
       }
     }
     bool exchanged = false;
@@ -350,8 +352,7 @@ class OverlappedRewrites {
   using Rewrite = RewriteOne;
 
   // Starts up to `workers` threads: fewer where the system refuses more.
-  OverlappedRewrites(unsigned workers, std::size_t count, const Rewrite& rewrite)
-      : count_(count), rewrite_(rewrite) {
+  OverlappedRewrites(unsigned workers, std::size_t count, const Rewrite& rewrite) : count_(count), rewrite_(rewrite) {
     threads_.reserve(workers);
     try {
       for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
@@ -407,7 +408,8 @@ class OverlappedRewrites {
         stopping_ = true;
         files_.notify_all();
         turns_.notify_all();
-        done_.wait(lock, [&] { return std::all_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.done; }); });
+        done_.wait(lock,
+                   [&] { return std::all_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.done; }); });
         std::rethrow_exception(thrown);
       }
       lock.unlock();
@@ -425,7 +427,7 @@ class OverlappedRewrites {
     std::size_t next = 0;
   };
   struct Slot {
-    std::condition_variable turn;  // for its worker: one of its turns has come
+    std::condition_variable turn;                       // for its worker: one of its turns has come
     bool folder_claimed = false, file_claimed = false;  // its turns taken
     bool done = false;
     RewriteOutcome outcome;
@@ -601,7 +603,8 @@ std::size_t rewrite_in_order(FileSystem& fs, const RewriteOptions& options, std:
                              const RewriteOne& rewrite, const OutcomeTold& told, const CancelAsked& cancelled) {
   if (count == 0) return 0;
   const unsigned most = std::max(1u, fs.calls_at_once());
-  const std::size_t workers = std::min<std::size_t>(count, options.workers == 0 ? most : std::min(options.workers, most));
+  const std::size_t workers =
+      std::min<std::size_t>(count, options.workers == 0 ? most : std::min(options.workers, most));
   if (workers > 1) {
     OverlappedRewrites overlapped(static_cast<unsigned>(workers), count, rewrite);
     if (overlapped.workers() > 0) return overlapped.run(told, cancelled);

@@ -77,8 +77,8 @@ RewriteOutcome other_file_error(const FileSystem& fs, const OtherFileError& othe
 
 struct RewriteFiles {
   FileSystem& fs;
-  PendingError& error;            // the panel file's errors
-  LineReader& panel;              // open on the panel file
+  PendingError& error;  // the panel file's errors
+  LineReader& panel;    // open on the panel file
   RewriteOutput& out;
   const std::string& panel_file;  // the file actually opened (a case variant, maybe)
   OtherFileError other;           // the first failure of another file the producer read
@@ -101,7 +101,6 @@ struct RewriteFiles {
 // on a copy of the bytes that the rewrite's reader holds where they are the
 // whole file (as a panel file mostly is), else on the file again.
 void open_first_reading(RewriteFiles& files, LineReader& reader);
-
 
 // The lines of a reading ahead of the rewrite, one at a time with their key
 // and their place among the file's lines. Where the caller says that only
@@ -155,8 +154,8 @@ struct Claim {
 // With `journal`, the panel file is kept there before its replace, and not
 // replaced where it cannot be (journal.h).
 RewriteOutcome rewrite_panel_in(FileSystem& fs, platform::Folder& host, const std::string& path,
-                                const RewriteOptions& options, const Producer& produce,
-                                const Claim* claim = nullptr, KeptFiles* journal = nullptr);
+                                const RewriteOptions& options, const Producer& produce, const Claim* claim = nullptr,
+                                KeptFiles* journal = nullptr);
 
 // The rewrite of the file `index` of a list.
 using RewriteOne = std::function<RewriteOutcome(std::size_t index, const Claim* claim)>;

@@ -53,8 +53,7 @@ std::optional<RewriteOutcome> RewriteRun::before_install(std::string_view title,
   return std::nullopt;
 }
 
-RewriteOutcome RewriteRun::install(const std::string& path, std::string_view title,
-                                   const std::string& window_file) {
+RewriteOutcome RewriteRun::install(const std::string& path, std::string_view title, const std::string& window_file) {
   if (std::optional<RewriteOutcome> refused = before_install(title, window_file)) return *refused;
   return rewrite_panel_in(fs_, *hold_.host(), path, options_, install_producer(title, *body_, gauges_.get()), nullptr,
                           journal_.get());

@@ -97,8 +97,7 @@ class RewriteRun {
 // above the highest entry number there, and appends the window section with
 // the lines of the window definition file as its body.
 RewriteOutcome install_window(FileSystem& fs, const std::string& path, std::string_view title,
-                              const std::string& window_file,
-                              const RewriteOptions& options = {});
+                              const std::string& window_file, const RewriteOptions& options = {});
 
 // Removes the window entry of `title` and the window section of its number,
 // and lowers by one every window entry and window section header numbered

@@ -43,8 +43,8 @@ using test::Lines;
 
 FileSystem& native() { return platform::native_file_system(); }
 
-const Lines kBefore = {"[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "",
-                       "[Window01]", "//Clock", "k=c"};
+const Lines kBefore = {
+    "[Window Titles]", "window00=Main", "window01=Clock", "", "[Window00]", "a", "", "[Window01]", "//Clock", "k=c"};
 
 // A read-only panel file is refused before anything is written, and the
 // reason names it.
@@ -140,9 +140,9 @@ TEST(Rewrite, APanelFolderSwappedForALinkAtAnyStepLeadsNothingOutside) {
   namespace stdfs = std::filesystem;
   const std::string before = join_lines(kBefore);
   const std::string outside_text = join_lines({"[Window Titles]", "window00=Secret", "", "[Window00]", "secret=1"});
-  const FsOp kinds[] = {FsOp::OpenFolder, FsOp::List,   FsOp::Open,       FsOp::Read,    FsOp::Create,
-                        FsOp::Write,      FsOp::Close,  FsOp::MayWrite,   FsOp::Remove,  FsOp::LinkOrCopy,
-                        FsOp::Replace,    FsOp::Move,   FsOp::Lock};
+  const FsOp kinds[] = {FsOp::OpenFolder, FsOp::List,  FsOp::Open,     FsOp::Read,   FsOp::Create,
+                        FsOp::Write,      FsOp::Close, FsOp::MayWrite, FsOp::Remove, FsOp::LinkOrCopy,
+                        FsOp::Replace,    FsOp::Move,  FsOp::Lock};
   bool swapped_any = false;
   for (const bool relative : {true, false}) {
     for (const FsOp kind : kinds) {
@@ -165,7 +165,8 @@ TEST(Rewrite, APanelFolderSwappedForALinkAtAnyStepLeadsNothingOutside) {
           if (relative) in_host.emplace(host.dir.path());
           RewriteRun run(fs, {relative ? std::string("tivak.tmp") : host.temp()});
           const std::string panel = relative ? std::string("aircraft/a/panel.cfg") : host.panel();
-          const RewriteOutcome got = run.install(panel, "Radio", relative ? std::string("tivak.cfg") : host.window_file());
+          const RewriteOutcome got =
+              run.install(panel, "Radio", relative ? std::string("tivak.cfg") : host.window_file());
           if (swapped && got.replaced()) {
             EXPECT_EQ(host.dir.read("aircraft/moved/panel.cfg").find("Secret"), std::string::npos);
           }
@@ -212,27 +213,29 @@ TEST(Rewrite, AFileChangedDuringItsRewriteIsLeftAsTheOtherProgramMadeIt) {
   };
   const std::string changed = "changed by another program during the rewrite; left as it is";
   const Case cases[] = {
-      {"appended to while the new content was written", FsOp::Replace,
-       [](test::Host& host) { host.dir.write("aircraft/a/panel.cfg", host.dir.read("aircraft/a/panel.cfg") + "k=appended\r\n"); },
-       appended, "panel.cfg: " + changed},
-      {"replaced by a copy after it was read", FsOp::Replace,
-       [&](test::Host& host) {
-         host.dir.write("aircraft/a/copy", copy);
-         ASSERT_TRUE(rename(host.dir.at("aircraft/a/copy"), host.panel()));
-       },
-       copy, "panel.cfg: " + changed},
+    {"appended to while the new content was written", FsOp::Replace,
+     [](test::Host& host) {
+       host.dir.write("aircraft/a/panel.cfg", host.dir.read("aircraft/a/panel.cfg") + "k=appended\r\n");
+     },
+     appended, "panel.cfg: " + changed},
+    {"replaced by a copy after it was read", FsOp::Replace,
+     [&](test::Host& host) {
+       host.dir.write("aircraft/a/copy", copy);
+       ASSERT_TRUE(rename(host.dir.at("aircraft/a/copy"), host.panel()));
+     },
+     copy, "panel.cfg: " + changed},
 #if !defined(_WIN32)
-      // Another run removed the staging name: the panel file is there, and
-      // is not reported missing.
-      {"the staging file taken away before the replace", FsOp::Replace,
-       [](test::Host& host) { std::filesystem::remove(host.dir.at("aircraft/a/.panel.cfg.new")); }, before,
-       "panel.cfg: " + changed},
-      {"the staging file replaced before the replace", FsOp::Replace,
-       [](test::Host& host) {
-         host.dir.write("planted", "planted\r\n");
-         ASSERT_TRUE(rename(host.dir.at("planted"), host.dir.at("aircraft/a/.panel.cfg.new")));
-       },
-       before, "panel.cfg: " + changed},
+    // Another run removed the staging name: the panel file is there, and
+    // is not reported missing.
+    {"the staging file taken away before the replace", FsOp::Replace,
+     [](test::Host& host) { std::filesystem::remove(host.dir.at("aircraft/a/.panel.cfg.new")); }, before,
+     "panel.cfg: " + changed},
+    {"the staging file replaced before the replace", FsOp::Replace,
+     [](test::Host& host) {
+       host.dir.write("planted", "planted\r\n");
+       ASSERT_TRUE(rename(host.dir.at("planted"), host.dir.at("aircraft/a/.panel.cfg.new")));
+     },
+     before, "panel.cfg: " + changed},
 #endif
   };
   for (const Case& c : cases) {
@@ -280,8 +283,9 @@ TEST(Rewrite, InstallAndRemoveDecideFromTheFileTheyRead) {
   EXPECT_EQ(run.install(host.panel("aircraft/c"), "Clock", host.window_file()).status, RewriteStatus::AlreadyInstalled);
   EXPECT_EQ(host.dir.read("aircraft/c/panel.cfg"), long_with);
   // A window of the title of the panel's own is said so, by either reading.
-  for (const std::string& own : {join_lines({"[Window Titles]", "window00=Main", "Window01 = clock", "[Window01]", "k=c"}),
-                                 "[Window Titles]\r\n" + std::string(70000, ' ') + "\r\nwindow05=Clock\r\n[Window05]\r\nk=c\r\n"}) {
+  for (const std::string& own :
+       {join_lines({"[Window Titles]", "window00=Main", "Window01 = clock", "[Window01]", "k=c"}),
+        "[Window Titles]\r\n" + std::string(70000, ' ') + "\r\nwindow05=Clock\r\n[Window05]\r\nk=c\r\n"}) {
     host.dir.write("aircraft/c/panel.cfg", own);
     const RewriteOutcome refused = run.install(host.panel("aircraft/c"), "Clock", host.window_file());
     EXPECT_EQ(refused.status, RewriteStatus::HasOwnWindow);
@@ -364,10 +368,13 @@ TEST(Rewrite, NoSingleFailingFileOperationLosesOrDamagesThePanelFile) {
   const std::string plain = join_lines({"[Window Titles]", "window00=Main", "", "[Window00]", "a"});
   const std::string installed = rewritten(plain, true);
 
-  const struct { FsOp op; platform::ErrorCode code; } faults[] = {
-      {FsOp::Open, EIO},    {FsOp::Create, EACCES}, {FsOp::Read, EIO},     {FsOp::Write, ENOSPC},
-      {FsOp::Close, EIO},   {FsOp::Remove, EACCES}, {FsOp::Move, EXDEV},   {FsOp::LinkOrCopy, EIO},
-      {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},     {FsOp::FlushFolder, EIO},
+  const struct {
+    FsOp op;
+    platform::ErrorCode code;
+  } faults[] = {
+      {FsOp::Open, EIO},    {FsOp::Create, EACCES}, {FsOp::Read, EIO},   {FsOp::Write, ENOSPC},
+      {FsOp::Close, EIO},   {FsOp::Remove, EACCES}, {FsOp::Move, EXDEV}, {FsOp::LinkOrCopy, EIO},
+      {FsOp::Replace, EIO}, {FsOp::Lock, EAGAIN},   {FsOp::List, EIO},   {FsOp::FlushFolder, EIO},
   };
   for (const bool installing : {true, false}) {
     const std::string start = installing ? plain : installed;
@@ -429,7 +436,7 @@ TEST(Rewrite, AnotherProgramsEditAtAnyInstantOfAnInstallIsNeverLost) {
   } edits[] = {{"same-size edit in place", O_WRONLY, "// edited"}, {"append", O_WRONLY | O_APPEND, "appended=1\r\n"}};
   const std::string start = "// usual.\r\n[Window Titles]\r\nwindow00=Main\r\n\r\n[Window00]\r\na=1\r\n";
   sembrix::testing::TempDir dir(::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                                                 : std::filesystem::temp_directory_path().string());
+                                                                : std::filesystem::temp_directory_path().string());
   dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
   const std::string panel = dir.at("aircraft/a/panel.cfg");
   const std::string changed = platform::own_error_text(platform::kChangedByOther);
@@ -460,7 +467,8 @@ TEST(Rewrite, AnotherProgramsEditAtAnyInstantOfAnInstallIsNeverLost) {
                  const sembrix::testing::FirstInLine first;
                  const int fd = ::open(panel.c_str(), edit.flags);
                  if (fd >= 0) {
-                   struct stat opened {}, named {};
+                   struct stat opened {
+                   }, named{};
                    moved->store(::fstat(fd, &opened) == 0 &&
                                 !(::stat(panel.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
                                   named.st_ino == opened.st_ino));
@@ -481,7 +489,8 @@ TEST(Rewrite, AnotherProgramsEditAtAnyInstantOfAnInstallIsNeverLost) {
                    return;
                  }
                  ASSERT_NE(now.find(edit.bytes), std::string::npos)
-                     << "round " << round << ": " << (got.replaced() ? "replaced" : got.reason) << "\n" << now;
+                     << "round " << round << ": " << (got.replaced() ? "replaced" : got.reason) << "\n"
+                     << now;
                  // Refused as changed, or, where the edit still held the
                  // file open when the replace looked, as open for writing.
                  if (!got.replaced()) {
@@ -576,8 +585,9 @@ TEST(Rewrite, RunsOfUnchangedLinesWriteWhatLineByLineWritingDoes) {
       host.dir.write("aircraft/a/panel.cfg", utf16 ? test::utf16_file_of(text) : text);
       const Producer produce = installing ? install_producer("Clock", body) : remove_producer("Clock");
       const Written expected = line_by_line(host.panel(), produce);
-      const RewriteOutcome got = installing ? install_window(native(), host.panel(), "Clock", host.window_file(), {host.temp()})
-                                            : remove_window(native(), host.panel(), "Clock", {host.temp()});
+      const RewriteOutcome got =
+          installing ? install_window(native(), host.panel(), "Clock", host.window_file(), {host.temp()})
+                     : remove_window(native(), host.panel(), "Clock", {host.temp()});
       const std::string what = std::string(installing ? "install" : "remove") + " round " + std::to_string(round);
       ASSERT_EQ(got.status, expected.status) << what << ": " << got.reason;
       if (!got.replaced()) continue;
@@ -601,7 +611,8 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
   const auto other_rewrite = [&] {
     // Only whether it got the temporary file: once Clock is gone, b is left
     // as it is.
-    const RewriteOutcome got = remove_window(native(), host.panel("aircraft/b"), "Clock", {host.temp(), std::chrono::milliseconds(0)});
+    const RewriteOutcome got =
+        remove_window(native(), host.panel("aircraft/b"), "Clock", {host.temp(), std::chrono::milliseconds(0)});
     return got.replaced() || got.status == RewriteStatus::NotInstalled ? 0 : 1;
   };
   {
@@ -613,8 +624,8 @@ TEST(RewriteRun, HoldsTheTemporaryFileFromTheFirstRewriteToItsEnd) {
     ASSERT_TRUE(run.install(host.panel("aircraft/b"), "Radio", host.window_file()).replaced());
     EXPECT_EQ(in_child(other_rewrite), 1) << "not held after the third rewrite";
     EXPECT_EQ(test::split_lines(host.dir.read("aircraft/a/panel.cfg")),
-              (Lines{"[Window Titles]", "window00=Main", "window01=Radio", "", "[Window00]", "a", "",
-                     "[Window01]", "//Radio", "k=r"}));
+              (Lines{"[Window Titles]", "window00=Main", "window01=Radio", "", "[Window00]", "a", "", "[Window01]",
+                     "//Radio", "k=r"}));
   }
   EXPECT_EQ(in_child(other_rewrite), 0) << "still held after the run ended";
 
@@ -824,13 +835,14 @@ class OpenFilesWatch : public FileSystem {
     ErrorCode replace(const std::string& from, const platform::FileIdentity& from_id, const std::string& to,
                       const platform::FileIdentity& to_was) override {
       const std::string& folder = inner_->path();
-      const bool slow = to == kPanelFileName && folder.size() > watch_.slow_target.size() &&
-                        folder.compare(folder.size() - watch_.slow_target.size(), std::string::npos,
-                                       watch_.slow_target) == 0 &&
-                        platform::is_path_separator(folder[folder.size() - watch_.slow_target.size() - 1]);
+      const bool slow =
+          to == kPanelFileName && folder.size() > watch_.slow_target.size() &&
+          folder.compare(folder.size() - watch_.slow_target.size(), std::string::npos, watch_.slow_target) == 0 &&
+          platform::is_path_separator(folder[folder.size() - watch_.slow_target.size() - 1]);
       {
         std::unique_lock<std::mutex> lock(watch_.mutex_);
-        if (slow) watch_.changed_.wait_for(lock, std::chrono::seconds(1), [&] { return watch_.open_[key(to_was)] > 0; });
+        if (slow)
+          watch_.changed_.wait_for(lock, std::chrono::seconds(1), [&] { return watch_.open_[key(to_was)] > 0; });
         if (watch_.open_[key(to_was)] > 0) watch_.replaced_an_open_file = true;
       }
       const ErrorCode code = inner_->replace(from, from_id, to, to_was);
@@ -877,8 +889,11 @@ TEST(RewriteRun, NoRewriteHoldsAFileOpenThatAnEarlierOneReplaces) {
   RewriteOptions options{host.temp()};
   options.workers = 3;
   RewriteRun run(fs, options);
-  RewriteList list{{{host.panel("aircraft/a"), true}, {host.panel("aircraft/b"), true}, {host.panel("aircraft/a"), false}},
-                   "Clock", host.window_file(), {}};
+  RewriteList list{
+      {{host.panel("aircraft/a"), true}, {host.panel("aircraft/b"), true}, {host.panel("aircraft/a"), false}},
+      "Clock",
+      host.window_file(),
+      {}};
   std::vector<RewriteStatus> got;
   run.rewrite_all(list, [&](std::size_t, const RewriteOutcome& outcome) {
     got.push_back(outcome.status);

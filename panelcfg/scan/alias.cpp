@@ -79,7 +79,8 @@ std::string alias_in_panel_file(platform::FileSystem& fs, const std::string& pan
       continue;
     }
     const std::size_t equals = key.find('=');
-    if (in_fltsim && equals != std::string_view::npos && same_ignoring_ascii_case(trim(key.substr(0, equals)), "ALIAS")) {
+    if (in_fltsim && equals != std::string_view::npos &&
+        same_ignoring_ascii_case(trim(key.substr(0, equals)), "ALIAS")) {
       alias = std::string(trim(key.substr(equals + 1)));
       break;
     }

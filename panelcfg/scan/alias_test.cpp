@@ -26,9 +26,12 @@ TEST(PanelAlias, IsFoundBelowTheAircraftRootThenTheHostFolderAndNeverChained) {
     std::string target;
     std::string reason;
   } cases[] = {
-      {"aircraft/cub/panel", "panel.cfg", "[fltsim]\r\nalias=trainer\\panel\r\n", native_path("aircraft/trainer/panel"), ""},
-      {"aircraft/j3/panel", "PANEL.CFG", "\xEF\xBB\xBF[FLTSIM]\nAlias = Trainer/Panel\n", native_path("aircraft/trainer/panel"), ""},
-      {"aircraft/first/panel", "panel.cfg", "[fltsim]\r\nalias=both\\panel\r\n", native_path("aircraft/both/panel"), ""},
+      {"aircraft/cub/panel", "panel.cfg", "[fltsim]\r\nalias=trainer\\panel\r\n", native_path("aircraft/trainer/panel"),
+       ""},
+      {"aircraft/j3/panel", "PANEL.CFG", "\xEF\xBB\xBF[FLTSIM]\nAlias = Trainer/Panel\n",
+       native_path("aircraft/trainer/panel"), ""},
+      {"aircraft/first/panel", "panel.cfg", "[fltsim]\r\nalias=both\\panel\r\n", native_path("aircraft/both/panel"),
+       ""},
       {"aircraft/far/panel", "panel.cfg", "[fltsim]\r\nalias=shared\\panel\r\n", native_path("shared/panel"), ""},
       {"SimObjects/Airplanes/cub/panel", "panel.cfg", "[fltsim]\r\nalias=c172\\panel\r\n",
        native_path("SimObjects/Airplanes/C172/panel"), ""},
@@ -46,7 +49,8 @@ TEST(PanelAlias, IsFoundBelowTheAircraftRootThenTheHostFolderAndNeverChained) {
     EXPECT_EQ(alias.target, c.target) << c.folder;
     EXPECT_EQ(alias.reason, c.reason) << c.folder;
   }
-  const PanelAlias plain = read_panel_alias(platform::native_file_system(), native_path("aircraft/trainer/panel"), "aircraft");
+  const PanelAlias plain =
+      read_panel_alias(platform::native_file_system(), native_path("aircraft/trainer/panel"), "aircraft");
   EXPECT_FALSE(plain.is_alias);
   EXPECT_EQ(plain.target, "");
 }

@@ -37,9 +37,7 @@ bool is_panel_name(std::string_view name) { return equals_ascii_upper(name, "PAN
 
 // Only a regular file (or a link to one) is a panel file: a FIFO or a
 // device of that name is passed over unopened.
-bool is_panel_file(const FolderEntry& entry) {
-  return entry.kind == EntryKind::File && is_panel_name(entry.name);
-}
+bool is_panel_file(const FolderEntry& entry) { return entry.kind == EntryKind::File && is_panel_name(entry.name); }
 
 // The entries of a folder that the scan looks at, in the order Windows' own
 // file system lists them, so that one tree lists the same on every system
@@ -82,7 +80,8 @@ PanelInFolder panel_in(const std::vector<FolderEntry>& entries) {
 // The aircraft configuration of a folder whose entries hold one, read
 // through the folder's handle without following a link.
 std::optional<AircraftConfig> aircraft_config_in(FileSystem& fs, platform::Folder& folder,
-                                                 const std::vector<FolderEntry>& entries, const AircraftScan* aircraft) {
+                                                 const std::vector<FolderEntry>& entries,
+                                                 const AircraftScan* aircraft) {
   if (aircraft == nullptr || !holds_config(entries, aircraft->files)) return std::nullopt;
   FolderFiles files(fs, folder, nullptr, {}, platform::Links::NotFollowed);
   return read_aircraft_config(files, entries, aircraft->files);
@@ -340,11 +339,7 @@ class OverlappedScan {
   // limit on the process's memory or threads).
   OverlappedScan(FileSystem& fs, const PanelProbe& probe, unsigned workers, SeenFolders& seen,
                  const AircraftScan* aircraft)
-      : fs_(fs),
-        probe_(probe),
-        aircraft_(aircraft),
-        ahead_limit_(8 * static_cast<std::size_t>(workers)),
-        seen_(seen) {
+      : fs_(fs), probe_(probe), aircraft_(aircraft), ahead_limit_(8 * static_cast<std::size_t>(workers)), seen_(seen) {
     threads_.reserve(workers);
     // A thread refused (std::system_error) or its state not allocated
     // (std::bad_alloc): the scan goes on with the workers started.
@@ -442,7 +437,7 @@ class OverlappedScan {
     std::vector<std::uint32_t> place;
     Node* parent = nullptr;
     // Set by the worker that reads it, before it is published.
-    std::string failure;  // why it could not be opened or listed
+    std::string failure;                             // why it could not be opened or listed
     std::optional<platform::FileIdentity> identity;  // where the folder tells it
     // What reading it threw, and what its probe threw: thrown again on the
     // calling thread where the walk reaches the folder and its panel file.
@@ -675,8 +670,9 @@ unsigned scan_workers(const FileSystem& fs) { return std::max(1u, fs.calls_at_on
 void find_panel_files(FileSystem& fs, const std::string& folder, const PanelProbe& probe, const FoundPanel& found,
                       const UnreadableFolder& unreadable, SeenFolders* seen, const AircraftScan* aircraft) {
   find_panel_files_below(
-      fs, {folder}, probe, [&](std::size_t, const std::string& path, const ProbeResult& result) { found(path, result); },
-      unreadable, seen, aircraft);
+      fs, {folder}, probe,
+      [&](std::size_t, const std::string& path, const ProbeResult& result) { found(path, result); }, unreadable, seen,
+      aircraft);
 }
 
 void find_panel_files_below(FileSystem& fs, const std::vector<std::string>& roots, const PanelProbe& probe,

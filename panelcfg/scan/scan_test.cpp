@@ -42,8 +42,11 @@ TEST(CheckPanel, FindsTheSectionAndTheTitleAsTheRulesSay) {
       {"a title that only begins it", join_lines({"[window titles]", "Window05=clock face"}), "Clock", true, false},
       {"one digit", join_lines({"[Window Titles]", "window2=Clock"}), "Clock", true, false},
       {"blanks around =", join_lines({"[Window Titles]", "window02 = Clock  "}), "Clock", true, true},
-      {"after the section", join_lines({"[Window Titles]", "window00=Main", "[Window00]", "window01=Clock"}), "Clock", true, false},
-      {"second section ignored", join_lines({"[Window Titles]", "window00=Main", "[x]", "[Window Titles]", "window01=Clock"}), "Clock", true, false},
+      {"after the section", join_lines({"[Window Titles]", "window00=Main", "[Window00]", "window01=Clock"}), "Clock",
+       true, false},
+      {"second section ignored",
+       join_lines({"[Window Titles]", "window00=Main", "[x]", "[Window Titles]", "window01=Clock"}), "Clock", true,
+       false},
       {"indented header", join_lines({"  [WINDOW TITLES] ; c", "window00=Clock"}), "Clock", true, true},
       {"header is the last line", join_lines({"[a]", "[Window Titles]"}), "Clock", false, false},
       {"header then an empty line", join_lines({"[Window Titles]", ""}), "Clock", true, false},
@@ -75,17 +78,29 @@ TEST(CheckPanel, TellsThePanelsOwnWindowsFromInstalledOnes) {
     Lines lines;
     bool installed, own;
   } cases[] = {
-      {"installed", {"[Window Titles]", "window00=Main", "window01=GPS", "", "[Window00]", "a", "", "[Window01]", "//GPS", "b"},
-       true, false},
-      {"own", {"[Window Titles]", "window00=Main", "window01=GPS", "[Window00]", "a", "[Window01]", "file=gps.bmp"}, true, true},
+      {"installed",
+       {"[Window Titles]", "window00=Main", "window01=GPS", "", "[Window00]", "a", "", "[Window01]", "//GPS", "b"},
+       true,
+       false},
+      {"own",
+       {"[Window Titles]", "window00=Main", "window01=GPS", "[Window00]", "a", "[Window01]", "file=gps.bmp"},
+       true,
+       true},
       {"the mark after another line", {"[Window Titles]", "window01=GPS", "[Window01]", "k=a", "//GPS"}, true, true},
       {"no section", {"[Window Titles]", "window01=GPS", "[Window00]", "//GPS"}, true, true},
       {"an empty section", {"[Window Titles]", "window01=GPS", "[Window01]", "[Window02]", "//GPS"}, true, true},
-      {"the window file's title marks it", {"[Window Titles]", "window01=GPS", "[Window01]", "//Fuel Planner"}, true, false},
-      {"own beside installed", {"[Window Titles]", "window01=GPS", "window03=GPS", "[Window01]", "k", "[Window03]", "//gps"},
-       true, false},
-      {"the first section of the number decides", {"[Window Titles]", "window01=GPS", "[Window01]", "k", "[Window01]", "//GPS"},
-       true, true},
+      {"the window file's title marks it",
+       {"[Window Titles]", "window01=GPS", "[Window01]", "//Fuel Planner"},
+       true,
+       false},
+      {"own beside installed",
+       {"[Window Titles]", "window01=GPS", "window03=GPS", "[Window01]", "k", "[Window03]", "//gps"},
+       true,
+       false},
+      {"the first section of the number decides",
+       {"[Window Titles]", "window01=GPS", "[Window01]", "k", "[Window01]", "//GPS"},
+       true,
+       true},
       {"Bonanza-like", {"[Window Titles]", "Window01=GPS500", "Window02=GPSXv8", "[Window01]", "//GPS"}, false, false},
   };
   test::Host host;
@@ -118,19 +133,21 @@ TEST(ExistingPanelFile, NamesThePanelFileInTheCaseItIsWritten) {
 #endif
   host.dir.write("aircraft/dir/panel.cfg/panel.cfg", "x");  // a folder of that name is no file
   host.dir.make_folder("aircraft/none");
-  const struct { const char* folder; const char* name; } cases[] = {
-      {"aircraft/jet", "PANEL.CFG"},
+  const struct {
+    const char* folder;
+    const char* name;
+  } cases[] = {
+    {"aircraft/jet", "PANEL.CFG"},
 #if !defined(_WIN32)
-      {"aircraft/twice", "panel.cfg"},
+    {"aircraft/twice", "panel.cfg"},
 #endif
-      {"aircraft/dir", "panel.cfg"},
-      {"aircraft/none", "panel.cfg"},
-      {"aircraft/missing", "panel.cfg"},
+    {"aircraft/dir", "panel.cfg"},
+    {"aircraft/none", "panel.cfg"},
+    {"aircraft/missing", "panel.cfg"},
   };
   for (const auto& c : cases) {
     const std::string folder = host.dir.at(c.folder);
-    EXPECT_EQ(existing_panel_file(fs(), folder), folder + platform::kPathSeparator + c.name)
-        << c.folder;
+    EXPECT_EQ(existing_panel_file(fs(), folder), folder + platform::kPathSeparator + c.name) << c.folder;
   }
 }
 
@@ -171,11 +188,13 @@ TEST(FindPanels, ListsEveryUsablePanelFileOnceWithItsMark) {
   Lines got = scan("aircraft", "clock");
   Lines sorted = got;
   std::sort(sorted.begin(), sorted.end());
-  Lines expected{"  aircraft", "  aircraft/dir/panel.cfg", "  aircraft/trainer/old",
+  Lines expected {
+    "  aircraft", "  aircraft/dir/panel.cfg", "  aircraft/trainer/old",
 #if !defined(_WIN32)
-                 "  aircraft/twice",
+        "  aircraft/twice",
 #endif
-                 "# aircraft/jet", "# aircraft/trainer"};
+        "# aircraft/jet", "# aircraft/trainer"
+  };
   for (std::string& entry : expected) entry = native_path(entry);
   EXPECT_EQ(sorted, expected);
   // Depth first: the entries below a folder come together.
@@ -194,8 +213,8 @@ TEST(FindPanels, ListsEveryUsablePanelFileOnceWithItsMark) {
 TEST(FindPanels, TakesEachFoldersEntriesInWindowsOrder) {
   test::Host host;
   const sembrix::testing::CurrentFolder in_host(host.dir.path());
-  const Lines in_order = {"  aircraft/a/b", "  aircraft/a", "  aircraft/a/_x", "  aircraft/B2", "  aircraft/c10",
-                          "  aircraft/C9", "  aircraft/Zulu", "  aircraft/\xC3\xA9t\xC3\xA9"};
+  const Lines in_order = {"  aircraft/a/b", "  aircraft/a",  "  aircraft/a/_x", "  aircraft/B2",
+                          "  aircraft/c10", "  aircraft/C9", "  aircraft/Zulu", "  aircraft/\xC3\xA9t\xC3\xA9"};
   for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) host.dir.write(it->substr(2) + "/Panel.cfg", kUsable);
   Lines expected;
   for (const std::string& entry : in_order) expected.push_back(native_path(entry));
@@ -290,8 +309,8 @@ TEST(FindPanels, ListsTheSameWhenItReadsSeveralFoldersAtOnce) {
   };
   EXPECT_THROW(find_panels(fs(), "aircraft", throwing, [&](std::string entry) { before_throw.push_back(entry); }),
                std::runtime_error);
-  const auto first_marked = std::find_if(one_by_one.begin(), one_by_one.end(),
-                                         [](const std::string& entry) { return entry[0] == '#'; });
+  const auto first_marked =
+      std::find_if(one_by_one.begin(), one_by_one.end(), [](const std::string& entry) { return entry[0] == '#'; });
   ASSERT_NE(first_marked, one_by_one.end());
   EXPECT_EQ(before_throw, Lines(one_by_one.begin(), first_marked));
 }
@@ -351,10 +370,14 @@ TEST(FindPanels, NamesTheFoldersItCannotReadInTheSameOrderWhenItReadsSeveralAtOn
     return said;
   };
   const std::string closed = ": " + fs().describe(ClosedXFolders::kClosed);
-  const Lines expected = {native_path("  aircraft/a"),      native_path("  aircraft/b/c"),
-                          native_path("aircraft/b/xb") + closed, native_path("  aircraft/m/n/p"),
-                          native_path("aircraft/m/n/xo") + closed, native_path("  aircraft/m"),
-                          native_path("aircraft/m/xq") + closed, native_path("aircraft/xa") + closed,
+  const Lines expected = {native_path("  aircraft/a"),
+                          native_path("  aircraft/b/c"),
+                          native_path("aircraft/b/xb") + closed,
+                          native_path("  aircraft/m/n/p"),
+                          native_path("aircraft/m/n/xo") + closed,
+                          native_path("  aircraft/m"),
+                          native_path("aircraft/m/xq") + closed,
+                          native_path("aircraft/xa") + closed,
                           native_path("  aircraft/z")};
   EXPECT_EQ(scan_with(1), expected);
   for (int round = 0; round < 20; ++round) ASSERT_EQ(scan_with(8), expected) << round;
@@ -408,7 +431,8 @@ TEST(FindPanels, NamesAFolderClosedToTheUser) {
     unreadable.push_back(folder + ": " + reason);
   };
   Lines entries;
-  find_panels(fs(), "aircraft", "x", [&](std::string entry) { entries.push_back(std::move(entry)); }, report);
+  find_panels(
+      fs(), "aircraft", "x", [&](std::string entry) { entries.push_back(std::move(entry)); }, report);
   chmod(host.dir.at("aircraft/locked").c_str(), 0755);
   EXPECT_EQ(entries, Lines{"  aircraft/open"});
   EXPECT_EQ(unreadable, Lines{"aircraft/locked: " + fs().describe(EACCES)});

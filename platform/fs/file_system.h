@@ -240,7 +240,8 @@ class ContentChecksum {
       held = size;
     }
     void mix_block(const unsigned char* p) {
-      for (int lane = 0; lane < 4; ++lane) lanes[lane] = rotate(lanes[lane] + word(p + 8 * lane) * kPrime2, 31) * kPrime1;
+      for (int lane = 0; lane < 4; ++lane)
+        lanes[lane] = rotate(lanes[lane] + word(p + 8 * lane) * kPrime2, 31) * kPrime1;
     }
     // The part under way's value, mixed with its place in the file.
     std::uint64_t part_value() const {
@@ -391,8 +392,7 @@ class Folder {
   // As FileSystem::open_read; with Links::NotFollowed a link is refused
   // (kIsLink).
   virtual ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) = 0;
-  virtual ErrorCode create_new(const std::string& name, const FileIdentity* like,
-                               std::unique_ptr<WriteFile>& file) = 0;
+  virtual ErrorCode create_new(const std::string& name, const FileIdentity* like, std::unique_ptr<WriteFile>& file) = 0;
   virtual ErrorCode may_write(const std::string& name) = 0;
   virtual ErrorCode remove(const std::string& name) = 0;
   // Both names in this folder.
@@ -407,8 +407,7 @@ class Folder {
   // As FileSystem::flush_folder for this folder.
   virtual ErrorCode flush() = 0;
   // As FileSystem::lock for the temporary file `name` in this folder.
-  virtual ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
-                         std::unique_ptr<FileLock>& held) = 0;
+  virtual ErrorCode lock(const std::string& name, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) = 0;
   // Makes the folder `name` in this one, open to its maker alone (POSIX:
   // 0700); the platform's "file exists" where anything stands at the name.
   virtual ErrorCode create_folder(const std::string& name) {
@@ -445,8 +444,9 @@ class Folder {
     }
     std::unique_ptr<ReadFile> file;
     code = open_read(name, Links::NotFollowed, file);
-    kind = code == kIsLink ? NameKind::Link : code == kNotRegularFile || code == kSystemFile ? NameKind::Other
-                                                                                             : NameKind::File;
+    kind = code == kIsLink                                  ? NameKind::Link
+           : code == kNotRegularFile || code == kSystemFile ? NameKind::Other
+                                                            : NameKind::File;
     return code == kIsLink || code == kNotRegularFile || code == kSystemFile ? 0 : code;
   }
   // The folder that holds this one, found from the handle (POSIX: the
@@ -522,8 +522,7 @@ class FileSystem {
   // group of that file where the process may set them, and its mode, all
   // before this returns, so that it is never open to more users than the
   // file it stands for (what cannot be set is left as made).
-  virtual ErrorCode create_new(const std::string& path, const FileIdentity* like,
-                               std::unique_ptr<WriteFile>& file) = 0;
+  virtual ErrorCode create_new(const std::string& path, const FileIdentity* like, std::unique_ptr<WriteFile>& file) = 0;
 
   // 0 when the user of this process may write the existing file `path`:
   // its owner has write permission (a file that Windows would call
@@ -601,8 +600,7 @@ class FileSystem {
   // has become a panel file too) or one that a stopped holder left so; no
   // hold is taken on it, its name is removed and the hold is taken on a new
   // file.
-  virtual ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
-                         std::unique_ptr<FileLock>& held) = 0;
+  virtual ErrorCode lock(const std::string& path, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) = 0;
   // True when a hold from lock() stays while the file at its path is
   // created, linked, removed and created again, so that one hold can span
   // many rewrites. Where it is false, a hold ends with the file's removal,

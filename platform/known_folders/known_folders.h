@@ -25,7 +25,7 @@ struct KnownFolders {
   std::string app_data;        // %APPDATA%: the user's roaming application data
   std::string local_app_data;  // %LOCALAPPDATA%: the user's local application data
   std::string program_data;    // %ProgramData%
-  std::string documents;     // the user's Documents
+  std::string documents;       // the user's Documents
   // True where Windows paths are this system's own (on Windows); false
   // where they are mapped through `drives` (a Wine prefix on Linux).
   bool windows_paths_native = false;

@@ -190,7 +190,8 @@ TEST(ProgressState, TheFirstPressOfCancelCancelsAndNoOtherDoesAnything) {
   EXPECT_FALSE(without.cancelled());
   EXPECT_FALSE(without.has_bar());
 
-  for (const auto& [done, at] : {std::pair{-3, 0}, {4, 4}, {12, 10}}) EXPECT_EQ(cancellable.bar_position(done), at) << done;
+  for (const auto& [done, at] : {std::pair{-3, 0}, {4, 4}, {12, 10}})
+    EXPECT_EQ(cancellable.bar_position(done), at) << done;
 }
 
 TEST(ButtonKey, EnterAndTheKeypadsEnterPressOncePerPressAndOnlyAnEnabledButton) {

@@ -43,7 +43,7 @@ int FormCore::room_to_right_edge(const ControlState& control) const {
 }
 
 FormCore::LabelText FormCore::label_text(const ControlState& label, const std::string& text,
-                                        const std::function<int(const std::string&)>& width_of) const {
+                                         const std::function<int(const std::string&)>& width_of) const {
   if (!label.layout.path_ellipsis) return {text, {}};
   LabelText shown{shorten_path(text, room_to_right_edge(label), width_of), {}};
   // The whole path, in lines no wider than the form.
@@ -78,7 +78,8 @@ bool FormCore::scale_by(int numerator, int denominator) {
 }
 
 Position FormCore::placement(Extent frame, const Bounds& work_area) const {
-  return fit_on_screen(layout_.left, layout_.top, client_width_ + frame.width, client_height_ + frame.height, work_area);
+  return fit_on_screen(layout_.left, layout_.top, client_width_ + frame.width, client_height_ + frame.height,
+                       work_area);
 }
 
 void FormCore::bind(const HandlerTable& handlers) {
@@ -98,8 +99,9 @@ std::vector<FormCore::Entry*> FormCore::tab_chain() {
       if (layout.kind != ControlKind::OpenDialog && layout.parent == parent && layout.tab_order >= 0)
         found.push_back(&c);
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Entry* a, const Entry* b) { return a->state->layout.tab_order < b->state->layout.tab_order; });
+    std::stable_sort(found.begin(), found.end(), [](const Entry* a, const Entry* b) {
+      return a->state->layout.tab_order < b->state->layout.tab_order;
+    });
     return found;
   };
   std::vector<Entry*> chain;
@@ -142,9 +144,9 @@ void HandlerRunner::after_handlers(const void* owner, std::function<void()> acti
 }
 
 void HandlerRunner::forget(const void* owner) {
-  deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(),
-                                 [owner](const Deferred& d) { return d.owner == owner; }),
-                  deferred_.end());
+  deferred_.erase(
+      std::remove_if(deferred_.begin(), deferred_.end(), [owner](const Deferred& d) { return d.owner == owner; }),
+      deferred_.end());
 }
 
 }  // namespace sembrix::toolkit

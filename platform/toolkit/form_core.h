@@ -89,7 +89,9 @@ class FormCore {
   };
 
   explicit FormCore(const FormSpec& layout)
-      : layout_(layout), client_width_(layout.client_width), client_height_(layout.client_height),
+      : layout_(layout),
+        client_width_(layout.client_width),
+        client_height_(layout.client_height),
         points_(layout.font.points) {}
 
   const FormSpec& layout() const { return layout_; }

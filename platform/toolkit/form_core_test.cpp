@@ -61,7 +61,7 @@ TEST(FormCore, ScalesTheClientAreaTheEdgesAndTheFonts) {
   EXPECT_EQ(form.core.client_width(), 794);
   EXPECT_EQ(form.core.client_height(), 424);
   EXPECT_EQ(form.at("list").bounds(), (Bounds{20, 102, 575, 288}));
-  EXPECT_EQ(form.at("list").font_points(), 13);  // the form's, scaled
+  EXPECT_EQ(form.at("list").font_points(), 13);    // the form's, scaled
   EXPECT_EQ(form.at("notice").font_points(), 10);  // its own 8, scaled
   // The edges are scaled, not the size: 50..61 at 9/8 is 56..69.
   ASSERT_TRUE(form.core.scale_by(800, 1024));
@@ -145,7 +145,7 @@ TEST(FormCore, ThePathRoomRunsToTheParentsRightEdge) {
   auto room = [&](std::size_t i) { return form.core.room_to_right_edge(*form.core.controls()[i].state); };
   EXPECT_EQ(room(1), 520);
   EXPECT_EQ(room(2), 441);
-  EXPECT_EQ(room(3), 1);  // never less
+  EXPECT_EQ(room(3), 1);                    // never less
   EXPECT_THROW(room(4), std::logic_error);  // a layout that names an unknown parent
   ASSERT_TRUE(form.core.scale_by(1024, 800));
   EXPECT_EQ(room(2), 575 - 10);  // the scaled group box and edge

@@ -45,9 +45,8 @@ std::string shorten_path(const std::string& path, int room, const TextWidth& wid
     // The longest start of the folder that fits.
     std::size_t folder_characters = 0;
     while (starts[folder_characters] < cut) ++folder_characters;
-    const std::size_t kept = longest(folder_characters, [&](std::size_t n) {
-      return fits(path.substr(0, starts[n]) + kDots + name);
-    });
+    const std::size_t kept =
+        longest(folder_characters, [&](std::size_t n) { return fits(path.substr(0, starts[n]) + kDots + name); });
     return path.substr(0, starts[kept]) + kDots + name;
   }
   auto middle = [&](std::size_t n) {
@@ -83,8 +82,8 @@ std::string wrap_path(const std::string& path, int room, const TextWidth& width)
     while (width(rest) > room) {
       const std::vector<std::size_t> starts = character_starts(rest);
       const std::size_t characters = starts.size() - 1;
-      const std::size_t kept =
-          std::max<std::size_t>(1, longest(characters, [&](std::size_t n) { return width(rest.substr(0, starts[n])) <= room; }));
+      const std::size_t kept = std::max<std::size_t>(
+          1, longest(characters, [&](std::size_t n) { return width(rest.substr(0, starts[n])) <= room; }));
       line = rest.substr(0, starts[kept]);
       end_line();
       rest = rest.substr(starts[kept]);

@@ -92,8 +92,7 @@ TEST(WrapPath, BreaksAfterSeparatorsWithinTheRoom) {
   } cases[] = {
       {"fits", "/home/pilot/tivak.cfg", 21, "/home/pilot/tivak.cfg"},
       {"after a separator", "/home/pilot/tivak.cfg", 12, "/home/pilot/\ntivak.cfg"},
-      {"several lines", "C:\\Users\\pilot\\Documents\\tivak.cfg", 10,
-       "C:\\Users\\\npilot\\\nDocuments\\\ntivak.cfg"},
+      {"several lines", "C:\\Users\\pilot\\Documents\\tivak.cfg", 10, "C:\\Users\\\npilot\\\nDocuments\\\ntivak.cfg"},
       {"a name wider than the room", "/a/bcdefghij/k", 4, "/a/\nbcde\nfghi\nj/k"},
       {"never inside a character", "/" + e + e + e + e + "/x", 3, "/\n" + e + e + e + "\n" + e + "/x"},
   };

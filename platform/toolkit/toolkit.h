@@ -51,7 +51,7 @@ struct ControlSpec {
   std::string text;              // caption, or the edit box's text
   std::optional<FontSpec> font;  // none: the form's font
   bool enabled = true;
-  bool auto_width = false;            // a label that widens to fit its text
+  bool auto_width = false;  // a label that widens to fit its text
   bool button_face_background = false;
   int tab_order = -1;  // -1: not reached by the tab key
   std::vector<EventBinding> events;

@@ -57,8 +57,7 @@ TEST(FitOnScreen, MovesJustEnoughToStandInTheWorkArea) {
       {"a work area that does not start at 0", {200, 180, 1000, 700}, 502, 294, {200, 180}},
       {"on a screen left of the primary one", {-1280, 0, 1280, 1024}, 502, 294, {-502, 151}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(fit_on_screen(166, 151, c.width, c.height, c.area), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(fit_on_screen(166, 151, c.width, c.height, c.area), c.expected) << c.what;
 }
 
 TEST(ScreenScale, TheScreenWidthWhereTheWholeWindowFitsElseTheLargestThatDoes) {

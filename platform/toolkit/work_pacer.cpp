@@ -17,16 +17,10 @@ WorkPacer::Step WorkPacer::at_report(Clock::time_point now) {
 
 void PacedWork::report(const std::string& text, int done) {
   switch (pacer_.at_report(WorkPacer::Clock::now())) {
-    case WorkPacer::Step::Nothing:
-      return;
-    case WorkPacer::Step::Pump:
-      break;
-    case WorkPacer::Step::OpenDialog:
-      open_dialog(text, done);
-      break;
-    case WorkPacer::Step::Show:
-      show_report(text, done);
-      break;
+    case WorkPacer::Step::Nothing: return;
+    case WorkPacer::Step::Pump: break;
+    case WorkPacer::Step::OpenDialog: open_dialog(text, done); break;
+    case WorkPacer::Step::Show: show_report(text, done); break;
   }
   pump();
 }

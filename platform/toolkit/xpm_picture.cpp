@@ -33,7 +33,8 @@ XpmColour read_colour(const char* line) {
 XpmSize read_xpm_size(const char* const* xpm) {
   XpmSize size;
   int per_pixel = 0;
-  if (!xpm || !xpm[0] || std::sscanf(xpm[0], "%d %d %d %d", &size.width, &size.height, &size.colours, &per_pixel) != 4 ||
+  if (!xpm || !xpm[0] ||
+      std::sscanf(xpm[0], "%d %d %d %d", &size.width, &size.height, &size.colours, &per_pixel) != 4 ||
       size.width <= 0 || size.height <= 0 || size.colours <= 0 || per_pixel != 1)
     throw std::invalid_argument("XPM picture not of a positive size with one character a pixel");
   return size;

@@ -198,7 +198,8 @@ class Hostile : public ::testing::Test {
       EXPECT_EQ(info.st_nlink, 1u) << what << ": " << panel << " shares its content";
       const std::string bytes = read_bytes(panel);
       EXPECT_NE(std::find(allowed.begin(), allowed.end(), bytes), allowed.end())
-          << what << ": " << panel << " holds " << bytes.size() << " bytes:\n" << bytes;
+          << what << ": " << panel << " holds " << bytes.size() << " bytes:\n"
+          << bytes;
     }
   }
 
@@ -281,7 +282,8 @@ TEST_F(Hostile, ObjectsPlantedDuringTheRunAreNeverWrittenThrough) {
   const std::string removed = kPanel + "\r\n";
   for (const Site site : {Site::Temp, Site::Staging}) {
     for (const Plant what : {Plant::Symlink, Plant::HardLink, Plant::Fifo, Plant::Folder}) {
-      const std::string trace = std::string(plant_name(what)) + (site == Site::Temp ? " at tivak.tmp" : " at .panel.cfg.new");
+      const std::string trace =
+          std::string(plant_name(what)) + (site == Site::Temp ? " at tivak.tmp" : " at .panel.cfg.new");
       SCOPED_TRACE(trace);
       for (const fs::path& folder : folders_) write_bytes(folder / "panel.cfg", kPanel);
       const auto before = everything_else(work_.path());
@@ -560,7 +562,10 @@ std::string kind_of(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return "nothing";
   std::ostringstream kind;
-  kind << (S_ISLNK(info.st_mode) ? "link" : S_ISDIR(info.st_mode) ? "folder" : S_ISFIFO(info.st_mode) ? "FIFO" : "file")
+  kind << (S_ISLNK(info.st_mode)    ? "link"
+           : S_ISDIR(info.st_mode)  ? "folder"
+           : S_ISFIFO(info.st_mode) ? "FIFO"
+                                    : "file")
        << " of " << info.st_uid << " mode " << std::oct << (info.st_mode & 07777);
   if (S_ISDIR(info.st_mode)) kind << (fs::is_empty(path) ? ", empty" : ", not empty");
   return kind.str();
@@ -589,9 +594,16 @@ TEST_F(Hostile, AJournalFolderThatIsNotTheRunsOwnIsNeverUsed) {
       {"a link to a folder outside", [&] { return ::symlink(outside.c_str(), journal.c_str()) == 0; },
        "tivak.journal is a link; not followed"},
       {"a FIFO", [&] { return ::mkfifo(journal.c_str(), 0666) == 0; }, "tivak.journal: not a folder"},
-      {"a file", [&] { write_bytes(journal, "a file\n"); return true; }, "tivak.journal: not a folder"},
+      {"a file",
+       [&] {
+         write_bytes(journal, "a file\n");
+         return true;
+       },
+       "tivak.journal: not a folder"},
       {"another user's folder",
-       [&] { return ::geteuid() == 0 && ::mkdir(journal.c_str(), 0700) == 0 && ::chown(journal.c_str(), 4242, 4242) == 0; },
+       [&] {
+         return ::geteuid() == 0 && ::mkdir(journal.c_str(), 0700) == 0 && ::chown(journal.c_str(), 4242, 4242) == 0;
+       },
        other_users},
       {"a folder anyone may write to",
        [&] { return ::mkdir(journal.c_str(), 0700) == 0 && ::chmod(journal.c_str(), 0777) == 0; }, other_users},
@@ -612,7 +624,8 @@ TEST_F(Hostile, AJournalFolderThatIsNotTheRunsOwnIsNeverUsed) {
     EXPECT_EQ(installed.out, "");
     expect_clear_failures(installed, c.what);
     EXPECT_EQ(std::count(installed.err.begin(), installed.err.end(), '\n'), 2) << installed.err;
-    EXPECT_NE(installed.err.find(": cannot journal this run, so it changes nothing: " + c.reason + "\n"), std::string::npos)
+    EXPECT_NE(installed.err.find(": cannot journal this run, so it changes nothing: " + c.reason + "\n"),
+              std::string::npos)
         << installed.err;
     expect_panels_among({kPanel}, c.what);
 
@@ -756,7 +769,8 @@ cp -a "$host/aircraft" "$work/end"
       EXPECT_EQ(bytes, kPanel) << name;
       EXPECT_TRUE(named) << name << " left as it was, without a word:\n" << err;
     }
-    if (err.find("sembrix-cli: " + name + ": cannot journal panel.cfg (tivak.journal): No space left on device; "
+    if (err.find("sembrix-cli: " + name +
+                 ": cannot journal panel.cfg (tivak.journal): No space left on device; "
                  "left as it is\n") != std::string::npos)
       ++not_kept;
     EXPECT_EQ(read_bytes(work_.path() / "end" / folder.filename() / "panel.cfg"), kPanel) << name;
@@ -842,18 +856,23 @@ TEST_F(Hostile, APanelFileThatIsALinkIsNeitherReadNorWritten) {
 
   const CliRun listed = cli({"list"});
   EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.out, "  aircraft/a0\n  aircraft/mine (panel.cfg is a link; not followed)\n"
-                        "  aircraft/own (panel.cfg is a link; not followed)\n");
+  EXPECT_EQ(listed.out,
+            "  aircraft/a0\n  aircraft/mine (panel.cfg is a link; not followed)\n"
+            "  aircraft/own (panel.cfg is a link; not followed)\n");
   const struct {
     std::vector<std::string> args;
     int status;
     std::string out, err;
   } cases[] = {
-      {{"install", "--all"}, 0,
-       "installed aircraft/a0\nskipped aircraft/mine" + why + "\nskipped aircraft/own" + why + "\n", ""},
+      {{"install", "--all"},
+       0,
+       "installed aircraft/a0\nskipped aircraft/mine" + why + "\nskipped aircraft/own" + why + "\n",
+       ""},
       {{"install", "aircraft/mine"}, 1, "", "sembrix-cli: aircraft/mine" + why + "\n"},
       {{"install", "--dry-run", "aircraft/own"}, 1, "", "sembrix-cli: aircraft/own" + why + "\n"},
-      {{"remove", "aircraft/own", "aircraft/mine"}, 1, "",
+      {{"remove", "aircraft/own", "aircraft/mine"},
+       1,
+       "",
        "sembrix-cli: aircraft/own" + why + "\nsembrix-cli: aircraft/mine" + why + "\n"},
   };
   for (const auto& c : cases) {
@@ -898,8 +917,9 @@ TEST_F(Hostile, AStagingFileLeftBehindGoesWithTheNextRunThatHoldsTheHost) {
     return left;
   };
   const std::vector<std::string> all = {"a0", "a1", "a2", "a3"};
-  const std::string told = ": .panel.cfg.new is left from a run that was stopped; the next install or remove "
-                           "removes it\n";
+  const std::string told =
+      ": .panel.cfg.new is left from a run that was stopped; the next install or remove "
+      "removes it\n";
 
   const CliRun listed = cli({"list"});
   EXPECT_EQ(listed.status, 0);
@@ -986,8 +1006,9 @@ class HostileAddOns : public ::testing::Test {
         "while [ \"$1\" = --bind ]; do mount --bind \"$2\" \"$3\" || exit 125; shift 3; done\n"
         "cd \"$PWD\" || exit 125\n"  // the folder as the new mount shows it
         "exec \"$@\"";
-    std::vector<std::string> argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                                     confine, "confine", work_.path().string()};
+    std::vector<std::string> argv = {
+        "/usr/bin/unshare",   "--mount", "--propagation", "private", "/bin/sh", "-c", confine, "confine",
+        work_.path().string()};
     for (const auto& [from, to] : binds) argv.insert(argv.end(), {"--bind", from.string(), to.string()});
     argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
                              "USER=pilot", cli_});
@@ -1097,7 +1118,8 @@ TEST_F(HostileAddOns, AFolderUnderTwoNamesIsListedAndChangedOnce) {
   std::vector<std::string> dry_args = {"install", "--dry-run"}, args = {"install"};
   dry_args.insert(dry_args.end(), both.begin(), both.end());
   args.insert(args.end(), both.begin(), both.end());
-  for (const std::vector<std::string>& command : {std::vector<std::string>{"install", "--dry-run", "--all"}, dry_args}) {
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"install", "--dry-run", "--all"}, dry_args}) {
     SCOPED_TRACE(command.back());
     const CliRun dry = cli(command, bind);
     EXPECT_EQ(dry.status, 0) << dry.err;
@@ -1107,7 +1129,8 @@ TEST_F(HostileAddOns, AFolderUnderTwoNamesIsListedAndChangedOnce) {
   }
   const CliRun installed = cli(args, bind);
   EXPECT_EQ(installed.status, 0) << installed.err;
-  EXPECT_EQ(installed.out, "installed SimObjects/Airplanes/own/panel\nskipped SimObjects/Airplanes/zz/panel: already installed\n");
+  EXPECT_EQ(installed.out,
+            "installed SimObjects/Airplanes/own/panel\nskipped SimObjects/Airplanes/zz/panel: already installed\n");
   const std::string bytes = read_bytes(own / "panel" / "panel.cfg");
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '['), std::count(kPanel.begin(), kPanel.end(), '[') + 1);
 }
@@ -1154,11 +1177,20 @@ TEST_F(HostileAddOns, SpecialFilesInTheSettingsArePassedOverUnopened) {
       {xml, Put::LinkToFifo, {"remove", "--all"}, 1, link},
       {xml, Put::LinkToDevice, {"list"}, 1, link},
       // A window file named with --window is read through a link, as named.
-      {window, Put::LinkToFifo, {"install", "--window", "window.cfg", "SimObjects/Airplanes/own/panel"}, 2,
+      {window,
+       Put::LinkToFifo,
+       {"install", "--window", "window.cfg", "SimObjects/Airplanes/own/panel"},
+       2,
        "window file window.cfg: not a regular file (see sembrix-cli --help)"},
-      {window, Put::LinkToDevice, {"list", "--window", "window.cfg"}, 0,
+      {window,
+       Put::LinkToDevice,
+       {"list", "--window", "window.cfg"},
+       0,
        "window file window.cfg: not a regular file; no window is marked installed"},
-      {window, Put::Device, {"list", "--window", "window.cfg"}, 0,
+      {window,
+       Put::Device,
+       {"list", "--window", "window.cfg"},
+       0,
        "window file window.cfg: not a regular file; no window is marked installed"},
   };
   for (const auto& c : cases) {

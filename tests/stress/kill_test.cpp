@@ -26,7 +26,7 @@ struct Operation {
   const char* name;
   const Snapshot* before;
   const Snapshot* after;
-  double seconds;  // how long an uninterrupted run takes
+  double seconds;           // how long an uninterrupted run takes
   std::size_t changes = 0;  // files whose old and new content differ
 };
 
@@ -99,10 +99,9 @@ int main(int argc, char** argv) {
   std::printf("%zu panel files; uninterrupted install --all %.3f s, remove --all %.3f s, undo %.3f s\n",
               original.size(), install_seconds, remove_seconds, undo_seconds);
 
-  Operation operations[] = {
-      {"install", &original, &installed, install_seconds, differing(original, installed)},
-      {"remove", &installed, &removed, remove_seconds, differing(installed, removed)},
-      {"undo", &installed, &original, undo_seconds, differing(installed, original)}};
+  Operation operations[] = {{"install", &original, &installed, install_seconds, differing(original, installed)},
+                            {"remove", &installed, &removed, remove_seconds, differing(installed, removed)},
+                            {"undo", &installed, &original, undo_seconds, differing(installed, original)}};
   std::mt19937_64 random(20240601);
   Snapshot now = snapshot(host);
   int kills = 0, finished = 0, rounds = 0;
@@ -146,8 +145,8 @@ int main(int argc, char** argv) {
       const std::string& old_bytes = operation.before->at(folder);
       const std::string& new_bytes = operation.after->at(folder);
       if (bytes == new_bytes && bytes != old_bytes) ++changed;
-      else if (bytes != old_bytes) fail(folder + " holds neither its old nor its new content after a kill of " +
-                                        operation.name);
+      else if (bytes != old_bytes)
+        fail(folder + " holds neither its old nor its new content after a kill of " + operation.name);
     }
     if (*status != 0) {
       changed_at_kill += changed;
@@ -165,9 +164,10 @@ int main(int argc, char** argv) {
       if (now != original) fail("an undo cut short, and the one after it, did not give back every file");
     }
   }
-  std::printf("%d kills, %d runs that finished before the kill, %zu kills mid-batch (%zu of them of an undo), "
-              "%zu files already new at a kill; every panel file old or new after each\n",
-              kills, finished, mixed_kills, mixed_undo_kills, changed_at_kill);
+  std::printf(
+      "%d kills, %d runs that finished before the kill, %zu kills mid-batch (%zu of them of an undo), "
+      "%zu files already new at a kill; every panel file old or new after each\n",
+      kills, finished, mixed_kills, mixed_undo_kills, changed_at_kill);
   if (mixed_kills == 0) fail("no kill landed in the middle of a batch");
   if (mixed_undo_kills == 0) fail("no kill landed in the middle of an undo");
   return 0;

@@ -117,9 +117,10 @@ TEST(Memory, StaysFlatOnAOneGibibyteLineWithoutALineEnd) {
   EXPECT_EQ(fs::file_size(headed), kGiB + entry.size() + section.size());
   EXPECT_EQ(head_of(headed, 17 + entry.size() + 4), "[Window Titles]\r\n" + entry + std::string(4, '\0'));
   EXPECT_EQ(tail_of(headed, section.size() + 4), std::string(4, '\0') + section);
-  std::printf("peak resident size on 1 GiB: list %ld KiB; one line: install --dry-run %ld KiB, install %ld KiB; "
-              "after the header: install --dry-run %ld KiB, install %ld KiB\n",
-              listed.peak_kib, runs[0].peak_kib, runs[1].peak_kib, runs[2].peak_kib, runs[3].peak_kib);
+  std::printf(
+      "peak resident size on 1 GiB: list %ld KiB; one line: install --dry-run %ld KiB, install %ld KiB; "
+      "after the header: install --dry-run %ld KiB, install %ld KiB\n",
+      listed.peak_kib, runs[0].peak_kib, runs[1].peak_kib, runs[2].peak_kib, runs[3].peak_kib);
 }
 
 TEST(Memory, StaysFlatOnALongUtf16Line) {

@@ -20,7 +20,8 @@ const std::string kWindowFile = "// Tivak Clock\r\nsize_mm=120,120\r\nvisible=0\
 
 std::string usual_panel() {
   return "// usual\r\n\r\n[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Radio Stack\r\n\r\n"
-         "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=radio.bmp\r\n\r\n[Views]\r\nVIEW_FORWARD_WINDOWS=MAIN\r\n";
+         "[Window00]\r\nfile=main.bmp\r\n\r\n[Window01]\r\nfile=radio.bmp\r\n\r\n[Views]\r\nVIEW_FORWARD_WINDOWS="
+         "MAIN\r\n";
 }
 
 std::string long_line_panel() {
@@ -40,7 +41,8 @@ std::string long_section_panel() {
 std::string full_section_panel() {
   std::string text = "[Window Titles]\r\n";
   for (int n = 0; n < 100000; ++n)
-    text += "window" + std::string(1, char('0' + n % 100 / 10)) + char('0' + n % 10) + "=W" + std::to_string(n) + "\r\n";
+    text +=
+        "window" + std::string(1, char('0' + n % 100 / 10)) + char('0' + n % 10) + "=W" + std::to_string(n) + "\r\n";
   return text + "\r\n[Window00]\r\nk=a\r\n";
 }
 
@@ -150,8 +152,8 @@ class OddTrees : public ::testing::Test {
   std::map<std::string, std::string> before_;
 };
 
-const std::vector<std::string> kUsable = {"fullnumbers", "latin1 \xE9t\xE9 \xFF\xFE", "longline", "longsection",
-                                          "quote's \"double\"", "usual", "with blank"};
+const std::vector<std::string> kUsable = {
+    "fullnumbers", "latin1 \xE9t\xE9 \xFF\xFE", "longline", "longsection", "quote's \"double\"", "usual", "with blank"};
 
 const std::string kLockedUnreadable = "sembrix-cli: aircraft/locked: Permission denied\n";
 
@@ -198,8 +200,8 @@ TEST_F(OddTrees, InstallAllAndRemoveAllChangeWhatTheyCanAndHarmNothing) {
 }
 
 TEST_F(OddTrees, ANamedFolderThatCannotTakeTheWindowFailsCleanly) {
-  const char* const folders[] = {"binary", "binary-no-26", "fullnumbers", "folderpanel", "dangling", "locked",
-                                 "missing"};
+  const char* const folders[] = {"binary",   "binary-no-26", "fullnumbers", "folderpanel",
+                                 "dangling", "locked",       "missing"};
   for (const char* name : folders) {
     const std::string folder = std::string("aircraft/") + name;
     const CliRun installed = cli({"install", folder});
@@ -251,12 +253,12 @@ TEST(OddNames, ANameIsShownAsItIsAndListedOnlyWhereARunCanChangeIt) {
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(lines_sorted(listed.out),
             lines_sorted("  aircraft/" + shown_arrow + "\n  aircraft/back\\\\slash/panel (" + why.substr(2) +
-                                   ")\n  aircraft/" + shown_rlo + "\n  aircraft/usual\n"));
+                         ")\n  aircraft/" + shown_rlo + "\n  aircraft/usual\n"));
   const CliRun installed = cli({"install", "--all"});
   EXPECT_EQ(installed.status, 0) << installed.err;
   EXPECT_EQ(lines_sorted(installed.out),
             lines_sorted("installed aircraft/" + arrow + "\ninstalled aircraft/" + shown_rlo +
-                                   "\ninstalled aircraft/usual\nskipped aircraft/back\\\\slash/panel" + why + "\n"));
+                         "\ninstalled aircraft/usual\nskipped aircraft/back\\\\slash/panel" + why + "\n"));
   EXPECT_EQ(read_bytes(host / "aircraft" / backslash / "panel" / "panel.cfg"), usual_panel());
   EXPECT_NE(read_bytes(host / "aircraft" / rlo / "panel.cfg"), usual_panel());
   // Named (with the backslash that a shell passes on as it is), it fails

@@ -111,8 +111,10 @@ int main(int argc, char** argv) {
       endings_seen.insert(ending);
     }
   }
-  std::printf("%d rounds of install --all against remove --all on %zu panel files: every file whole; "
-              "%d runs failed cleanly; endings seen:", rounds, original.size(), failed_runs);
+  std::printf(
+      "%d rounds of install --all against remove --all on %zu panel files: every file whole; "
+      "%d runs failed cleanly; endings seen:",
+      rounds, original.size(), failed_runs);
   for (const std::string& ending : endings_seen) std::printf(" [%s]", ending.c_str());
   std::printf("\n");
 

@@ -54,9 +54,9 @@ class WorkFolder {
   // searched), so /tmp where $SEMBRIX_STRESS_DIR names no folder.
   explicit WorkFolder(bool outside_dev = false) {
     const char* chosen = std::getenv("SEMBRIX_STRESS_DIR");
-    std::string base = chosen != nullptr && *chosen != '\0'                 ? chosen
+    std::string base = chosen != nullptr && *chosen != '\0'              ? chosen
                        : !outside_dev && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                                                          : "/tmp";
+                                                                         : "/tmp";
     std::string pattern = base + "/sembrix-stress-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a work folder under " + base);
     path_ = pattern;
@@ -185,8 +185,6 @@ inline void restore(const fs::path& host, const Snapshot& now, const Snapshot& w
 }
 
 // Copies a host folder: the panel files and the window definition file.
-inline void copy_host(const fs::path& from, const fs::path& to) {
-  fs::copy(from, to, fs::copy_options::recursive);
-}
+inline void copy_host(const fs::path& from, const fs::path& to) { fs::copy(from, to, fs::copy_options::recursive); }
 
 }  // namespace sembrix::stress

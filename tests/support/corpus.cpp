@@ -21,16 +21,12 @@ std::string corpus_missing() {
   return "";
 }
 
-std::string corpus_file(std::string_view name) {
-  return read_file(corpus_dir() + "/" + std::string(name));
-}
+std::string corpus_file(std::string_view name) { return read_file(corpus_dir() + "/" + std::string(name)); }
 
 std::string fixture_dir() { return SEMBRIX_FIXTURE_DIR; }
 
 std::string demo_dir() { return SEMBRIX_DEMO_DIR; }
 
-std::string fixture_file(std::string_view relative) {
-  return read_file(fixture_dir() + "/" + std::string(relative));
-}
+std::string fixture_file(std::string_view relative) { return read_file(fixture_dir() + "/" + std::string(relative)); }
 
 }  // namespace sembrix::testing

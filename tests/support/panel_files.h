@@ -107,9 +107,7 @@ struct Host {
   sembrix::testing::TempDir dir;
   std::string temp() const { return dir.at("tivak.tmp"); }
   std::string window_file() const { return dir.at("tivak.cfg"); }
-  std::string panel(const std::string& folder = "aircraft/a") const {
-    return dir.at(folder + "/panel.cfg");
-  }
+  std::string panel(const std::string& folder = "aircraft/a") const { return dir.at(folder + "/panel.cfg"); }
 };
 
 }  // namespace sembrix::panelcfg::test

@@ -10,8 +10,8 @@ namespace sembrix::testing {
 
 struct PeFileOptions {
   std::uint16_t major = 5, minor = 3, build = 12, revision = 4;
-  bool pe32_plus = true;            // PE32+ (64-bit) or PE32 optional header
-  bool version_resource = true;     // a resource of type 16 (RT_VERSION), else of type 3 (an icon)
+  bool pe32_plus = true;         // PE32+ (64-bit) or PE32 optional header
+  bool version_resource = true;  // a resource of type 16 (RT_VERSION), else of type 3 (an icon)
   std::uint32_t signature = 0xFEEF04BD;
   std::uint32_t section_offset = 0x400;  // where the section's bytes stand in the file
 };

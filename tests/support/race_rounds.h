@@ -42,9 +42,9 @@ struct FirstInLine {
 };
 
 struct RaceSteps {
-  std::function<void()> prepare;  // here, before each round, untimed
-  std::function<void()> act;      // in the other process, once per round
-  std::function<void()> run;      // here, the operation met
+  std::function<void()> prepare;         // here, before each round, untimed
+  std::function<void()> act;             // in the other process, once per round
+  std::function<void()> run;             // here, the operation met
   std::function<void(int round)> check;  // here, once both are done
 };
 

@@ -58,9 +58,7 @@ TempDir::TempDir(const std::string& under) {
 
 TempDir::~TempDir() { remove_tree(to_path(path_)); }
 
-std::string TempDir::at(std::string_view relative) const {
-  return path_ + "/" + std::string(relative);
-}
+std::string TempDir::at(std::string_view relative) const { return path_ + "/" + std::string(relative); }
 
 void TempDir::write(std::string_view relative, std::string_view bytes) const {
   const fs::path target = to_path(at(relative));
@@ -72,13 +70,10 @@ std::string TempDir::read(std::string_view relative) const { return read_file(at
 
 bool TempDir::exists(std::string_view relative) const {
   std::error_code ignored;
-  return fs::symlink_status(to_path(at(relative)), ignored).type() != fs::file_type::not_found &&
-         !ignored;
+  return fs::symlink_status(to_path(at(relative)), ignored).type() != fs::file_type::not_found && !ignored;
 }
 
-void TempDir::make_folder(std::string_view relative) const {
-  fs::create_directories(to_path(at(relative)));
-}
+void TempDir::make_folder(std::string_view relative) const { fs::create_directories(to_path(at(relative))); }
 
 std::string native_path(std::string_view path) {
   std::string native(path);

@@ -10,7 +10,7 @@ namespace sembrix::testing {
 
 class TempDir {
  public:
-  TempDir();  // a new empty folder under the system's temporary folder
+  TempDir();                                   // a new empty folder under the system's temporary folder
   explicit TempDir(const std::string& under);  // a new empty folder in the folder `under`
   ~TempDir();
   TempDir(const TempDir&) = delete;

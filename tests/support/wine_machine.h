@@ -30,7 +30,8 @@ class Machine {
       d_ = root_ + "/second-drive";
       std::filesystem::create_directories(std::filesystem::u8path(root_ + "/prefix/dosdevices"));
       std::filesystem::create_directory_symlink("../drive_c", std::filesystem::u8path(root_ + "/prefix/dosdevices/c:"));
-      std::filesystem::create_directory_symlink(std::filesystem::u8path(d_), std::filesystem::u8path(root_ + "/prefix/dosdevices/d:"));
+      std::filesystem::create_directory_symlink(std::filesystem::u8path(d_),
+                                                std::filesystem::u8path(root_ + "/prefix/dosdevices/d:"));
     }
     std::filesystem::create_directories(std::filesystem::u8path(c_ + "/ProgramData"));
     std::filesystem::create_directories(std::filesystem::u8path(c_ + "/users/pilot/AppData/Roaming"));
@@ -55,7 +56,9 @@ class Machine {
     return written;
   }
   void write(std::string_view path, std::string_view bytes) const { write_file(make(path), bytes); }
-  void folder(std::string_view path) const { std::filesystem::create_directories(std::filesystem::u8path(native(path))); }
+  void folder(std::string_view path) const {
+    std::filesystem::create_directories(std::filesystem::u8path(native(path)));
+  }
 
   // The folders the host at `host` reads: on Linux as the prefix shows
   // them, on Windows made here (the system's own lie elsewhere).
@@ -71,7 +74,7 @@ class Machine {
     return known;
   }
 
-   private:
+ private:
   std::string make(std::string_view path) const {
     const std::string at = native(path);
     std::filesystem::create_directories(std::filesystem::u8path(at).parent_path());

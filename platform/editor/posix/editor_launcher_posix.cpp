@@ -50,9 +50,8 @@ std::vector<std::string> words_of(const std::string& command) {
 
 // The desktops' text editors, in the order looked for.
 const std::vector<std::string>& desktop_editors() {
-  static const std::vector<std::string> editors = {"gedit",  "gnome-text-editor", "kate",    "kwrite",
-                                                   "mousepad", "pluma",           "xed",     "leafpad",
-                                                   "featherpad", "geany"};
+  static const std::vector<std::string> editors = {
+      "gedit", "gnome-text-editor", "kate", "kwrite", "mousepad", "pluma", "xed", "leafpad", "featherpad", "geany"};
   return editors;
 }
 
@@ -92,8 +91,8 @@ std::vector<std::string> editor_command(const std::string& search_path, const st
   for (const std::string& choice : chosen) {
     std::vector<std::string> command = words_of(choice);
     if (command.empty()) continue;
-    const std::string program =
-        command[0].find('/') != std::string::npos ? (can_run(command[0]) ? command[0] : "") : find_in(search_path, command[0]);
+    const std::string program = command[0].find('/') != std::string::npos ? (can_run(command[0]) ? command[0] : "")
+                                                                          : find_in(search_path, command[0]);
     if (program.empty()) continue;
     command[0] = program;
     if (!path.empty()) command.push_back(path);

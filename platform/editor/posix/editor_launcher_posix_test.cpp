@@ -62,7 +62,7 @@ TEST(EditorCommand, TheUsersOwnEditorFirstWithItsWords) {
   bin.program("not-runnable", 0644);
   struct Case {
     const char* what;
-    std::vector<std::string> chosen;  // $VISUAL, $EDITOR
+    std::vector<std::string> chosen;    // $VISUAL, $EDITOR
     std::vector<std::string> expected;  // before the path
   };
   const Case cases[] = {
@@ -94,7 +94,7 @@ TEST(KnownEditors, NamesEverythingLookedForInOrder) {
 
 TEST(EditorCommand, PassesOverFilesThatCannotRun) {
   FakeBin bin;
-  bin.program("gedit", 0644);  // not executable
+  bin.program("gedit", 0644);   // not executable
   bin.dir.make_folder("kate");  // a folder
   bin.program("geany");
   EXPECT_EQ(editor_command(bin.dir.path(), "p"), (std::vector<std::string>{bin.dir.at("geany"), "p"}));
@@ -108,8 +108,8 @@ TEST(StartDetached, PassesThePathWholeAsOneArgumentWithoutAShell) {
   ::chmod(dir.at("bin/gedit").c_str(), 0755);
   // Blanks, quotes, ";" and "$(...)" stay inside the one argument, and the
   // whole path of more than 255 characters arrives.
-  const std::string path = dir.at("a b 'q' \"d\"; $(touch pwned)/" + std::string(200, 'x') + "/" +
-                                  std::string(100, 'y') + ".cfg");
+  const std::string path =
+      dir.at("a b 'q' \"d\"; $(touch pwned)/" + std::string(200, 'x') + "/" + std::string(100, 'y') + ".cfg");
   ASSERT_GT(path.size(), 300u);
 
   const auto command = editor_command(dir.at("bin"), path);

@@ -156,10 +156,10 @@ bool names_file(At at, const FileIdentity& id) {
 // "regular" files may block a read forever (/proc/kmsg) or change under it.
 bool on_system_file_system(int fd) {
 #if defined(__linux__)
-  constexpr long kProc = 0x9fa0;         // PROC_SUPER_MAGIC
-  constexpr long kSys = 0x62656572;      // SYSFS_MAGIC
-  constexpr long kDebug = 0x64626720;    // DEBUGFS_MAGIC
-  constexpr long kTrace = 0x74726163;    // TRACEFS_MAGIC
+  constexpr long kProc = 0x9fa0;       // PROC_SUPER_MAGIC
+  constexpr long kSys = 0x62656572;    // SYSFS_MAGIC
+  constexpr long kDebug = 0x64626720;  // DEBUGFS_MAGIC
+  constexpr long kTrace = 0x74726163;  // TRACEFS_MAGIC
   struct statfs info {};
   if (::fstatfs(fd, &info) != 0) return false;
   const long type = static_cast<long>(info.f_type);
@@ -191,8 +191,7 @@ void take_owner_and_mode(int fd, const FileIdentity& like) {
 constexpr mode_t kNewFileMode = 0600;
 
 bool is_no_hard_link_code(ErrorCode code) {
-  return code == EXDEV || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP ||
-         code == EMLINK;
+  return code == EXDEV || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP || code == EMLINK;
 }
 
 // Copies `from` to the new file `to` (never an existing one, never through
@@ -334,11 +333,11 @@ class PosixWriteWatch final : public WriteWatch {
 // whose files another machine or process may write past it.
 bool leases_see_every_write(int fd) {
 #if defined(__linux__)
-  constexpr long kExt = 0xEF53;          // EXT2/3/4_SUPER_MAGIC
-  constexpr long kTmpfs = 0x01021994;    // TMPFS_MAGIC
-  constexpr long kXfs = 0x58465342;      // XFS_SUPER_MAGIC
-  constexpr long kBtrfs = 0x9123683E;    // BTRFS_SUPER_MAGIC
-  constexpr long kF2fs = 0xF2F52010;     // F2FS_SUPER_MAGIC
+  constexpr long kExt = 0xEF53;        // EXT2/3/4_SUPER_MAGIC
+  constexpr long kTmpfs = 0x01021994;  // TMPFS_MAGIC
+  constexpr long kXfs = 0x58465342;    // XFS_SUPER_MAGIC
+  constexpr long kBtrfs = 0x9123683E;  // BTRFS_SUPER_MAGIC
+  constexpr long kF2fs = 0xF2F52010;   // F2FS_SUPER_MAGIC
   struct statfs info {};
   if (::fstatfs(fd, &info) != 0) return false;
   const long type = static_cast<long>(info.f_type);
@@ -411,8 +410,8 @@ ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const Fil
       // A link's file is looked at through the link, which must still be the
       // one that stood at `to` afterwards.
       struct stat again {};
-      seen = stat_at(from, file, true) == 0 && stat_at(from, again, false) == 0 &&
-             identity_of(again).same_file(to_entry);
+      seen =
+          stat_at(from, file, true) == 0 && stat_at(from, again, false) == 0 && identity_of(again).same_file(to_entry);
     }
     put_back = seen && !identity_of(file).same_state(to_was);
     // The content is read again where a checksum was taken while reading:
@@ -424,8 +423,7 @@ ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const Fil
     // after the exchange: nobody opened the file to write since before its
     // first byte was read, so its bytes are those the checksum was taken of.
     struct stat opened {};
-    if (seen && !put_back && old >= 0 && ::fstat(old, &opened) == 0 &&
-        identity_of(opened).same_file(identity_of(file)))
+    if (seen && !put_back && old >= 0 && ::fstat(old, &opened) == 0 && identity_of(opened).same_file(identity_of(file)))
       put_back = !holds_as_read(old, to_was, watch != nullptr && watch->unbroken());
   } else {
     put_back = is_saved_file(info);
@@ -538,8 +536,6 @@ class PosixFileLock final : public FileLock {
  private:
   Fd fd_;  // closing it releases the flock
 };
-
-
 
 EntryKind kind_of_mode(int folder_fd, const char* name, mode_t mode) {
   if (S_ISDIR(mode)) return EntryKind::Folder;
@@ -755,8 +751,8 @@ ErrorCode replace_at(At from, const FileIdentity& from_id, At to, const FileIden
   if (exchanged == ENOENT) return kChangedByOther;
   if (exchanged != ENOSYS) return exchanged;
   // No exchange: the content is looked at right before the rename.
-  if (old_fd >= 0 && (!holds_as_read(old_fd, to_was, watch != nullptr && watch->unbroken()) ||
-                      (leased && writer_waits(old_fd))))
+  if (old_fd >= 0 &&
+      (!holds_as_read(old_fd, to_was, watch != nullptr && watch->unbroken()) || (leased && writer_waits(old_fd))))
     return kChangedByOther;
   if (::renameat(from.dir, from.name, to.dir, to.name) != 0) return errno == ENOENT ? kChangedByOther : errno;
   return names_file(to, from_id) ? 0 : kChangedByOther;
@@ -822,15 +818,12 @@ class PosixFolder final : public Folder {
     if (!is_one_name(name)) return EINVAL;
     return open_read_at(at(name), links, file);
   }
-  ErrorCode create_new(const std::string& name, const FileIdentity* like,
-                       std::unique_ptr<WriteFile>& file) override {
+  ErrorCode create_new(const std::string& name, const FileIdentity* like, std::unique_ptr<WriteFile>& file) override {
     file.reset();
     if (!is_one_name(name)) return EINVAL;
     return create_new_at(at(name), like, file);
   }
-  ErrorCode may_write(const std::string& name) override {
-    return is_one_name(name) ? may_write_at(at(name)) : EINVAL;
-  }
+  ErrorCode may_write(const std::string& name) override { return is_one_name(name) ? may_write_at(at(name)) : EINVAL; }
   ErrorCode remove(const std::string& name) override { return is_one_name(name) ? remove_at(at(name)) : EINVAL; }
   ErrorCode create_folder(const std::string& name) override {
     if (!is_one_name(name)) return EINVAL;
@@ -843,8 +836,8 @@ class PosixFolder final : public Folder {
   ErrorCode move(const std::string& from, const std::string& to) override {
     return is_one_name(from) && is_one_name(to) ? move_at(at(from), at(to)) : EINVAL;
   }
-  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into,
-                         const std::string& to, FileIdentity& made) override {
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into, const std::string& to,
+                         FileIdentity& made) override {
     auto* target = dynamic_cast<PosixFolder*>(&into);
     if (target == nullptr || !is_one_name(from) || !is_one_name(to)) return EINVAL;
     return link_or_copy_at(at(from), from_id, target->at(to), made);
@@ -859,8 +852,7 @@ class PosixFolder final : public Folder {
     // EINVAL: a file system that cannot flush a folder (see flush_folder).
     return synced == EINVAL ? 0 : synced;
   }
-  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
-                 std::unique_ptr<FileLock>& held) override {
+  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) override {
     held.reset();
     if (!is_one_name(name)) return EINVAL;
     return lock_folder({fd_.get(), "."}, wait, held);
@@ -1009,8 +1001,7 @@ class PosixFileSystem final : public FileSystem {
   }
   ErrorCode look(const std::string& path, NameKind& kind) override { return look_at(at_path(path), kind); }
 
-  ErrorCode create_new(const std::string& path, const FileIdentity* like,
-                       std::unique_ptr<WriteFile>& file) override {
+  ErrorCode create_new(const std::string& path, const FileIdentity* like, std::unique_ptr<WriteFile>& file) override {
     return create_new_at(at_path(path), like, file);
   }
 
@@ -1042,8 +1033,7 @@ class PosixFileSystem final : public FileSystem {
     return fd.close();
   }
 
-  ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
-                 std::unique_ptr<FileLock>& held) override {
+  ErrorCode lock(const std::string& path, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) override {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     return lock_folder(at_path(folder), wait, held);

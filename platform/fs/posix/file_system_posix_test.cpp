@@ -91,10 +91,9 @@ TEST(PosixFileSystem, ListsVisibleEntriesWithKindsAndNeverFollowsFolderLinks) {
   ASSERT_EQ(fs().list_folder(dir.path(), entries), 0);
   std::map<std::string, EntryKind> kinds;
   for (const auto& entry : entries) kinds[entry.name] = entry.kind;
-  const std::map<std::string, EntryKind> expected{
-      {"panel.cfg", EntryKind::File},   {"sub", EntryKind::Folder},
-      {"to-folder", EntryKind::Other},  {"to-file", EntryKind::File},
-      {"dangling", EntryKind::Other},   {"pipe", EntryKind::Other}};
+  const std::map<std::string, EntryKind> expected{{"panel.cfg", EntryKind::File},  {"sub", EntryKind::Folder},
+                                                  {"to-folder", EntryKind::Other}, {"to-file", EntryKind::File},
+                                                  {"dangling", EntryKind::Other},  {"pipe", EntryKind::Other}};
   EXPECT_EQ(kinds, expected);
 
   entries.push_back({"stale", EntryKind::File});
@@ -236,7 +235,8 @@ TEST(PosixFileSystem, CreateNewIsNeverWiderThanTheFileItStandsFor) {
     const char* what;
     const FileIdentity* like;
     mode_t mode;
-  } cases[] = {{"like none", nullptr, 0600}, {"like a 0600 file", &private_file, 0600},
+  } cases[] = {{"like none", nullptr, 0600},
+               {"like a 0600 file", &private_file, 0600},
                {"like a 0644 file", &shared_file, 0644}};
   const mode_t umask_before = ::umask(0);
   for (const auto& c : cases) {
@@ -784,7 +784,8 @@ TEST(PosixFileSystem, ReplaceSeesAProgramThatAsksToWriteTheOldFileBeforeItsNameI
     // asks ends the test with a failure, not a hang.
     auto next_event = [&](fanotify_event_metadata& event) {
       pollfd ready{events, POLLIN, 0};
-      return ::poll(&ready, 1, 10000) == 1 && ::read(events, &event, sizeof event) == static_cast<ssize_t>(sizeof event);
+      return ::poll(&ready, 1, 10000) == 1 &&
+             ::read(events, &event, sizeof event) == static_cast<ssize_t>(sizeof event);
     };
     std::thread answers([&] {
       if (!during) return;
@@ -939,11 +940,16 @@ TEST(PosixFileSystem, FoldersOpenWithoutFollowingALink) {
     Links links;
     ErrorCode code;
   } cases[] = {
-      {"inside", Links::NotFollowed, 0},      {"link", Links::NotFollowed, kIsLink},
-      {"dangling", Links::NotFollowed, kIsLink}, {"pipe", Links::NotFollowed, kNotFolder},
-      {"file", Links::NotFollowed, kNotFolder}, {"missing", Links::NotFollowed, ENOENT},
-      {"link", Links::Followed, 0},           {"pipe", Links::Followed, kNotFolder},
-      {"..", Links::Followed, EINVAL},        {"inside/..", Links::Followed, EINVAL},
+      {"inside", Links::NotFollowed, 0},
+      {"link", Links::NotFollowed, kIsLink},
+      {"dangling", Links::NotFollowed, kIsLink},
+      {"pipe", Links::NotFollowed, kNotFolder},
+      {"file", Links::NotFollowed, kNotFolder},
+      {"missing", Links::NotFollowed, ENOENT},
+      {"link", Links::Followed, 0},
+      {"pipe", Links::Followed, kNotFolder},
+      {"..", Links::Followed, EINVAL},
+      {"inside/..", Links::Followed, EINVAL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

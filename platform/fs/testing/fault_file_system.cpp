@@ -5,8 +5,7 @@ namespace {
 
 class FaultReadFile final : public ReadFile {
  public:
-  FaultReadFile(FaultFileSystem& faults, std::unique_ptr<ReadFile> inner)
-      : faults_(faults), inner_(std::move(inner)) {}
+  FaultReadFile(FaultFileSystem& faults, std::unique_ptr<ReadFile> inner) : faults_(faults), inner_(std::move(inner)) {}
 
   ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;
@@ -80,8 +79,7 @@ class FaultFolder final : public FolderWrapper {
     if (error == 0) file = std::make_unique<FaultReadFile>(faults_, std::move(opened));
     return error;
   }
-  ErrorCode create_new(const std::string& name, const FileIdentity* like,
-                       std::unique_ptr<WriteFile>& file) override {
+  ErrorCode create_new(const std::string& name, const FileIdentity* like, std::unique_ptr<WriteFile>& file) override {
     file.reset();
     if (const ErrorCode fault = faults_.hit(FsOp::Create); fault != 0) return fault;
     std::unique_ptr<WriteFile> made;
@@ -109,8 +107,8 @@ class FaultFolder final : public FolderWrapper {
     if (const ErrorCode fault = faults_.hit(FsOp::Move); fault != 0) return fault;
     return FolderWrapper::move(from, to);
   }
-  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into,
-                         const std::string& to, FileIdentity& made) override {
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into, const std::string& to,
+                         FileIdentity& made) override {
     if (const ErrorCode fault = faults_.hit(FsOp::LinkOrCopy); fault != 0) return fault;
     return FolderWrapper::link_or_copy(from, from_id, into, to, made);
   }
@@ -123,8 +121,7 @@ class FaultFolder final : public FolderWrapper {
     if (const ErrorCode fault = faults_.hit(FsOp::FlushFolder); fault != 0) return fault;
     return FolderWrapper::flush();
   }
-  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
-                 std::unique_ptr<FileLock>& held) override {
+  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) override {
     held.reset();
     if (const ErrorCode fault = faults_.hit(FsOp::Lock); fault != 0) return fault;
     return FolderWrapper::lock(name, wait, held);
@@ -239,8 +236,8 @@ ErrorCode FaultFileSystem::move(const std::string& from, const std::string& to) 
   return FileSystemWrapper::move(from, to);
 }
 
-ErrorCode FaultFileSystem::link_or_copy(const std::string& from, const FileIdentity& from_id,
-                                        const std::string& to, FileIdentity& made) {
+ErrorCode FaultFileSystem::link_or_copy(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                                        FileIdentity& made) {
   if (const ErrorCode fault = hit(FsOp::LinkOrCopy); fault != 0) return fault;
   return FileSystemWrapper::link_or_copy(from, from_id, to, made);
 }

@@ -16,7 +16,20 @@
 namespace sembrix::platform {
 
 enum class FsOp : std::size_t {
-  List, Open, Create, Read, Write, Close, Remove, Move, LinkOrCopy, Replace, FlushFolder, Lock, MayWrite, OpenFolder,
+  List,
+  Open,
+  Create,
+  Read,
+  Write,
+  Close,
+  Remove,
+  Move,
+  LinkOrCopy,
+  Replace,
+  FlushFolder,
+  Lock,
+  MayWrite,
+  OpenFolder,
   Count
 };
 const char* fs_op_name(FsOp op);
@@ -66,8 +79,7 @@ class FaultFileSystem : public FileSystemWrapper {
   ErrorCode replace(const std::string& from, const FileIdentity& from_id, const std::string& to,
                     const FileIdentity& to_was) override;
   ErrorCode flush_folder(const std::string& path) override;
-  ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
-                 std::unique_ptr<FileLock>& held) override;
+  ErrorCode lock(const std::string& path, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) override;
   unsigned calls_at_once() const override {
     return calls_ == FaultCalls::AsTarget ? FileSystemWrapper::calls_at_once() : 1;
   }

@@ -189,8 +189,9 @@ TEST(FileSystemWrapper, PassesWhatItDoesNotChangeAndTheFaultFileSystemSaysHowMan
   EXPECT_EQ(one_at_a_time.calls_at_once(), 1u);
   EXPECT_EQ(as_target.calls_at_once(), 7u);
   EXPECT_EQ(recording.calls_at_once(), 7u);
-  for (const FileSystem* fs : {static_cast<const FileSystem*>(&one_at_a_time), static_cast<const FileSystem*>(&as_target),
-                               static_cast<const FileSystem*>(&recording)}) {
+  for (const FileSystem* fs :
+       {static_cast<const FileSystem*>(&one_at_a_time), static_cast<const FileSystem*>(&as_target),
+        static_cast<const FileSystem*>(&recording)}) {
     EXPECT_TRUE(fs->hold_outlives_file());
     EXPECT_EQ(fs->describe(5), "code 5");
   }

@@ -96,8 +96,7 @@ class RecordingFolder final : public FolderWrapper {
     folder = std::make_unique<RecordingFolder>(files_, std::move(real), at(name));
     return 0;
   }
-  ErrorCode create_new(const std::string& name, const FileIdentity* like,
-                       std::unique_ptr<WriteFile>& file) override {
+  ErrorCode create_new(const std::string& name, const FileIdentity* like, std::unique_ptr<WriteFile>& file) override {
     return files_.create_new(at(name), like, file);
   }
   ErrorCode may_write(const std::string& name) override { return files_.may_write(at(name)); }
@@ -118,8 +117,7 @@ class RecordingFolder final : public FolderWrapper {
     return files_.replace(at(from), from_id, at(to), to_was);
   }
   ErrorCode flush() override { return files_.flush_folder(path_); }
-  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
-                 std::unique_ptr<FileLock>& held) override {
+  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) override {
     return files_.lock(at(name), wait, held);
   }
 
@@ -176,8 +174,8 @@ ErrorCode RecordingFileSystem::move(const std::string& from, const std::string& 
   return code;
 }
 
-ErrorCode RecordingFileSystem::link_or_copy(const std::string& from, const FileIdentity& from_id,
-                                            const std::string& to, FileIdentity& made) {
+ErrorCode RecordingFileSystem::link_or_copy(const std::string& from, const FileIdentity& from_id, const std::string& to,
+                                            FileIdentity& made) {
   const ErrorCode code = target().link_or_copy(from, from_id, to, made);
   if (code != 0) return code;
   if (made.same_file(from_id)) {

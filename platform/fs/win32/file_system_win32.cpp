@@ -121,8 +121,7 @@ HANDLE open_path(const std::string& path, DWORD access, DWORD disposition, DWORD
     ::SetLastError(ERROR_INVALID_NAME);
     return INVALID_HANDLE_VALUE;
   }
-  return ::CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  return ::CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
 // The attributes of a path, or INVALID_FILE_ATTRIBUTES with the error set.
@@ -277,9 +276,8 @@ bool is_refused_flush(ErrorCode code) {
 }
 
 bool is_no_hard_link_code(ErrorCode code) {
-  return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
-         code == ERROR_NOT_SAME_DEVICE || code == ERROR_TOO_MANY_LINKS ||
-         code == ERROR_CALL_NOT_IMPLEMENTED;
+  return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED || code == ERROR_NOT_SAME_DEVICE ||
+         code == ERROR_TOO_MANY_LINKS || code == ERROR_CALL_NOT_IMPLEMENTED;
 }
 
 class Win32ReadFile final : public ReadFile {
@@ -394,8 +392,7 @@ bool id_of(HANDLE handle, FileId& id) {
 bool path_names(const std::string& path, HANDLE handle, FileId& held) {
   if (!id_of(handle, held)) return false;
   FILE_STANDARD_INFO standard{};
-  if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
-      standard.DeletePending)
+  if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) && standard.DeletePending)
     return false;
   Handle named(open_path(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
   FileId now;
@@ -406,8 +403,7 @@ bool lock_byte(HANDLE handle) {
   OVERLAPPED where{};
   where.Offset = 0;
   where.OffsetHigh = kLockOffsetHigh;
-  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                      &where) != 0;
+  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
 }
 
 void unlock_byte(HANDLE handle) {
@@ -429,9 +425,7 @@ class Win32FileLock final : public FileLock {
   Handle handle_;
 };
 
-bool is_not_found_code(ErrorCode code) {
-  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
+bool is_not_found_code(ErrorCode code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 bool is_busy_code(ErrorCode code) {
   // A held lock, or a file deleted by its holder that another waiter still
@@ -452,8 +446,8 @@ HANDLE open_folder_handle(const std::string& path, Links links) {
     return INVALID_HANDLE_VALUE;
   }
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::NotFollowed ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  return ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, flags, nullptr);
+  return ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       flags, nullptr);
 }
 
 // 0 when the handle is a folder's, not a reparse point's (a junction, a
@@ -496,8 +490,7 @@ class Win32Folder final : public Folder {
     if (!is_one_name(name)) return ERROR_INVALID_NAME;
     return open_file_for_reading(at(name), links, file);
   }
-  ErrorCode create_new(const std::string& name, const FileIdentity* like,
-                       std::unique_ptr<WriteFile>& file) override {
+  ErrorCode create_new(const std::string& name, const FileIdentity* like, std::unique_ptr<WriteFile>& file) override {
     file.reset();
     return is_one_name(name) ? fs_.create_new(at(name), like, file) : ERROR_INVALID_NAME;
   }
@@ -520,8 +513,8 @@ class Win32Folder final : public Folder {
   ErrorCode move(const std::string& from, const std::string& to) override {
     return is_one_name(from) && is_one_name(to) ? fs_.move(at(from), at(to)) : ERROR_INVALID_NAME;
   }
-  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into,
-                         const std::string& to, FileIdentity& made) override {
+  ErrorCode link_or_copy(const std::string& from, const FileIdentity& from_id, Folder& into, const std::string& to,
+                         FileIdentity& made) override {
     if (!is_one_name(from) || !is_one_name(to)) return ERROR_INVALID_NAME;
     return fs_.link_or_copy(at(from), from_id, into.path() + '\\' + to, made);
   }
@@ -531,8 +524,7 @@ class Win32Folder final : public Folder {
     return fs_.replace(at(from), from_id, at(to), to_was);
   }
   ErrorCode flush() override { return fs_.flush_folder(path_); }
-  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait,
-                 std::unique_ptr<FileLock>& held) override {
+  ErrorCode lock(const std::string& name, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) override {
     held.reset();
     return is_one_name(name) ? fs_.lock(at(name), wait, held) : ERROR_INVALID_NAME;
   }
@@ -548,7 +540,8 @@ class Win32Folder final : public Folder {
     const DWORD needed = ::GetFinalPathNameByHandleW(handle_.get(), nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (needed == 0) return last_error();
     std::wstring wide(needed, L'\0');
-    const DWORD got = ::GetFinalPathNameByHandleW(handle_.get(), wide.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD got =
+        ::GetFinalPathNameByHandleW(handle_.get(), wide.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (got == 0 || got >= needed) return got == 0 ? last_error() : ERROR_INSUFFICIENT_BUFFER;
     wide.resize(got);
     if (wide.rfind(L"\\\\?\\UNC\\", 0) == 0) {
@@ -590,15 +583,13 @@ class Win32FileSystem final : public FileSystem {
     const std::wstring pattern = listing_pattern(path);
     if (pattern.empty()) return ERROR_INVALID_NAME;
     WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
       const ErrorCode error = last_error();
       // An empty folder still lists "." and ".."; a drive root may list
       // nothing at all.
-      return error == ERROR_FILE_NOT_FOUND && attributes_of(path) != INVALID_FILE_ATTRIBUTES
-                 ? 0
-                 : error;
+      return error == ERROR_FILE_NOT_FOUND && attributes_of(path) != INVALID_FILE_ATTRIBUTES ? 0 : error;
     }
     std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(search, ::FindClose);
     for (;;) {
@@ -636,7 +627,8 @@ class Win32FileSystem final : public FileSystem {
       // The hold of lock() keeps the file open, so it cannot be deleted and
       // made again: a plain file with this one name is emptied through a
       // handle on the file itself, never on what a reparse point leads to.
-      Handle existing(open_path(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+      Handle existing(
+          open_path(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
       if (existing.valid()) {
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(existing.get(), &info)) return last_error();
@@ -766,8 +758,7 @@ class Win32FileSystem final : public FileSystem {
     return is_refused_flush(code) ? 0 : code;
   }
 
-  ErrorCode lock(const std::string& path, std::chrono::milliseconds wait,
-                 std::unique_ptr<FileLock>& held) override {
+  ErrorCode lock(const std::string& path, std::chrono::milliseconds wait, std::unique_ptr<FileLock>& held) override {
     held.reset();
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + wait;
@@ -786,8 +777,7 @@ class Win32FileSystem final : public FileSystem {
     // holder gives it up by deleting or renaming `path`, so a lock on a file
     // that `path` no longer names is worth nothing: open again.
     for (;;) {
-      Handle handle(open_path(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
-                              FILE_FLAG_OPEN_REPARSE_POINT));
+      Handle handle(open_path(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT));
       if (!handle.valid()) {
         const ErrorCode error = last_error();
         // A deleted file that a waiting process still keeps open cannot be
@@ -845,14 +835,14 @@ class Win32FileSystem final : public FileSystem {
   std::string describe(ErrorCode code) const override {
     if (code < 0) return own_error_text(code);
     wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message = length > 0 ? narrow(text, length) : std::string();
     if (text != nullptr) ::LocalFree(text);
     // The system's texts end with a line end, and often a full stop.
-    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' ||
-                                message.back() == ' ' || message.back() == '.'))
+    while (!message.empty() &&
+           (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' || message.back() == '.'))
       message.pop_back();
     if (message.empty()) message = "error " + std::to_string(code);
     return message;

@@ -21,8 +21,7 @@ FileSystem& fs() { return native_file_system(); }
 
 std::wstring wide(const std::string& utf8) {
   std::wstring text(utf8.size() + 1, L'\0');
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text.data(),
-                                         static_cast<int>(text.size()));
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text.data(), static_cast<int>(text.size()));
   text.resize(size > 0 ? size - 1 : 0);
   if (text.size() >= MAX_PATH - 12) {
     for (wchar_t& c : text)
@@ -35,7 +34,7 @@ std::wstring wide(const std::string& utf8) {
 // Makes every folder on the way, with the system's own calls: the
 // standard library stops at MAX_PATH here.
 void make_folders(const std::string& path) {
-  for (std::size_t cut = path.find_first_of("/\\", 3); ; cut = path.find_first_of("/\\", cut + 1)) {
+  for (std::size_t cut = path.find_first_of("/\\", 3);; cut = path.find_first_of("/\\", cut + 1)) {
     const std::string folder = path.substr(0, cut);
     if (!::CreateDirectoryW(wide(folder).c_str(), nullptr)) {
       ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << folder;
@@ -104,9 +103,8 @@ TEST(Win32FileSystem, ListsEntriesPassingOverHiddenAndSystemOnes) {
   set_attributes(dir.at("system.cfg"), FILE_ATTRIBUTE_SYSTEM);
   set_attributes(dir.at("readonly.cfg"), FILE_ATTRIBUTE_READONLY);
 
-  const std::map<std::string, EntryKind> expected{{"panel.cfg", EntryKind::File},
-                                                  {"readonly.cfg", EntryKind::File},
-                                                  {"sub", EntryKind::Folder}};
+  const std::map<std::string, EntryKind> expected{
+      {"panel.cfg", EntryKind::File}, {"readonly.cfg", EntryKind::File}, {"sub", EntryKind::Folder}};
   EXPECT_EQ(listing(dir.path()), expected);
   EXPECT_EQ(listing(dir.path() + "\\"), expected);  // a separator at the end changes nothing
   EXPECT_TRUE(listing(dir.at("sub")).empty());
@@ -121,8 +119,9 @@ TEST(Win32FileSystem, FolderNamesOutsideTheCodePageWork) {
   TempDir dir;
   // Greek, Japanese and an accented Latin letter: no single ANSI code page
   // holds all three.
-  const std::string folder = "\xCE\xB1\xCE\xB5\xCF\x81\xCE\xBF\xCF\x83\xCE\xBA\xCE\xAC\xCF\x86\xCE\xBF\xCF\x82 "
-                             "\xE9\xA3\x9B\xE8\xA1\x8C\xE6\xA9\x9F \x43\x61\x66\xC3\xA9";
+  const std::string folder =
+      "\xCE\xB1\xCE\xB5\xCF\x81\xCE\xBF\xCF\x83\xCE\xBA\xCE\xAC\xCF\x86\xCE\xBF\xCF\x82 "
+      "\xE9\xA3\x9B\xE8\xA1\x8C\xE6\xA9\x9F \x43\x61\x66\xC3\xA9";
   dir.make_folder(folder);
   EXPECT_EQ(listing(dir.path()), (std::map<std::string, EntryKind>{{folder, EntryKind::Folder}}));
   const std::string path = dir.at(folder) + "\\panel.cfg";
@@ -160,8 +159,7 @@ TEST(Win32FileSystem, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(read(fs(), dir.at("aircraft/a/panel.cfg")), "content");
   EXPECT_EQ(read(fs(), dir.at("AIRCRAFT/A/Panel.Cfg")), "content");
   // The listing keeps the name as stored.
-  EXPECT_EQ(listing(dir.at("aircraft/a")),
-            (std::map<std::string, EntryKind>{{"PANEL.CFG", EntryKind::File}}));
+  EXPECT_EQ(listing(dir.at("aircraft/a")), (std::map<std::string, EntryKind>{{"PANEL.CFG", EntryKind::File}}));
 }
 
 TEST(Win32FileSystem, ReplacePutsTheNewFileInPlace) {
@@ -186,7 +184,8 @@ TEST(Win32FileSystem, AReadOnlyFileIsNeitherReplacedNorRemoved) {
   dir.write("panel.cfg", "old");
   dir.write("new", "new");
   sembrix::testing::set_read_only(dir.at("panel.cfg"));
-  const ErrorCode replaced = fs().replace(dir.at("new"), id(dir.at("new")), dir.at("panel.cfg"), id(dir.at("panel.cfg")));
+  const ErrorCode replaced =
+      fs().replace(dir.at("new"), id(dir.at("new")), dir.at("panel.cfg"), id(dir.at("panel.cfg")));
   EXPECT_EQ(replaced, ERROR_ACCESS_DENIED);
   EXPECT_EQ(fs().may_write(dir.at("panel.cfg")), kReadOnly);
   EXPECT_EQ(fs().remove(dir.at("panel.cfg")), ERROR_ACCESS_DENIED);
@@ -245,17 +244,16 @@ TEST(Win32FileSystem, LockExcludesAnotherHolderUntilReleased) {
 // lock back and takes it again, waiting up to 3 s, for 200 ms.
 class LockHolderProcess {
  public:
-  LockHolderProcess(const std::string& temp, const std::string& ready, int hold_ms,
-                    const std::string& panel = "") {
+  LockHolderProcess(const std::string& temp, const std::string& ready, int hold_ms, const std::string& panel = "") {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(self) + L"\" --hold-lock \"" + wide(temp) + L"\" \"" +
-                        wide(ready) + L"\" " + std::to_wstring(hold_ms);
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --hold-lock \"" + wide(temp) + L"\" \"" + wide(ready) +
+                        L"\" " + std::to_wstring(hold_ms);
     if (!panel.empty()) line += L" \"" + wide(panel) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                &startup, &process_) != 0;
+    started_ =
+        ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_) != 0;
     if (!started_) start_error_ = ::GetLastError();
   }
   ~LockHolderProcess() { wait(); }

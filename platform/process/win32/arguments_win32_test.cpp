@@ -17,7 +17,9 @@ namespace {
 // A standard handle put in place for the life of the object.
 class StandardHandle {
  public:
-  StandardHandle(DWORD which, HANDLE handle) : which_(which), saved_(GetStdHandle(which)) { SetStdHandle(which, handle); }
+  StandardHandle(DWORD which, HANDLE handle) : which_(which), saved_(GetStdHandle(which)) {
+    SetStdHandle(which, handle);
+  }
   ~StandardHandle() { SetStdHandle(which_, saved_); }
   StandardHandle(const StandardHandle&) = delete;
   StandardHandle& operator=(const StandardHandle&) = delete;

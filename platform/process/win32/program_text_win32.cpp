@@ -33,8 +33,8 @@ void show_program_text(const std::string& title, const std::string& text) {
     if (WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) return;
   }
   if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
     if (console != INVALID_HANDLE_VALUE) {
       // The prompt was printed before this program started: a new line first.
       const std::wstring shown = L"\r\n" + console_text(text);

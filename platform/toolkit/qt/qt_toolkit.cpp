@@ -66,8 +66,7 @@ QFont make_font(const FontSpec& layout, int points) {
     if (fixed) font.setFixedPitch(true);
     return font;
   };
-  const QFont system =
-      sized(QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont));
+  const QFont system = sized(QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont));
   if (!fixed) return layout.family.empty() ? system : sized(QFont(to_q(layout.family)));
 
   std::vector<QFont> candidates;
@@ -157,7 +156,9 @@ class QtControl : public ControlBase<Interface, QtState> {
  protected:
   QWidget* widget() const { return this->state_.widget; }
   template <class Widget>
-  Widget* as() const { return static_cast<Widget*>(widget()); }
+  Widget* as() const {
+    return static_cast<Widget*>(widget());
+  }
 };
 
 class QtLabel final : public LabelBase<QtControl<Label>> {
@@ -166,13 +167,13 @@ class QtLabel final : public LabelBase<QtControl<Label>> {
   void fit() override {
     QLabel* label = as<QLabel>();
     const QFontMetrics metrics = label->fontMetrics();
-    const FormCore::LabelText shown = core_.label_text(state_, text_, [&](const std::string& text) {
-      return metrics.horizontalAdvance(to_q(text));
-    });
+    const FormCore::LabelText shown =
+        core_.label_text(state_, text_, [&](const std::string& text) { return metrics.horizontalAdvance(to_q(text)); });
     label->setText(to_q(shown.shown));
     label->setToolTip(to_q(shown.tooltip));
     const QSize text = label->sizeHint();
-    const Extent size = label_size(state_, !text_.empty(), {label->width(), label->height()}, {text.width(), text.height()});
+    const Extent size =
+        label_size(state_, !text_.empty(), {label->width(), label->height()}, {text.width(), text.height()});
     label->resize(size.width, size.height);
   }
 };
@@ -484,17 +485,31 @@ class InputFilter final : public QObject {
   }
   static bool is_input(QEvent::Type type) {
     switch (type) {
-      case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove: case QEvent::Wheel: case QEvent::KeyPress: case QEvent::KeyRelease:
-      case QEvent::ShortcutOverride: case QEvent::Shortcut: case QEvent::ContextMenu:
-      case QEvent::InputMethod: case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd:
-      case QEvent::TouchCancel: case QEvent::TabletPress: case QEvent::TabletRelease: case QEvent::TabletMove:
-      case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
-      case QEvent::NonClientAreaMouseButtonPress: case QEvent::NonClientAreaMouseButtonRelease:
-      case QEvent::NonClientAreaMouseButtonDblClick:
-        return true;
-      default:
-        return false;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::InputMethod:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TouchCancel:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::TabletMove:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick: return true;
+      default: return false;
     }
   }
 };
@@ -541,7 +556,8 @@ class QtApplication final : public ApplicationCore {
   QtApplication(const Options& options, std::unique_ptr<QApplication> owned = nullptr,
                 std::unique_ptr<std::string> argv0 = nullptr)
       : ApplicationCore(options, title_from_executable(from_q(QCoreApplication::applicationFilePath()))),
-        argv0_(std::move(argv0)), owned_(std::move(owned)) {}
+        argv0_(std::move(argv0)),
+        owned_(std::move(owned)) {}
 
   void show_message(const std::string& text) override { box(QMessageBox::NoIcon, text); }
   bool ask(const std::string& question) override {
@@ -567,7 +583,9 @@ class QtApplication final : public ApplicationCore {
   void set_icon(const char* const* xpm) override { QApplication::setWindowIcon(QIcon(QPixmap(xpm))); }
 
  private:
-  std::unique_ptr<CoreForm> make_form(const FormSpec& layout) override { return std::make_unique<QtForm>(*this, layout); }
+  std::unique_ptr<CoreForm> make_form(const FormSpec& layout) override {
+    return std::make_unique<QtForm>(*this, layout);
+  }
   std::unique_ptr<Work> start_work(const WorkProgress& progress, std::chrono::milliseconds delay) override {
     return std::make_unique<QtWork>(runner(), main_widget(), to_q(title()), progress, delay);
   }
@@ -606,8 +624,7 @@ class QtApplication final : public ApplicationCore {
   InputFilter input_filter_;
 };
 
-QtForm::QtForm(ApplicationCore& app, const FormSpec& layout)
-    : CoreForm(app, layout), widget_(new FormWidget(*this)) {
+QtForm::QtForm(ApplicationCore& app, const FormSpec& layout) : CoreForm(app, layout), widget_(new FormWidget(*this)) {
   widget_->setObjectName(to_q(layout.name));
   widget_->setWindowTitle(to_q(layout.caption));
   QPalette palette = widget_->palette();
@@ -619,7 +636,8 @@ QtForm::QtForm(ApplicationCore& app, const FormSpec& layout)
   apply_geometry();
   set_tab_order();
   // Placed again once the window shows, and once its frame is known.
-  placer_ = new FramePlacer(widget_, [this] { return frame_size(); }, [this] { place(); });
+  placer_ = new FramePlacer(
+      widget_, [this] { return frame_size(); }, [this] { place(); });
   widget_->installEventFilter(placer_);
 }
 
@@ -715,9 +733,7 @@ void QtForm::add_control(const ControlSpec& layout) {
     case ControlKind::GroupBox:
       control = control_over<QtGroupBox>(core_, state, new GroupBoxWidget(to_q(layout.text), parent));
       break;
-    case ControlKind::OpenDialog:
-      control = std::make_unique<QtOpenDialog>(core_, state);
-      break;
+    case ControlKind::OpenDialog: control = std::make_unique<QtOpenDialog>(core_, state); break;
   }
   if (state.widget) {
     state.widget->setObjectName(to_q(layout.name));
@@ -761,7 +777,9 @@ void QtForm::connect_events() {
   for (auto& c : core_.controls()) {
     Control& sender = *c.control;
     const QtState& s = qt_state(c);
-    auto run = [this, &sender](const Handler& handler) { return [this, handler, &sender] { app_.dispatch(handler, sender); }; };
+    auto run = [this, &sender](const Handler& handler) {
+      return [this, handler, &sender] { app_.dispatch(handler, sender); };
+    };
     if (auto* button = qobject_cast<QPushButton*>(s.widget); button && s.on_click) {
       QObject::connect(button, &QPushButton::clicked, button,
                        [this, handler = s.on_click, &sender] { button_clicked(sender, handler); });
@@ -790,10 +808,8 @@ bool QtOpenDialog::execute() {
   for (const FileType& type : state_.layout.file_types)
     filters << to_q(type.description + " (" + (type.pattern == "*.*" ? "*" : type.pattern) + ")");
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  if (file_name_.empty())
-    dialog.setDirectory(QDir::currentPath());
-  else
-    dialog.selectFile(QFile::decodeName(file_name_.c_str()));
+  if (file_name_.empty()) dialog.setDirectory(QDir::currentPath());
+  else dialog.selectFile(QFile::decodeName(file_name_.c_str()));
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;

@@ -42,7 +42,8 @@ FontFacts facts_of(HFONT font) {
   GetTextMetricsW(dc, &facts.metrics);
   auto table = [](char a, char b, char c, char d) {
     return static_cast<DWORD>(static_cast<unsigned char>(a)) | static_cast<DWORD>(static_cast<unsigned char>(b)) << 8 |
-           static_cast<DWORD>(static_cast<unsigned char>(c)) << 16 | static_cast<DWORD>(static_cast<unsigned char>(d)) << 24;
+           static_cast<DWORD>(static_cast<unsigned char>(c)) << 16 |
+           static_cast<DWORD>(static_cast<unsigned char>(d)) << 24;
   };
   facts.outlines = GetFontData(dc, table('g', 'l', 'y', 'f'), 0, nullptr, 0) != GDI_ERROR ||
                    GetFontData(dc, table('C', 'F', 'F', ' '), 0, nullptr, 0) != GDI_ERROR;
@@ -100,7 +101,9 @@ HFONT make_font(const FontSpec& face, int points) {
   HFONT font = create(widen(face.family));
   if (!fixed) return font;
   // The flag is named the other way round: set means variable pitch.
-  auto is_fixed = [](HFONT candidate) { return (facts_of(candidate).metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0; };
+  auto is_fixed = [](HFONT candidate) {
+    return (facts_of(candidate).metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
+  };
   for (const wchar_t* family : {L"Courier New", L"Lucida Console", L"Consolas", L"Courier", L""}) {
     if (is_fixed(font)) return font;
     DeleteObject(font);
@@ -194,8 +197,8 @@ class Win32ListBox final : public Win32Control<toolkit::ListBox> {
   // Puts the list's own window procedure in front of the system's.
   void subclass() {
     SetWindowLongPtrW(state_.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    system_proc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(state_.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
+    system_proc_ =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(state_.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
   }
   ListCursor cursor;
   ChangeOrigin origin;
@@ -231,8 +234,9 @@ void Win32Label::fit() {
   });
   const std::wstring shown = widen(text.shown);
   const SIZE extent = text_extent(label, font, shown);
-  const Extent size = toolkit::label_size(state_, !text_.empty(), {before.right - before.left, before.bottom - before.top},
-                                          {static_cast<int>(extent.cx), static_cast<int>(extent.cy)});
+  const Extent size =
+      toolkit::label_size(state_, !text_.empty(), {before.right - before.left, before.bottom - before.top},
+                          {static_cast<int>(extent.cx), static_cast<int>(extent.cy)});
   // The new size first: the control paints a new text at once, in the
   // size it has.
   SetWindowPos(label, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -280,7 +284,8 @@ void Win32ListBox::set_item(int index, const std::string& text) {
 
 // The user changed the list's selection, as a click would have.
 void notify_selection_change(HWND list) {
-  SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
 }
 
 bool moves_in_list(WPARAM key) { return key == VK_DOWN || key == VK_UP || key == VK_HOME || key == VK_PRIOR; }
@@ -317,11 +322,8 @@ LRESULT CALLBACK Win32ListBox::list_proc(HWND window, UINT message, WPARAM wpara
       if (wparam == 0x01) return 0;  // Ctrl+A's character: not a letter to search for
       break;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      list->cursor.user_input();
-      break;
-    default:
-      break;
+    case WM_LBUTTONDBLCLK: list->cursor.user_input(); break;
+    default: break;
   }
   return CallWindowProcW(list->system_proc_, window, message, wparam, lparam);
 }
@@ -379,8 +381,7 @@ void create_window(HWND form, FormCore::Entry& entry) {
       cls = L"BUTTON";
       style |= BS_GROUPBOX;
       break;
-    case ControlKind::OpenDialog:
-      break;
+    case ControlKind::OpenDialog: break;
   }
   s.hwnd = CreateWindowExW(ex_style, cls, text.c_str(), style, 0, 0, 1, 1, form,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(s.id)), instance, nullptr);
@@ -393,9 +394,8 @@ void create_window(HWND form, FormCore::Entry& entry) {
   if (auto* label = dynamic_cast<Win32Label*>(entry.control.get())) {
     label->set_text(layout.text);
     if (layout.path_ellipsis) {
-      label->tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr,
-                                       instance, nullptr);
+      label->tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, instance, nullptr);
       TOOLINFOW tool{};
       tool.cbSize = sizeof tool;
       tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -409,7 +409,6 @@ void create_window(HWND form, FormCore::Entry& entry) {
       SendMessageW(label->tooltip, TTM_SETMAXTIPWIDTH, 0, 32767);
     }
   }
-
 }
 
 }  // namespace sembrix::win32

@@ -134,8 +134,7 @@ void Win32Form::command(HWND window, int code) {
         if (code == LBN_SELCHANGE && users_change(*c.control)) app_.dispatch(s.on_click, *c.control);
         else if (code == LBN_DBLCLK) app_.dispatch(s.on_double_click, *c.control);
         break;
-      default:
-        break;
+      default: break;
     }
     return;
   }
@@ -188,8 +187,7 @@ LRESULT Win32Form::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       ShowWindow(hwnd_, SW_HIDE);
       if (win32_app_.main_hwnd() == hwnd_) PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
@@ -235,19 +233,17 @@ void deliver(const MSG& message) {
     if (msg.message == WM_KEYDOWN) {
       if (FormCore::Entry* button = button_of(form->core(), msg.hwnd)) {
         // The keypad's Enter comes as VK_RETURN too, with the extended bit.
-        const toolkit::ButtonKey key = msg.wParam != VK_RETURN      ? toolkit::ButtonKey::Other
+        const toolkit::ButtonKey key = msg.wParam != VK_RETURN     ? toolkit::ButtonKey::Other
                                        : (msg.lParam & (1L << 24)) ? toolkit::ButtonKey::KeypadEnter
-                                                                    : toolkit::ButtonKey::Enter;
+                                                                   : toolkit::ButtonKey::Enter;
         const bool repeat = (msg.lParam & (1L << 30)) != 0;
         switch (toolkit::button_key(key, repeat, button->control->enabled())) {
           case toolkit::ButtonKeyAction::Press:
             SendMessageW(form->hwnd(), WM_COMMAND, MAKEWPARAM(win32_state(*button).id, BN_CLICKED),
                          reinterpret_cast<LPARAM>(msg.hwnd));
             return;
-          case toolkit::ButtonKeyAction::Ignore:
-            return;
-          case toolkit::ButtonKeyAction::System:
-            break;
+          case toolkit::ButtonKeyAction::Ignore: return;
+          case toolkit::ButtonKeyAction::System: break;
         }
       }
     }

@@ -122,7 +122,9 @@ void Win32Application::added(Win32Form* form) {
   apply_icon(form->hwnd());
 }
 
-void Win32Application::removed(Win32Form* form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end()); }
+void Win32Application::removed(Win32Form* form) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+}
 
 Win32Form* Win32Application::form_of(HWND window) const {
   for (Win32Form* form : forms_)
@@ -142,7 +144,8 @@ std::unique_ptr<toolkit::Application> make_application(const Options& options) {
 
 HWND window_of(toolkit::Control& control) {
   if (auto* form = dynamic_cast<Win32Form*>(&control)) return form->hwnd();
-  if (auto* holder = dynamic_cast<toolkit::StateHolder*>(&control)) return static_cast<Win32State&>(holder->state()).hwnd;
+  if (auto* holder = dynamic_cast<toolkit::StateHolder*>(&control))
+    return static_cast<Win32State&>(holder->state()).hwnd;
   return nullptr;
 }
 

@@ -34,5 +34,4 @@ void deliver(const MSG& message);
 // #RRGGBB or None); nullptr for lines it cannot read.
 HICON icon_from_xpm(const char* const* xpm);
 
-
 }  // namespace sembrix::win32

@@ -93,9 +93,13 @@ ProgressDialog::ProgressDialog(HWND owner, const std::wstring& title, const Work
 // progress dialog when the pacer opens it.
 class Win32Work final : public toolkit::PacedWork {
  public:
-  Win32Work(HandlerRunner& runner, HWND main_window, HFONT font, const std::wstring& title, const WorkProgress& progress,
-            std::chrono::milliseconds delay)
-      : PacedWork(delay), working_(std::in_place, runner), main_window_(main_window), font_(font), title_(title),
+  Win32Work(HandlerRunner& runner, HWND main_window, HFONT font, const std::wstring& title,
+            const WorkProgress& progress, std::chrono::milliseconds delay)
+      : PacedWork(delay),
+        working_(std::in_place, runner),
+        main_window_(main_window),
+        font_(font),
+        title_(title),
         progress_(progress) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   }
@@ -154,15 +158,12 @@ LRESULT CALLBACK progress_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
       case WM_COMMAND:
         if (LOWORD(wparam) == kCancelId) dialog->press_cancel();
         return 0;
-      case WM_CLOSE:
-        dialog->press_cancel();
-        return 0;
+      case WM_CLOSE: dialog->press_cancel(); return 0;
       case WM_CTLCOLORSTATIC:
         SetTextColor(reinterpret_cast<HDC>(wparam), RGB(0, 0, 0));
         SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-      default:
-        break;
+      default: break;
     }
   }
   return DefWindowProcW(window, message, wparam, lparam);
