@@ -1,6 +1,7 @@
 #include "panelcfg/journal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,8 @@ constexpr const char* kEntrySuffix = ".entry";
 // be put back, up to this size.
 constexpr std::uint64_t kRecordBound = 64 * 1024;
 constexpr std::uint64_t kKeptBound = 256ull << 20;
+// The threads that remove an old run beside the run's rewrites.
+constexpr unsigned kRemovalThreads = 4;
 
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -215,12 +218,25 @@ ErrorCode open_journal_folder(FileSystem& fs, Folder& host, bool make, std::uniq
   return code;
 }
 
-void remove_run(Folder& journal, const std::string& name) {
+// Removes the run folder `name` of `journal` with its files, on `threads`
+// threads at once: the names of one folder go one at a time, but what
+// freeing each old file costs (its blocks, its inode) comes after its name
+// is gone, and the threads take that in turn, as the rewrites of a run
+// without a journal free the old panel files in their folders at once.
+void remove_run(Folder& journal, const std::string& name, unsigned threads = 1) {
   std::unique_ptr<Folder> run;
   if (journal.open_folder(name, Links::NotFollowed, run) == 0) {
     std::vector<platform::FolderEntry> entries;
     run->list(entries);
-    for (const platform::FolderEntry& entry : entries) run->remove(entry.name);
+    std::atomic<std::size_t> next{0};
+    auto remove_some = [&] {
+      for (std::size_t i = next++; i < entries.size(); i = next++) run->remove(entries[i].name);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min<std::size_t>(threads, entries.size() / 256 + 1);
+    for (std::size_t i = 1; i < wanted; ++i) helpers.emplace_back(remove_some);
+    remove_some();
+    for (std::thread& helper : helpers) helper.join();
   }
   run.reset();
   journal.remove_folder(name);
@@ -280,6 +296,54 @@ std::uint64_t kept_bytes(Folder& folder) {
   return run.bytes;
 }
 
+
+// Reads the run record of the run folder `folder` named `name` into `run`:
+// false where it is not a run's folder, or one whose start never reached
+// the disk.
+bool read_run(Folder& folder, const std::string& name, JournalRun& run) {
+  run = {};
+  run.name = name;
+  std::string bytes;
+  FileIdentity id;
+  std::vector<std::pair<std::string, std::string>> fields;
+  if (read_whole(folder, kRunFile, kRecordBound, bytes, id) != 0 || !record_fields(bytes, kRunHeading, fields))
+    return false;
+  for (const auto& [key, value] : fields) {
+    std::uint64_t when = 0;
+    if (key == "command") unescaped(value, run.command);
+    if (key == "when" && parse_number(value, when)) run.when = static_cast<std::int64_t>(when);
+  }
+  return true;
+}
+
+bool is_run_name(const platform::FolderEntry& name) {
+  std::uint64_t number = 0;
+  return name.kind == platform::EntryKind::Folder && all_digits(name.name) && parse_number(name.name, number);
+}
+
+// Runs by their folders' names, oldest first.
+bool older(const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
+
+// The runs the journal folder `journal` keeps, oldest first: each folder
+// with a number for its name and a run record, given to `read` to read
+// what more of it is wanted.
+template <typename Read>
+std::vector<JournalRun> runs_in(Folder& journal, const Read& read) {
+  std::vector<JournalRun> runs;
+  std::vector<platform::FolderEntry> names;
+  if (journal.list(names) != 0) return runs;
+  for (const platform::FolderEntry& name : names) {
+    std::unique_ptr<Folder> folder;
+    JournalRun run;
+    if (!is_run_name(name) || journal.open_folder(name.name, Links::NotFollowed, folder) != 0 ||
+        !read_run(*folder, name.name, run))
+      continue;
+    read(*folder, run);
+    runs.push_back(std::move(run));
+  }
+  std::sort(runs.begin(), runs.end(), [](const JournalRun& a, const JournalRun& b) { return older(a.name, b.name); });
+  return runs;
+}
 }  // namespace
 
 RunJournal::RunJournal(FileSystem& fs, std::unique_ptr<Folder> run_folder)
@@ -291,12 +355,14 @@ std::string RunJournal::open(FileSystem& fs, Folder& host, const std::string& co
   std::unique_ptr<Folder> folder;
   if (ErrorCode code = open_journal_folder(fs, host, true, folder)) return journal_failure(fs, code);
   // The oldest go first, so that with this run the journal keeps at most
-  // bound.runs runs and, of the older ones, no more than bound.bytes.
-  std::vector<JournalRun> runs = journal_runs(fs, host, JournalRead::Names);
+  // bound.runs runs and, of the older ones, no more than bound.bytes. Each
+  // run is weighed by its summary, without a listing of its files (some
+  // 20,000 names in a run over 10,000 aircraft).
+  std::vector<JournalRun> runs = runs_in(*folder, [](Folder& run_folder, JournalRun& run) {
+    run.bytes = kept_bytes(run_folder);
+  });
   std::uint64_t bytes = 0, last = 0;
-  for (JournalRun& run : runs) {
-    std::unique_ptr<Folder> kept;
-    if (folder->open_folder(run.name, Links::NotFollowed, kept) == 0) run.bytes = kept_bytes(*kept);
+  for (const JournalRun& run : runs) {
     bytes += run.bytes;
     std::uint64_t number = 0;
     if (parse_number(run.name, number)) last = std::max(last, number);
@@ -342,8 +408,9 @@ std::string RunJournal::open(FileSystem& fs, Folder& host, const std::string& co
 
 void RunJournal::remove_runs(std::unique_ptr<Folder> journal, std::vector<std::string> gone) {
   if (gone.empty()) return;
-  auto remove = [journal = std::shared_ptr<Folder>(std::move(journal)), gone = std::move(gone)] {
-    for (const std::string& name : gone) remove_run(*journal, name);
+  const unsigned threads = std::min(fs_.calls_at_once(), kRemovalThreads);
+  auto remove = [journal = std::shared_ptr<Folder>(std::move(journal)), gone = std::move(gone), threads] {
+    for (const std::string& name : gone) remove_run(*journal, name, threads);
   };
   // Beside the run's rewrites, which mostly wait for the disk, where the
   // file system takes calls from several threads; else before them.
@@ -429,37 +496,6 @@ RunJournal::~RunJournal() {
             kKeptHeading + "\nfiles " + std::to_string(sizes_.size()) + "\nbytes " + std::to_string(bytes) + "\n");
 }
 
-namespace {
-
-// Reads the run record of the run folder `folder` named `name` into `run`:
-// false where it is not a run's folder, or one whose start never reached
-// the disk.
-bool read_run(Folder& folder, const std::string& name, JournalRun& run) {
-  run = {};
-  run.name = name;
-  std::string bytes;
-  FileIdentity id;
-  std::vector<std::pair<std::string, std::string>> fields;
-  if (read_whole(folder, kRunFile, kRecordBound, bytes, id) != 0 || !record_fields(bytes, kRunHeading, fields))
-    return false;
-  for (const auto& [key, value] : fields) {
-    std::uint64_t when = 0;
-    if (key == "command") unescaped(value, run.command);
-    if (key == "when" && parse_number(value, when)) run.when = static_cast<std::int64_t>(when);
-  }
-  return true;
-}
-
-bool is_run_name(const platform::FolderEntry& name) {
-  std::uint64_t number = 0;
-  return name.kind == platform::EntryKind::Folder && all_digits(name.name) && parse_number(name.name, number);
-}
-
-// Runs by their folders' names, oldest first.
-bool older(const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
-
-}  // namespace
-
 std::string run_time_text(std::int64_t seconds) {
   const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   const std::int64_t in_day = seconds - days * 86400;
@@ -498,22 +534,9 @@ bool newest_run_to_undo(FileSystem& fs, Folder& host, JournalRun& run) {
 }
 
 std::vector<JournalRun> journal_runs(FileSystem& fs, Folder& host, JournalRead read) {
-  std::vector<JournalRun> runs;
   std::unique_ptr<Folder> journal;
-  if (open_journal_folder(fs, host, false, journal) != 0) return runs;
-  std::vector<platform::FolderEntry> names;
-  if (journal->list(names) != 0) return runs;
-  for (const platform::FolderEntry& name : names) {
-    std::unique_ptr<Folder> folder;
-    JournalRun run;
-    if (!is_run_name(name) || journal->open_folder(name.name, Links::NotFollowed, folder) != 0 ||
-        !read_run(*folder, name.name, run))
-      continue;
-    read_files(*folder, run, read);
-    runs.push_back(std::move(run));
-  }
-  std::sort(runs.begin(), runs.end(), [](const JournalRun& a, const JournalRun& b) { return older(a.name, b.name); });
-  return runs;
+  if (open_journal_folder(fs, host, false, journal) != 0) return {};
+  return runs_in(*journal, [read](Folder& folder, JournalRun& run) { read_files(folder, run, read); });
 }
 
 namespace {

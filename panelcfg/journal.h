@@ -32,9 +32,11 @@
 //
 // The oldest runs go, at the start of a run, while more than
 // JournalBound::runs are kept or they hold more than JournalBound::bytes of
-// old content: each renamed gone-NUMBER in one step (no reader takes a run
-// half removed), then removed beside the run's rewrites; one that a run did
-// not finish removing goes with the next run.
+// old content (each run weighed by its `kept`, its files listed only where
+// that is missing): each renamed gone-NUMBER in one step (no reader takes a
+// run half removed), then removed beside the run's rewrites, its files on
+// several threads; one that a run did not finish removing goes with the
+// next run.
 //
 // Undo puts back the files of the newest run not yet undone, each through
 // the same steps as a rewrite (the host's hold, the folder below the host

@@ -153,6 +153,35 @@ TEST(Journal, KeepsTheNewestRunsWithinItsBound) {
   EXPECT_EQ(runs.back().name, std::to_string(bound + 2));
 }
 
+// A run on its way out that an earlier run left half removed (it was
+// stopped) goes whole with the next run, however many files it holds (they
+// are removed on several threads where the file system takes that), and
+// the runs kept stay as they were.
+TEST(Journal, ARunLeftHalfRemovedGoesWithTheNextRun) {
+  test::Host host;
+  host.dir.write("tivak.cfg", join_lines({"//Clock", "k=c"}));
+  host.dir.write("aircraft/a/panel.cfg", join_lines({"[Window Titles]", "window00=Main"}));
+  {
+    RewriteRun run(native(), journaled(host, "install"));
+    ASSERT_TRUE(run.install(host.panel(), "Clock", host.window_file()).replaced());
+  }
+  for (int i = 1; i <= 1500; ++i) {
+    host.dir.write("tivak.journal/gone-0/" + std::to_string(i) + ".old", "old");
+    host.dir.write("tivak.journal/gone-0/" + std::to_string(i) + ".entry", "sembrix journal entry 1\n");
+  }
+  {
+    RewriteRun run(native(), journaled(host, "remove"));
+    ASSERT_TRUE(run.remove(host.panel(), "Clock").replaced());
+  }
+  EXPECT_FALSE(host.dir.exists("tivak.journal/gone-0"));
+  std::unique_ptr<platform::Folder> folder;
+  ASSERT_EQ(native().open_folder(host.dir.path(), folder), 0);
+  const std::vector<JournalRun> runs = journal_runs(native(), *folder);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].entries.size(), 1u);
+  EXPECT_EQ(runs[1].entries.size(), 1u);
+}
+
 // A journal that holds junk, cut-short entries, or an entry naming a file
 // through a link or outside the host: what is whole is undone, nothing else
 // is read or written.
