@@ -1112,14 +1112,16 @@ TEST_F(HostileAddOns, AFolderUnderTwoNamesIsListedAndChangedOnce) {
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '['), std::count(kPanel.begin(), kPanel.end(), '[') + 1);
 }
 
-// Opened is opened: a FIFO that no one writes to, /dev/zero, and a device
-// of the test's own (a copy of /dev/null, made with mknod) in the place of a
+// Opened is opened: a FIFO that no one writes to, and devices of the test's
+// own (copies of /dev/null and /dev/zero, made with mknod) in the place of a
 // settings file, of a package's add-on.xml or of the window file named with
 // --window, or a link to one of them. None may be opened, none stops a run,
 // and a settings file that cannot be read fails the list as an unreadable
 // folder does.
 TEST_F(HostileAddOns, SpecialFilesInTheSettingsArePassedOverUnopened) {
-  const fs::path fifo = work_.path() / "fifo", device = work_.path() / "device";
+  // The zero device is the test's own node: a watch on /dev/zero itself sees
+  // every other program on the machine that opens it.
+  const fs::path fifo = work_.path() / "fifo", device = work_.path() / "device", zero = work_.path() / "zero";
   const fs::path package = c_ / "users" / "pilot" / "Documents" / "Prepar3D v5 Add-ons" / "Pkg";
   fs::create_directories(package);
   const fs::path add_ons = settings("add-ons.cfg"), xml = package / "add-on.xml", window = host_ / "window.cfg";
@@ -1130,7 +1132,7 @@ TEST_F(HostileAddOns, SpecialFilesInTheSettingsArePassedOverUnopened) {
       case Put::Device: return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
       case Put::LinkToFifo: return ::symlink(fifo.c_str(), at.c_str()) == 0;
       case Put::LinkToDevice: return ::symlink(device.c_str(), at.c_str()) == 0;
-      case Put::LinkToZero: return ::symlink("/dev/zero", at.c_str()) == 0;
+      case Put::LinkToZero: return ::symlink(zero.c_str(), at.c_str()) == 0;
     }
     return false;
   };
@@ -1163,16 +1165,18 @@ TEST_F(HostileAddOns, SpecialFilesInTheSettingsArePassedOverUnopened) {
     SCOPED_TRACE(c.at.filename().string() + " (" + std::to_string(static_cast<int>(c.what)) + "), " + c.args[0]);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
     ASSERT_TRUE(put(c.what, c.at));
     // Every FIFO and device the run could reach is watched for an opening.
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    for (const fs::path& watched : {fifo, device, c.at}) ASSERT_GE(::inotify_add_watch(watch, watched.c_str(), IN_OPEN), 0);
+    for (const fs::path& watched : {fifo, device, zero, c.at})
+      ASSERT_GE(::inotify_add_watch(watch, watched.c_str(), IN_OPEN), 0);
     const CliRun r = cli(c.args);
     char events[4096];
     const ssize_t got = ::read(watch, events, sizeof events);
     ::close(watch);
-    for (const fs::path& planted : {fifo, device, c.at}) fs::remove(planted);
+    for (const fs::path& planted : {fifo, device, zero, c.at}) fs::remove(planted);
     ASSERT_TRUE(r.ended) << "hung";
     EXPECT_LE(got, 0) << "a special file was opened";
     EXPECT_EQ(r.status, c.status) << r.err;
