@@ -56,8 +56,11 @@ step() {
   tr -d '\r' <"$work/win.raw" | tr '\\' / | sed -E "$minute" | LC_ALL=C sort >"$work/win.out"
   tr -d '\r' <"$work/win.rawerr" | tr '\\' / | sed -E "$minute" | LC_ALL=C sort >"$work/win.err"
   [ "$lin_status" = "$win_status" ] || fail "$name $*: exit $lin_status on Linux, $win_status on Windows"
+  # A difference in output shows both programs' messages and the Windows
+  # copy's files too: a run that printed nothing is then told from one that
+  # found nothing to do.
   cmp -s "$work/lin.out" "$work/win.out" ||
-    fail "$name $*: output differs"$'\n'"$(diff "$work/lin.out" "$work/win.out")"
+    fail "$name $*: output differs"$'\n'"$(diff "$work/lin.out" "$work/win.out")"$'\n'"Linux messages:"$'\n'"$(cat "$work/lin.err")"$'\n'"Windows messages:"$'\n'"$(cat "$work/win.err")"$'\n'"the Windows copy's files:"$'\n'"$(files_of "$work/windows")"
   cmp -s "$work/lin.err" "$work/win.err" ||
     fail "$name $*: messages differ"$'\n'"$(diff "$work/lin.err" "$work/win.err")"
   [ "$(files_of "$work/linux")" = "$(files_of "$work/windows")" ] ||

@@ -146,7 +146,11 @@ int main(int argc, char** argv) {
       const std::string& new_bytes = operation.after->at(folder);
       if (bytes == new_bytes && bytes != old_bytes) ++changed;
       else if (bytes != old_bytes)
-        fail(folder + " holds neither its old nor its new content after a kill of " + operation.name);
+        fail(folder + " holds neither its old nor its new content after " +
+             (*status == 0 ? "a run that finished" : "a kill") + " of " + operation.name + " (round " +
+             std::to_string(rounds) + ", the kill meant for " + std::to_string(delay) +
+             " s after the start); against the old: " + compared(bytes, old_bytes) +
+             "; against the new: " + compared(bytes, new_bytes));
     }
     if (*status != 0) {
       changed_at_kill += changed;

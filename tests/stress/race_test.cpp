@@ -107,7 +107,19 @@ int main(int argc, char** argv) {
                            : bytes == installed_removed.at(folder) ? "installed, then removed"
                            : bytes == removed_installed.at(folder) ? "removed, then installed"
                                                                    : nullptr;
-      if (ending == nullptr) fail(folder + " ends with a content no order of whole rewrites gives");
+      if (ending == nullptr) {
+        std::string what = folder + " ends with a content no order of whole rewrites gives (round " +
+                           std::to_string(round + 1) + "; install exit " + std::to_string(install_status) +
+                           ", remove exit " + std::to_string(remove_status) + "); against each content it may have:";
+        for (const auto& [name, snapshot] :
+             {std::pair{"unchanged", &original}, std::pair{"installed", &installed}, std::pair{"removed", &removed},
+              std::pair{"installed, then removed", &installed_removed},
+              std::pair{"removed, then installed", &removed_installed}})
+          what += std::string("\n  ") + name + ": " + compared(bytes, snapshot->at(folder));
+        for (const auto& [file, name] : {std::pair{install_err, "install"}, std::pair{remove_err, "remove"}})
+          what += std::string("\n") + name + "'s standard error:\n" + read_bytes(file);
+        fail(what);
+      }
       endings_seen.insert(ending);
     }
   }

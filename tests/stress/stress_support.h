@@ -184,6 +184,18 @@ inline void restore(const fs::path& host, const Snapshot& now, const Snapshot& w
   }
 }
 
+// How `bytes` stand against a content it might have been: the same, or its
+// size against the other's and the first byte where they part. A failure
+// names the file's state this way, so that a torn, cut short or doubled
+// rewrite can be told apart from another run's whole one.
+inline std::string compared(const std::string& bytes, const std::string& expected) {
+  if (bytes == expected) return "the same";
+  std::size_t at = 0;
+  while (at < bytes.size() && at < expected.size() && bytes[at] == expected[at]) ++at;
+  return std::to_string(bytes.size()) + " bytes against " + std::to_string(expected.size()) + ", parting at byte " +
+         std::to_string(at);
+}
+
 // Copies a host folder: the panel files and the window definition file.
 inline void copy_host(const fs::path& from, const fs::path& to) { fs::copy(from, to, fs::copy_options::recursive); }
 
