@@ -11,4 +11,14 @@ case "${1:-}" in
   "") mode=(-i) ;;
   *) echo "usage: format.sh [--check]" >&2; exit 2 ;;
 esac
-git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --style=file "${mode[@]}"
+# The tracked sources; in a tree without git (an unpacked source archive),
+# every source outside the build folders.
+sources() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cpp' '*.h'
+  else
+    find . \( -path ./.git -o -path './build*' -o -path ./debian \) -prune -o \
+      -type f \( -name '*.cpp' -o -name '*.h' \) -print0
+  fi
+}
+sources | xargs -0 -r clang-format --style=file "${mode[@]}"

@@ -8,9 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"   # what the test run uses: the Linux build's packages, the Windows tool chain, Wine
 
 # The C++ sources in the one style of .clang-format: scripts/format.sh
-# formats them, and --check fails where a line is not in that style
-# (format_enforced=false would only say so, for a tree not yet formatted).
-format_enforced=true
+# formats them, and --check fails where a line is not in that style.
 style=0
 style_report=$(bash "$root/scripts/format.sh" --check 2>&1) || style=$?
 
@@ -30,13 +28,8 @@ if [ -n "$skipped" ]; then
 fi
 
 if [ "$style" -ne 0 ]; then
-  if [ "$format_enforced" = true ]; then
-    head -n 40 <<<"$style_report"
-    echo "test: the sources above are not in the style of .clang-format (scripts/format.sh formats them)"
-  else
-    echo "test: the sources are not yet in the style of .clang-format (not enforced yet; scripts/format.sh formats them)"
-    style=0
-  fi
+  head -n 40 <<<"$style_report"
+  echo "test: the sources above are not in the style of .clang-format (scripts/format.sh formats them)"
 fi
 
 echo "test: Linux suite $([ "$linux" -eq 0 ] && echo passed || echo FAILED)," \
