@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstdint>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -152,23 +153,45 @@ bool names_file(At at, const FileIdentity& id) {
   return stat_at(at, info, false) == 0 && S_ISREG(info.st_mode) && identity_of(info).same_file(id);
 }
 
-// True when the open file lies on a file system of the kernel's own, whose
-// "regular" files may block a read forever (/proc/kmsg) or change under it.
-bool on_system_file_system(int fd) {
+// The type of the file system that the open file or folder lies on (Linux:
+// its magic number); nullopt where the system cannot tell.
+std::optional<long> file_system_type(int fd) {
+#if defined(__linux__)
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return std::nullopt;
+  return static_cast<long>(info.f_type);
+#else
+  (void)fd;
+  return std::nullopt;
+#endif
+}
+
+// True for a file system of the kernel's own, whose "regular" files may
+// block a read forever (/proc/kmsg) or change under it.
+bool is_system_file_system(std::optional<long> type) {
 #if defined(__linux__)
   constexpr long kProc = 0x9fa0;       // PROC_SUPER_MAGIC
   constexpr long kSys = 0x62656572;    // SYSFS_MAGIC
   constexpr long kDebug = 0x64626720;  // DEBUGFS_MAGIC
   constexpr long kTrace = 0x74726163;  // TRACEFS_MAGIC
-  struct statfs info {};
-  if (::fstatfs(fd, &info) != 0) return false;
-  const long type = static_cast<long>(info.f_type);
   return type == kProc || type == kSys || type == kDebug || type == kTrace;
 #else
-  (void)fd;
+  (void)type;
   return false;
 #endif
 }
+
+// The file system of an open folder, as far as it is known without asking
+// the system again. A device number names one mounted file system for as
+// long as anything on it is open, and two file systems mounted at the same
+// instant never share one. So a file or folder opened through the folder's
+// handle (both open at that instant) lies on the folder's file system
+// exactly when its device is the folder's, and takes its type from it: one
+// question per file system met, not one per file.
+struct FolderFileSystem {
+  std::optional<std::uint64_t> device;  // the folder's own, from its handle
+  std::optional<long> type;             // of the file system of `device`
+};
 
 // Gives the file open as `fd` the owner, group and mode of `like`, as far
 // as this process may: a user who is not root cannot give a file away, and
@@ -629,7 +652,7 @@ ErrorCode open_folder_fd(At at, Links links, Fd& folder) {
   return kNotFolder;
 }
 
-ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file);
+ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file, FolderFileSystem* in = nullptr);
 ErrorCode look_at(At at, NameKind& kind);
 
 ErrorCode create_new_at(At at, const FileIdentity* like, std::unique_ptr<WriteFile>& file);
@@ -810,13 +833,20 @@ class PosixFolder final : public Folder {
     if (!is_one_name(name)) return EINVAL;
     Fd fd;
     if (ErrorCode code = open_folder_fd(at(name), links, fd)) return code;
-    folder = std::make_unique<PosixFolder>(fd.release(), path_ + '/' + name);
+    auto opened = std::make_unique<PosixFolder>(fd.release(), path_ + '/' + name);
+    // A folder whose device is known hands its file system's type on to
+    // the folders opened through it, asked for once (see FolderFileSystem).
+    if (file_system_.device) {
+      if (!file_system_.type) file_system_.type = file_system_type(fd_.get());
+      opened->parents_ = file_system_;
+    }
+    folder = std::move(opened);
     return 0;
   }
   ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) override {
     file.reset();
     if (!is_one_name(name)) return EINVAL;
-    return open_read_at(at(name), links, file);
+    return open_read_at(at(name), links, file, &file_system_);
   }
   ErrorCode create_new(const std::string& name, const FileIdentity* like, std::unique_ptr<WriteFile>& file) override {
     file.reset();
@@ -857,7 +887,14 @@ class PosixFolder final : public Folder {
     if (!is_one_name(name)) return EINVAL;
     return lock_folder({fd_.get(), "."}, wait, held);
   }
-  ErrorCode identity(FileIdentity& id) override { return identity_of_fd(fd_.get(), id); }
+  ErrorCode identity(FileIdentity& id) override {
+    if (ErrorCode code = identity_of_fd(fd_.get(), id)) return code;
+    if (!file_system_.device) {
+      file_system_.device = id.device;
+      if (parents_.device == id.device) file_system_.type = parents_.type;
+    }
+    return 0;
+  }
   ErrorCode look(const std::string& name, NameKind& kind) override {
     return is_one_name(name) ? look_at(at(name), kind) : EINVAL;
   }
@@ -909,9 +946,15 @@ class PosixFolder final : public Folder {
   Fd fd_;
   std::string path_;
   bool listed_ = false;
+  // This folder's file system, as far as it is known; and the one of the
+  // folder it was opened through, taken over where the devices match.
+  FolderFileSystem file_system_, parents_;
 };
 
-ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file) {
+// With `in`, `at` names a file in that open folder, whose file system's
+// type is taken from there where the file's device is the folder's (and
+// recorded there once asked for).
+ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file, FolderFileSystem* in) {
   file.reset();
   // Looked at before it is opened: a FIFO, a device or a socket is never
   // opened, so that opening it has no effect (a terminal made the process's
@@ -936,7 +979,10 @@ ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode) || !identity_of(info).same_file(identity_of(seen))) return kChangedByOther;
-  if (on_system_file_system(fd.get())) return kSystemFile;
+  const bool on_folders = in != nullptr && in->device == static_cast<std::uint64_t>(info.st_dev);
+  std::optional<long> type = on_folders && in->type ? in->type : file_system_type(fd.get());
+  if (on_folders && !in->type) in->type = type;
+  if (is_system_file_system(type)) return kSystemFile;
 #if !defined(__linux__)
   // Linux reads a regular file alike with or without O_NONBLOCK; elsewhere
   // POSIX leaves it open, so the reads are made to wait as usual.

@@ -188,6 +188,38 @@ TEST(PosixFileSystem, FilesOfProcAndSysAreNotRead) {
 }
 #endif
 
+#if defined(__linux__)
+// Through folder handles too, the kernel's files are refused wherever they
+// are mounted: in a folder of the system's file system below an ordinary
+// one, and as one file mounted over a name of an ordinary folder, after a
+// file of that folder's own file system was read through the same handles.
+TEST(PosixFileSystem, FilesOfProcAreNotReadThroughFolderHandlesWhereverMounted) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.at("panel").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.at("proc").c_str(), 0755), 0);
+  dir.write("panel/panel.cfg", "[Window Titles]\n");
+  dir.write("panel/over.cfg", "plain");
+  const int status = sembrix::testing::in_child([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return 77;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    if (::mount("/proc", dir.at("proc").c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return 77;
+    if (::mount("/proc/version", dir.at("panel/over.cfg").c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
+    std::unique_ptr<Folder> top, panel, proc;
+    FileIdentity id;
+    if (fs().open_folder(dir.path(), top) != 0 || top->identity(id) != 0) return 1;
+    if (top->open_folder("panel", Links::NotFollowed, panel) != 0 || panel->identity(id) != 0) return 2;
+    std::unique_ptr<ReadFile> in;
+    if (panel->open_read("panel.cfg", Links::NotFollowed, in) != 0) return 3;
+    if (panel->open_read("over.cfg", Links::NotFollowed, in) != kSystemFile || in != nullptr) return 4;
+    if (top->open_folder("proc", Links::NotFollowed, proc) != 0 || proc->identity(id) != 0) return 5;
+    if (proc->open_read("version", Links::NotFollowed, in) != kSystemFile || in != nullptr) return 6;
+    return 0;
+  });
+  if (status == 77) GTEST_SKIP() << "no mount namespace here (root only)";
+  EXPECT_EQ(status, 0);
+}
+#endif
+
 // Whatever a leftover at the name is, the new file is made in its place and
 // only there: a link's target, another name of a leftover file, are never
 // written. A folder is refused.
