@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <chrono>
 #include <optional>
@@ -586,8 +587,16 @@ EntryKind kind_of(int folder_fd, const char* name, unsigned char type) {
   return kind_of_mode(folder_fd, name, info.st_mode);
 }
 
+// Whether a listing passes the name over: ".", ".." and every other name
+// beginning with ".", which `hidden` keeps where it is given.
+bool hidden_name(const char* name, std::vector<std::string>* hidden) {
+  if (name[0] != '.') return false;
+  if (hidden != nullptr && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) hidden->emplace_back(name);
+  return true;
+}
+
 // Lists the folder open as `fd`, which the listing takes over.
-ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries) {
+ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries, std::vector<std::string>* hidden) {
   entries.clear();
   DIR* opened = ::fdopendir(fd);
   if (opened == nullptr) {
@@ -600,7 +609,7 @@ ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries) {
     errno = 0;
     const dirent* entry = ::readdir(opened);
     if (entry == nullptr) return errno;
-    if (entry->d_name[0] == '.') continue;
+    if (hidden_name(entry->d_name, hidden)) continue;
     entries.push_back({entry->d_name, kind_of(fd, entry->d_name, entry->d_type)});
   }
 }
@@ -609,7 +618,7 @@ ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries) {
 // Lists the open folder from where its descriptor stands, as readdir() would
 // but without a DIR of its own (which costs a copy of the descriptor and
 // three more calls per folder).
-ErrorCode list_entries_linux(int fd, std::vector<FolderEntry>& entries) {
+ErrorCode list_entries_linux(int fd, std::vector<FolderEntry>& entries, std::vector<std::string>* hidden) {
   struct Record {
     std::uint64_t inode;
     std::int64_t offset;
@@ -628,7 +637,7 @@ ErrorCode list_entries_linux(int fd, std::vector<FolderEntry>& entries) {
     for (long at = 0; at < got;) {
       const auto* record = reinterpret_cast<const Record*>(buffer + at);
       at += record->length;
-      if (record->name[0] == '.') continue;
+      if (hidden_name(record->name, hidden)) continue;
       entries.push_back({std::string(record->name), kind_of(fd, record->name, record->type)});
     }
   }
@@ -818,15 +827,23 @@ class PosixFolder final : public Folder {
     // Read from the folder's start, on the descriptor itself: no name is
     // looked up again, and a scan pays no more calls per folder than the
     // listing takes.
+    listed_whole_ = false;
+    hidden_.clear();
     if (listed_ && ::lseek(fd_.get(), 0, SEEK_SET) < 0) return errno;
     listed_ = true;
 #if defined(__linux__) && defined(SYS_getdents64)
-    return list_entries_linux(fd_.get(), entries);
+    const ErrorCode code = list_entries_linux(fd_.get(), entries, &hidden_);
 #else
     const int copy = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return errno;
-    return list_fd(copy, entries);
+    const ErrorCode code = list_fd(copy, entries, &hidden_);
 #endif
+    listed_whole_ = code == 0;
+    return code;
+  }
+  bool listed_absent(const std::string& name) const override {
+    return listed_whole_ && !name.empty() && name[0] == '.' && is_one_name(name) &&
+           std::find(hidden_.begin(), hidden_.end(), name) == hidden_.end();
   }
   ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) override {
     folder.reset();
@@ -946,6 +963,10 @@ class PosixFolder final : public Folder {
   Fd fd_;
   std::string path_;
   bool listed_ = false;
+  // The names of the last listing that list() leaves out, where that
+  // listing read the folder to its end.
+  bool listed_whole_ = false;
+  std::vector<std::string> hidden_;
   // This folder's file system, as far as it is known; and the one of the
   // folder it was opened through, taken over where the devices match.
   FolderFileSystem file_system_, parents_;
@@ -1036,7 +1057,7 @@ class PosixFileSystem final : public FileSystem {
     entries.clear();
     const int fd = open_retrying(at_path(path), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     if (fd < 0) return errno;
-    return list_fd(fd, entries);
+    return list_fd(fd, entries, nullptr);
   }
 
   ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override {

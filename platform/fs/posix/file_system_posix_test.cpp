@@ -104,6 +104,31 @@ TEST(PosixFileSystem, ListsVisibleEntriesWithKindsAndNeverFollowsFolderLinks) {
   EXPECT_FALSE(fs().describe(missing).empty());
 }
 
+// A folder's handle tells which names left out of its listing the listing
+// met: absent only for a hidden name the last whole listing did not meet,
+// never before a listing or for a name the caller sees in the listing.
+TEST(PosixFileSystem, AListingTellsWhichHiddenNamesItDidNotMeet) {
+  TempDir dir;
+  dir.write(".left", "x");
+  ASSERT_EQ(::mkfifo(dir.at(".pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(dir.at("missing").c_str(), dir.at(".link").c_str()), 0);
+  dir.write("shown", "x");
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(fs().open_folder(dir.path(), folder), 0);
+  EXPECT_FALSE(folder->listed_absent(".gone")) << "before any listing";
+  std::vector<FolderEntry> entries;
+  ASSERT_EQ(folder->list(entries), 0);
+  for (const char* name : {".left", ".pipe", ".link", "shown", "other", ".", ".."})
+    EXPECT_FALSE(folder->listed_absent(name)) << name;
+  EXPECT_TRUE(folder->listed_absent(".gone"));
+  // Listed again, the handle tells of the new listing.
+  ASSERT_EQ(::unlink(dir.at(".left").c_str()), 0);
+  dir.write(".gone", "x");
+  ASSERT_EQ(folder->list(entries), 0);
+  EXPECT_TRUE(folder->listed_absent(".left"));
+  EXPECT_FALSE(folder->listed_absent(".gone"));
+}
+
 TEST(PosixFileSystem, WritesReadsAndClosesFiles) {
   TempDir dir;
   const std::string path = dir.at("f.cfg");
