@@ -331,6 +331,15 @@ class ReadFile {
   virtual ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) = 0;
   // The file open here, whatever its name leads to by now.
   virtual ErrorCode identity(FileIdentity& id) = 0;
+  // The file's size as its opening found it on the handle, where the
+  // opening looked (POSIX), else as identity() tells it now: for a bound
+  // on what is read, taken before the first byte.
+  virtual ErrorCode size_when_opened(std::uint64_t& size) {
+    FileIdentity id;
+    if (const ErrorCode code = identity(id)) return code;
+    size = id.size;
+    return 0;
+  }
   virtual ErrorCode close() = 0;
 };
 

@@ -467,7 +467,8 @@ ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const Fil
 
 class PosixReadFile final : public ReadFile {
  public:
-  explicit PosixReadFile(int fd) : fd_(fd) {}
+  // `size`: the file's size as the opening's look at the handle found it.
+  PosixReadFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
   std::shared_ptr<const WriteWatch> watch_writes() override {
     if (!fd_.valid() || !leases_see_every_write(fd_.get()) || writers_of(fd_.get()) != Writers::None) return nullptr;
@@ -489,10 +490,15 @@ class PosixReadFile final : public ReadFile {
     }
   }
   ErrorCode identity(FileIdentity& id) override { return fd_.valid() ? identity_of_fd(fd_.get(), id) : EBADF; }
+  ErrorCode size_when_opened(std::uint64_t& size) override {
+    size = size_;
+    return fd_.valid() ? 0 : EBADF;
+  }
   ErrorCode close() override { return fd_.close(); }
 
  private:
   Fd fd_;
+  std::uint64_t size_;
 };
 
 class PosixWriteFile final : public WriteFile {
@@ -1010,7 +1016,7 @@ ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file, Fold
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
 #endif
-  file = std::make_unique<PosixReadFile>(fd.release());
+  file = std::make_unique<PosixReadFile>(fd.release(), static_cast<std::uint64_t>(info.st_size));
   return 0;
 }
 
