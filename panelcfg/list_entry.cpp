@@ -32,11 +32,13 @@ struct ListProbe {
 
 // The probe of the list: the window probe, and where the file has no
 // window titles section, the panel it names instead; and whether a staging
-// file stands beside it, looked at by name (never opened).
+// file stands beside it, looked at by name (never opened) unless the
+// folder's listing, made just before, showed none.
 ProbeResult listed_probe(FileSystem& folder, const std::string& name, const ListProbe& probe) {
   ProbeResult found = probe(folder, name);
   if (!found.has_section && found.refused.empty()) found.alias = alias_in_panel_file(folder, name);
   for (const char* staging : kStagingNames) {
+    if (folder.listed_absent(staging)) continue;
     platform::NameKind kind = platform::NameKind::Other;
     if (folder.look(staging, kind) == 0 && kind != platform::NameKind::Folder) {
       found.staging_left = staging;

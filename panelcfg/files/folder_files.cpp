@@ -34,6 +34,8 @@ ErrorCode FolderFiles::look(const std::string& path, platform::NameKind& kind) {
   return folder_of(path).look(name_of(path), kind);
 }
 
+bool FolderFiles::listed_absent(const std::string& path) { return folder_of(path).listed_absent(name_of(path)); }
+
 ErrorCode FolderFiles::create_new(const std::string& path, const platform::FileIdentity* like,
                                   std::unique_ptr<platform::WriteFile>& file) {
   return folder_of(path).create_new(name_of(path), like, file);

@@ -33,6 +33,7 @@ class FolderFiles final : public platform::FileSystemWrapper {
   // Never through a link, whatever `links` says.
   platform::ErrorCode open_settings(const std::string& path, std::unique_ptr<platform::ReadFile>& file) override;
   platform::ErrorCode look(const std::string& path, platform::NameKind& kind) override;
+  bool listed_absent(const std::string& path) override;
   platform::ErrorCode create_new(const std::string& path, const platform::FileIdentity* like,
                                  std::unique_ptr<platform::WriteFile>& file) override;
   platform::ErrorCode may_write(const std::string& path) override;

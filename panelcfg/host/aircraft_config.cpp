@@ -40,8 +40,8 @@ class BoundedFiles final : public platform::FileSystemWrapper {
   BoundedFiles(platform::FileSystem& files, std::uint64_t most) : FileSystemWrapper(files), most_(most) {}
   ErrorCode open_read(const std::string& path, std::unique_ptr<platform::ReadFile>& file) override {
     if (const ErrorCode code = target().open_read(path, file)) return code;
-    platform::FileIdentity id;
-    if (file->identity(id) == 0 && id.size > most_) {
+    std::uint64_t size = 0;
+    if (file->size_when_opened(size) == 0 && size > most_) {
       file->close();
       file.reset();
       too_large_ = true;

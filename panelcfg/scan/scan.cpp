@@ -414,7 +414,7 @@ class OverlappedScan {
       if (level.next == node.entries.size()) {
         // Walked, and no worker will come to it again: it goes.
         Node& parent = *node.parent;
-        const std::size_t child = node.place.back();
+        const std::size_t child = node.child;
         stack.pop_back();
         parent.owned[child].reset();
         continue;
@@ -436,6 +436,7 @@ class OverlappedScan {
     // each level, from the root down.
     std::vector<std::uint32_t> place;
     Node* parent = nullptr;
+    std::size_t child = 0;  // its position among its parent's subfolders
     // Set by the worker that reads it, before it is published.
     std::string failure;                             // why it could not be opened or listed
     std::optional<platform::FileIdentity> identity;  // where the folder tells it
@@ -492,14 +493,23 @@ class OverlappedScan {
       awaited_parent_ = nullptr;
       if (node == nullptr) std::rethrow_exception(failed_);
     }
-    if (ahead_.fetch_sub(1) == ahead_limit_) {
+    // Workers that stopped at the limit are woken only once the walk has
+    // taken half of what was read ahead, and then a few at once, each with
+    // folders enough to read before it stops again: a wake-up per folder
+    // passed cost the walk more than its own work.
+    if (ahead_.fetch_sub(1) == resume_at() + 1) {
       std::unique_lock<std::mutex> lock(mutex_);
-      const std::size_t woken = wake(1);
+      const std::size_t woken = wake(std::max<std::size_t>(1, (ahead_limit_ - resume_at()) / kFoldersPerWake));
       lock.unlock();
       notify(woken);
     }
     return *node;
   }
+
+  // How many folders ahead of the walk workers stopped at the limit are
+  // woken again, and how many folders each of them is woken for.
+  std::size_t resume_at() const { return ahead_limit_ / 2; }
+  static constexpr std::size_t kFoldersPerWake = 8;
 
   // Whether a worker may take a folder now; with the lock held.
   bool can_take() const {
@@ -513,24 +523,58 @@ class OverlappedScan {
   // the lock held; notify() wakes them once it is let go, so that they do
   // not wake only to wait for it.
   std::size_t wake(std::size_t count) const { return std::min(count, idle_); }
+  // How many of the waiting workers to wake for `count` new folders that
+  // may be taken now, with the lock held: no more than the limit lets take.
+  std::size_t wake_for(std::size_t count) const {
+    if (!can_take()) return 0;
+    const std::size_t ahead = ahead_.load();
+    return wake(std::min(count, ahead < ahead_limit_ ? ahead_limit_ - ahead : 1));
+  }
   void notify(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) changed_.notify_one();
   }
 
-  // The next folder in the walk's order, made a node; with the lock held.
-  Node* take() {
-    Node* parent = *pending_.begin();
-    pending_.erase(pending_.begin());
+  using Pending = std::set<Node*, NextChildFirst>;
+
+  // A worker's own: what it allocates outside the lock for its next hold of
+  // it, so that the lock is held for the bookkeeping alone.
+  struct Spare {
+    std::unique_ptr<Node> node;  // the node of the next folder it takes
+    Pending::node_type entry;    // an entry of `pending_`, to be given a node again
+  };
+
+  // The next folder in the walk's order, made a node of `spare`; with the
+  // lock held. Its place is set by fill_place(), once the lock is let go.
+  Node* take(Spare& spare) {
+    Pending::node_type entry = pending_.extract(pending_.begin());
+    Node* parent = entry.value();
     const std::size_t child = parent->next_child++;
-    auto node = std::make_unique<Node>();
-    node->parent = parent;
-    node->place = parent->place;
-    node->place.push_back(static_cast<std::uint32_t>(child));
-    Node* taken = node.get();
-    parent->owned[child] = std::move(node);
-    if (parent->next_child < parent->subfolders.size()) pending_.insert(parent);
+    Node* taken = spare.node.get();
+    taken->parent = parent;
+    taken->child = child;
+    parent->owned[child] = std::move(spare.node);
+    if (parent->next_child < parent->subfolders.size()) {
+      pending_.insert(std::move(entry));
+    } else if (spare.entry.empty()) {
+      spare.entry = std::move(entry);
+    }
     ++ahead_;
     return taken;
+  }
+  // Where `node` stands in the walk: its parent's place and its own position.
+  static void fill_place(Node& node) {
+    node.place.reserve(node.parent->place.size() + 1);
+    node.place = node.parent->place;
+    node.place.push_back(static_cast<std::uint32_t>(node.child));
+  }
+  // Puts `node` among the pending ones, in an entry of `spare` where it has one.
+  void add_pending(Node* node, Spare& spare) {
+    if (spare.entry.empty()) {
+      pending_.insert(node);
+      return;
+    }
+    spare.entry.value() = node;
+    pending_.insert(std::move(spare.entry));
   }
 
   // A worker's own bookkeeping may fail too (memory, with a limit on it):
@@ -553,24 +597,26 @@ class OverlappedScan {
 
   void take_and_read() {
     Node* node = nullptr;
+    Spare spare;
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     for (;;) {
       std::unique_ptr<platform::Folder> parent_done;
       bool walk_waits = false;
       std::size_t woken = 0;
+      if (!spare.node) spare.node = std::make_unique<Node>();
       lock.lock();
       if (node != nullptr) {
         Node* parent = node->parent;
-        const std::size_t child = node->place.back();
+        const std::size_t child = node->child;
         if (--parent->unopened == 0) parent_done = std::move(parent->folder);
-        if (!node->subfolders.empty()) {
-          pending_.insert(node);
-          woken = wake(node->subfolders.size());
-        }
+        if (!node->subfolders.empty()) add_pending(node, spare);
         walk_waits = parent == awaited_parent_ && child == awaited_child_;
         parent->children[child].store(node, std::memory_order_release);
       }
-      node = !stop_ && can_take() ? take() : nullptr;
+      const std::size_t added = node != nullptr ? node->subfolders.size() : 0;
+      node = !stop_ && can_take() ? take(spare) : nullptr;
+      // Others are woken for what is left to take once this one took its next.
+      if (added > 0 && !stop_) woken = wake_for(node != nullptr ? added - 1 : added);
       lock.unlock();
       if (walk_waits) done_.notify_one();
       notify(woken);
@@ -584,10 +630,11 @@ class OverlappedScan {
           --idle_;
         }
         if (stop_) return;
-        node = take();
+        node = take(spare);
         lock.unlock();
       }
       try {
+        fill_place(*node);
         read(*node);
       } catch (...) {
         node->thrown = std::current_exception();
@@ -600,7 +647,7 @@ class OverlappedScan {
   // closed before this returns.
   void read(Node& node) {
     Node& parent = *node.parent;
-    const std::string& name = parent.entries[parent.subfolders[node.place.back()]].name;
+    const std::string& name = parent.entries[parent.subfolders[node.child]].name;
     node.path = &parent == &top_ ? name : join(parent.path, name);
     std::unique_ptr<platform::Folder> opened;
     const ErrorCode open_failed = &parent == &top_
@@ -650,7 +697,7 @@ class OverlappedScan {
   std::mutex mutex_;
   std::condition_variable changed_;  // for the workers: a folder to take, or the end
   std::condition_variable done_;     // for the walk: the folder it waits for read
-  std::set<Node*, NextChildFirst> pending_;
+  Pending pending_;
   const Node* awaited_parent_ = nullptr;
   std::size_t awaited_child_ = 0;
   std::atomic<std::size_t> ahead_{0};  // folders taken by a worker that the walk has not reached

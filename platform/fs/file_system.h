@@ -331,6 +331,15 @@ class ReadFile {
   virtual ErrorCode read(char* buffer, std::size_t capacity, std::size_t& got) = 0;
   // The file open here, whatever its name leads to by now.
   virtual ErrorCode identity(FileIdentity& id) = 0;
+  // The file's size as its opening found it on the handle, where the
+  // opening looked (POSIX), else as identity() tells it now: for a bound
+  // on what is read, taken before the first byte.
+  virtual ErrorCode size_when_opened(std::uint64_t& size) {
+    FileIdentity id;
+    if (const ErrorCode code = identity(id)) return code;
+    size = id.size;
+    return 0;
+  }
   virtual ErrorCode close() = 0;
 };
 
@@ -426,6 +435,16 @@ class Folder {
     id = {};
     return kNotFolder;
   }
+  // True when `name` is one that list() leaves out (POSIX: a name beginning
+  // with ".") and the last listing made through this handle showed nothing
+  // there, so that a caller looking for it right after that listing may
+  // take it as absent as of the listing, without a look of its own. False
+  // where the folder cannot tell: not listed whole, or a folder that keeps
+  // no such names.
+  virtual bool listed_absent(const std::string& name) const {
+    (void)name;
+    return false;
+  }
   // What stands at `name` in this folder, a link not followed, found without
   // opening it (POSIX: fstatat without following; Windows: the name's own
   // attributes); the platform's "not found" where nothing does. Where the
@@ -497,6 +516,12 @@ class FileSystem {
   // file system that cannot look first opens it as open_read does.
   virtual ErrorCode open_settings(const std::string& path, std::unique_ptr<ReadFile>& file) {
     return open_read(path, file);
+  }
+  // As Folder::listed_absent, for the last name of `path` in the folder a
+  // file system of one folder stands for; false from any other.
+  virtual bool listed_absent(const std::string& path) {
+    (void)path;
+    return false;
   }
   // As Folder::look, for the last name of `path`.
   virtual ErrorCode look(const std::string& path, NameKind& kind) {
@@ -666,6 +691,8 @@ class FolderWrapper : public Folder {
   }
   ErrorCode identity(FileIdentity& id) override { return target_->identity(id); }
   ErrorCode look(const std::string& name, NameKind& kind) override { return target_->look(name, kind); }
+  // listed_absent() is not passed on: a wrapper that changes list() or
+  // look() would answer for a listing or a look it did not make.
   ErrorCode open_parent(std::unique_ptr<Folder>& parent) override { return target_->open_parent(parent); }
   ErrorCode real_path(std::string& path) override { return target_->real_path(path); }
 

@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -152,23 +154,45 @@ bool names_file(At at, const FileIdentity& id) {
   return stat_at(at, info, false) == 0 && S_ISREG(info.st_mode) && identity_of(info).same_file(id);
 }
 
-// True when the open file lies on a file system of the kernel's own, whose
-// "regular" files may block a read forever (/proc/kmsg) or change under it.
-bool on_system_file_system(int fd) {
+// The type of the file system that the open file or folder lies on (Linux:
+// its magic number); nullopt where the system cannot tell.
+std::optional<long> file_system_type(int fd) {
+#if defined(__linux__)
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return std::nullopt;
+  return static_cast<long>(info.f_type);
+#else
+  (void)fd;
+  return std::nullopt;
+#endif
+}
+
+// True for a file system of the kernel's own, whose "regular" files may
+// block a read forever (/proc/kmsg) or change under it.
+bool is_system_file_system(std::optional<long> type) {
 #if defined(__linux__)
   constexpr long kProc = 0x9fa0;       // PROC_SUPER_MAGIC
   constexpr long kSys = 0x62656572;    // SYSFS_MAGIC
   constexpr long kDebug = 0x64626720;  // DEBUGFS_MAGIC
   constexpr long kTrace = 0x74726163;  // TRACEFS_MAGIC
-  struct statfs info {};
-  if (::fstatfs(fd, &info) != 0) return false;
-  const long type = static_cast<long>(info.f_type);
   return type == kProc || type == kSys || type == kDebug || type == kTrace;
 #else
-  (void)fd;
+  (void)type;
   return false;
 #endif
 }
+
+// The file system of an open folder, as far as it is known without asking
+// the system again. A device number names one mounted file system for as
+// long as anything on it is open, and two file systems mounted at the same
+// instant never share one. So a file or folder opened through the folder's
+// handle (both open at that instant) lies on the folder's file system
+// exactly when its device is the folder's, and takes its type from it: one
+// question per file system met, not one per file.
+struct FolderFileSystem {
+  std::optional<std::uint64_t> device;  // the folder's own, from its handle
+  std::optional<long> type;             // of the file system of `device`
+};
 
 // Gives the file open as `fd` the owner, group and mode of `like`, as far
 // as this process may: a user who is not root cannot give a file away, and
@@ -443,7 +467,8 @@ ErrorCode settle_exchange(At from, const FileIdentity& from_id, At to, const Fil
 
 class PosixReadFile final : public ReadFile {
  public:
-  explicit PosixReadFile(int fd) : fd_(fd) {}
+  // `size`: the file's size as the opening's look at the handle found it.
+  PosixReadFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
   std::shared_ptr<const WriteWatch> watch_writes() override {
     if (!fd_.valid() || !leases_see_every_write(fd_.get()) || writers_of(fd_.get()) != Writers::None) return nullptr;
@@ -465,10 +490,15 @@ class PosixReadFile final : public ReadFile {
     }
   }
   ErrorCode identity(FileIdentity& id) override { return fd_.valid() ? identity_of_fd(fd_.get(), id) : EBADF; }
+  ErrorCode size_when_opened(std::uint64_t& size) override {
+    size = size_;
+    return fd_.valid() ? 0 : EBADF;
+  }
   ErrorCode close() override { return fd_.close(); }
 
  private:
   Fd fd_;
+  std::uint64_t size_;
 };
 
 class PosixWriteFile final : public WriteFile {
@@ -563,8 +593,16 @@ EntryKind kind_of(int folder_fd, const char* name, unsigned char type) {
   return kind_of_mode(folder_fd, name, info.st_mode);
 }
 
+// Whether a listing passes the name over: ".", ".." and every other name
+// beginning with ".", which `hidden` keeps where it is given.
+bool hidden_name(const char* name, std::vector<std::string>* hidden) {
+  if (name[0] != '.') return false;
+  if (hidden != nullptr && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) hidden->emplace_back(name);
+  return true;
+}
+
 // Lists the folder open as `fd`, which the listing takes over.
-ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries) {
+ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries, std::vector<std::string>* hidden) {
   entries.clear();
   DIR* opened = ::fdopendir(fd);
   if (opened == nullptr) {
@@ -577,7 +615,7 @@ ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries) {
     errno = 0;
     const dirent* entry = ::readdir(opened);
     if (entry == nullptr) return errno;
-    if (entry->d_name[0] == '.') continue;
+    if (hidden_name(entry->d_name, hidden)) continue;
     entries.push_back({entry->d_name, kind_of(fd, entry->d_name, entry->d_type)});
   }
 }
@@ -586,7 +624,7 @@ ErrorCode list_fd(int fd, std::vector<FolderEntry>& entries) {
 // Lists the open folder from where its descriptor stands, as readdir() would
 // but without a DIR of its own (which costs a copy of the descriptor and
 // three more calls per folder).
-ErrorCode list_entries_linux(int fd, std::vector<FolderEntry>& entries) {
+ErrorCode list_entries_linux(int fd, std::vector<FolderEntry>& entries, std::vector<std::string>* hidden) {
   struct Record {
     std::uint64_t inode;
     std::int64_t offset;
@@ -605,7 +643,7 @@ ErrorCode list_entries_linux(int fd, std::vector<FolderEntry>& entries) {
     for (long at = 0; at < got;) {
       const auto* record = reinterpret_cast<const Record*>(buffer + at);
       at += record->length;
-      if (record->name[0] == '.') continue;
+      if (hidden_name(record->name, hidden)) continue;
       entries.push_back({std::string(record->name), kind_of(fd, record->name, record->type)});
     }
   }
@@ -629,7 +667,7 @@ ErrorCode open_folder_fd(At at, Links links, Fd& folder) {
   return kNotFolder;
 }
 
-ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file);
+ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file, FolderFileSystem* in = nullptr);
 ErrorCode look_at(At at, NameKind& kind);
 
 ErrorCode create_new_at(At at, const FileIdentity* like, std::unique_ptr<WriteFile>& file);
@@ -795,28 +833,43 @@ class PosixFolder final : public Folder {
     // Read from the folder's start, on the descriptor itself: no name is
     // looked up again, and a scan pays no more calls per folder than the
     // listing takes.
+    listed_whole_ = false;
+    hidden_.clear();
     if (listed_ && ::lseek(fd_.get(), 0, SEEK_SET) < 0) return errno;
     listed_ = true;
 #if defined(__linux__) && defined(SYS_getdents64)
-    return list_entries_linux(fd_.get(), entries);
+    const ErrorCode code = list_entries_linux(fd_.get(), entries, &hidden_);
 #else
     const int copy = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return errno;
-    return list_fd(copy, entries);
+    const ErrorCode code = list_fd(copy, entries, &hidden_);
 #endif
+    listed_whole_ = code == 0;
+    return code;
+  }
+  bool listed_absent(const std::string& name) const override {
+    return listed_whole_ && !name.empty() && name[0] == '.' && is_one_name(name) &&
+           std::find(hidden_.begin(), hidden_.end(), name) == hidden_.end();
   }
   ErrorCode open_folder(const std::string& name, Links links, std::unique_ptr<Folder>& folder) override {
     folder.reset();
     if (!is_one_name(name)) return EINVAL;
     Fd fd;
     if (ErrorCode code = open_folder_fd(at(name), links, fd)) return code;
-    folder = std::make_unique<PosixFolder>(fd.release(), path_ + '/' + name);
+    auto opened = std::make_unique<PosixFolder>(fd.release(), path_ + '/' + name);
+    // A folder whose device is known hands its file system's type on to
+    // the folders opened through it, asked for once (see FolderFileSystem).
+    if (file_system_.device) {
+      if (!file_system_.type) file_system_.type = file_system_type(fd_.get());
+      opened->parents_ = file_system_;
+    }
+    folder = std::move(opened);
     return 0;
   }
   ErrorCode open_read(const std::string& name, Links links, std::unique_ptr<ReadFile>& file) override {
     file.reset();
     if (!is_one_name(name)) return EINVAL;
-    return open_read_at(at(name), links, file);
+    return open_read_at(at(name), links, file, &file_system_);
   }
   ErrorCode create_new(const std::string& name, const FileIdentity* like, std::unique_ptr<WriteFile>& file) override {
     file.reset();
@@ -857,7 +910,14 @@ class PosixFolder final : public Folder {
     if (!is_one_name(name)) return EINVAL;
     return lock_folder({fd_.get(), "."}, wait, held);
   }
-  ErrorCode identity(FileIdentity& id) override { return identity_of_fd(fd_.get(), id); }
+  ErrorCode identity(FileIdentity& id) override {
+    if (ErrorCode code = identity_of_fd(fd_.get(), id)) return code;
+    if (!file_system_.device) {
+      file_system_.device = id.device;
+      if (parents_.device == id.device) file_system_.type = parents_.type;
+    }
+    return 0;
+  }
   ErrorCode look(const std::string& name, NameKind& kind) override {
     return is_one_name(name) ? look_at(at(name), kind) : EINVAL;
   }
@@ -909,9 +969,19 @@ class PosixFolder final : public Folder {
   Fd fd_;
   std::string path_;
   bool listed_ = false;
+  // The names of the last listing that list() leaves out, where that
+  // listing read the folder to its end.
+  bool listed_whole_ = false;
+  std::vector<std::string> hidden_;
+  // This folder's file system, as far as it is known; and the one of the
+  // folder it was opened through, taken over where the devices match.
+  FolderFileSystem file_system_, parents_;
 };
 
-ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file) {
+// With `in`, `at` names a file in that open folder, whose file system's
+// type is taken from there where the file's device is the folder's (and
+// recorded there once asked for).
+ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file, FolderFileSystem* in) {
   file.reset();
   // Looked at before it is opened: a FIFO, a device or a socket is never
   // opened, so that opening it has no effect (a terminal made the process's
@@ -936,14 +1006,17 @@ ErrorCode open_read_at(At at, Links links, std::unique_ptr<ReadFile>& file) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode) || !identity_of(info).same_file(identity_of(seen))) return kChangedByOther;
-  if (on_system_file_system(fd.get())) return kSystemFile;
+  const bool on_folders = in != nullptr && in->device == static_cast<std::uint64_t>(info.st_dev);
+  std::optional<long> type = on_folders && in->type ? in->type : file_system_type(fd.get());
+  if (on_folders && !in->type) in->type = type;
+  if (is_system_file_system(type)) return kSystemFile;
 #if !defined(__linux__)
   // Linux reads a regular file alike with or without O_NONBLOCK; elsewhere
   // POSIX leaves it open, so the reads are made to wait as usual.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
 #endif
-  file = std::make_unique<PosixReadFile>(fd.release());
+  file = std::make_unique<PosixReadFile>(fd.release(), static_cast<std::uint64_t>(info.st_size));
   return 0;
 }
 
@@ -990,7 +1063,7 @@ class PosixFileSystem final : public FileSystem {
     entries.clear();
     const int fd = open_retrying(at_path(path), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     if (fd < 0) return errno;
-    return list_fd(fd, entries);
+    return list_fd(fd, entries, nullptr);
   }
 
   ErrorCode open_read(const std::string& path, std::unique_ptr<ReadFile>& file) override {

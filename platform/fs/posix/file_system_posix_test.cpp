@@ -104,6 +104,31 @@ TEST(PosixFileSystem, ListsVisibleEntriesWithKindsAndNeverFollowsFolderLinks) {
   EXPECT_FALSE(fs().describe(missing).empty());
 }
 
+// A folder's handle tells which names left out of its listing the listing
+// met: absent only for a hidden name the last whole listing did not meet,
+// never before a listing or for a name the caller sees in the listing.
+TEST(PosixFileSystem, AListingTellsWhichHiddenNamesItDidNotMeet) {
+  TempDir dir;
+  dir.write(".left", "x");
+  ASSERT_EQ(::mkfifo(dir.at(".pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(dir.at("missing").c_str(), dir.at(".link").c_str()), 0);
+  dir.write("shown", "x");
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(fs().open_folder(dir.path(), folder), 0);
+  EXPECT_FALSE(folder->listed_absent(".gone")) << "before any listing";
+  std::vector<FolderEntry> entries;
+  ASSERT_EQ(folder->list(entries), 0);
+  for (const char* name : {".left", ".pipe", ".link", "shown", "other", ".", ".."})
+    EXPECT_FALSE(folder->listed_absent(name)) << name;
+  EXPECT_TRUE(folder->listed_absent(".gone"));
+  // Listed again, the handle tells of the new listing.
+  ASSERT_EQ(::unlink(dir.at(".left").c_str()), 0);
+  dir.write(".gone", "x");
+  ASSERT_EQ(folder->list(entries), 0);
+  EXPECT_TRUE(folder->listed_absent(".left"));
+  EXPECT_FALSE(folder->listed_absent(".gone"));
+}
+
 TEST(PosixFileSystem, WritesReadsAndClosesFiles) {
   TempDir dir;
   const std::string path = dir.at("f.cfg");
@@ -185,6 +210,38 @@ TEST(PosixFileSystem, FilesOfProcAndSysAreNotRead) {
     EXPECT_EQ(in, nullptr);
   }
   EXPECT_EQ(fs().describe(kSystemFile), "a file of the system (/proc, /sys); not read");
+}
+#endif
+
+#if defined(__linux__)
+// Through folder handles too, the kernel's files are refused wherever they
+// are mounted: in a folder of the system's file system below an ordinary
+// one, and as one file mounted over a name of an ordinary folder, after a
+// file of that folder's own file system was read through the same handles.
+TEST(PosixFileSystem, FilesOfProcAreNotReadThroughFolderHandlesWhereverMounted) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.at("panel").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.at("proc").c_str(), 0755), 0);
+  dir.write("panel/panel.cfg", "[Window Titles]\n");
+  dir.write("panel/over.cfg", "plain");
+  const int status = sembrix::testing::in_child([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return 77;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    if (::mount("/proc", dir.at("proc").c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return 77;
+    if (::mount("/proc/version", dir.at("panel/over.cfg").c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
+    std::unique_ptr<Folder> top, panel, proc;
+    FileIdentity id;
+    if (fs().open_folder(dir.path(), top) != 0 || top->identity(id) != 0) return 1;
+    if (top->open_folder("panel", Links::NotFollowed, panel) != 0 || panel->identity(id) != 0) return 2;
+    std::unique_ptr<ReadFile> in;
+    if (panel->open_read("panel.cfg", Links::NotFollowed, in) != 0) return 3;
+    if (panel->open_read("over.cfg", Links::NotFollowed, in) != kSystemFile || in != nullptr) return 4;
+    if (top->open_folder("proc", Links::NotFollowed, proc) != 0 || proc->identity(id) != 0) return 5;
+    if (proc->open_read("version", Links::NotFollowed, in) != kSystemFile || in != nullptr) return 6;
+    return 0;
+  });
+  if (status == 77) GTEST_SKIP() << "no mount namespace here (root only)";
+  EXPECT_EQ(status, 0);
 }
 #endif
 
