@@ -42,7 +42,7 @@ std::optional<AddedLine> read_record(std::string_view key) {
 // --- Install --------------------------------------------------------------
 
 BlockOutput::BlockOutput(RewriteOutput& out, const std::vector<WindowBlock>& blocks, bool as_text)
-    : out_(out), blocks_(blocks), as_text_(as_text) {}
+    : RewriteOutputWrapper(out), blocks_(blocks), as_text_(as_text) {}
 
 void BlockOutput::read_ahead(RewriteFiles& files) {
   places_.assign(blocks_.size(), {});
@@ -112,7 +112,7 @@ void BlockOutput::passed() {
   for (std::size_t i = 0; i < places_.size(); ++i) {
     if (!places_[i].found || places_[i].after != index_) continue;
     for (const std::string& line : places_[i].lines) {
-      out_.add(line);
+      out().add(line);
       added_.push_back({blocks_[i].section, line});
     }
   }
@@ -120,17 +120,17 @@ void BlockOutput::passed() {
 }
 
 void BlockOutput::keep(std::string_view line) {
-  out_.keep(line);
+  out().keep(line);
   passed();
 }
 
 void BlockOutput::drop(std::string_view line) {
-  out_.drop(line);
+  out().drop(line);
   passed();
 }
 
 void BlockOutput::change(std::string_view line, std::string_view written) {
-  out_.change(line, written);
+  out().change(line, written);
   passed();
 }
 
@@ -143,7 +143,7 @@ std::vector<std::string> BlockOutput::notices() const {
 }
 
 void BlockOutput::restart() {
-  out_.restart();
+  out().restart();
   index_ = 0;
   added_.clear();
 }

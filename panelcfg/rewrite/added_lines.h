@@ -59,7 +59,7 @@ std::optional<AddedLine> read_record(std::string_view key);
 // the output then passes every line on, and writes a block's lines right
 // after that line. The producer gives it every line alone (it takes no
 // runs), as read.
-class BlockOutput : public RewriteOutput {
+class BlockOutput : public RewriteOutputWrapper {
  public:
   // `as_text`: the panel file is UTF-16, and takes the lines as text.
   BlockOutput(RewriteOutput& out, const std::vector<WindowBlock>& blocks, bool as_text);
@@ -70,14 +70,9 @@ class BlockOutput : public RewriteOutput {
   void keep(std::string_view line) override;
   void drop(std::string_view line) override;
   void change(std::string_view line, std::string_view written) override;
-  void add(std::string_view line) override { out_.add(line); }
-  bool can_restart() const override { return out_.can_restart(); }
   void restart() override;
-  bool can_fill_in() const override { return out_.can_fill_in(); }
-  void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
-    out_.add_with_blank(line, at, size);
-  }
-  void fill_blank(std::string_view bytes) override { out_.fill_blank(bytes); }
+  // It is given every line alone: it takes no runs.
+  std::string_view run_line_end() const override { return {}; }
 
   // Where a section's gauge numbers would pass 99: "[Window00]: gauge
   // number would pass 99"; empty where none would.
@@ -96,7 +91,6 @@ class BlockOutput : public RewriteOutput {
   };
   void passed();
 
-  RewriteOutput& out_;
   const std::vector<WindowBlock>& blocks_;
   bool as_text_;
   std::vector<Place> places_;

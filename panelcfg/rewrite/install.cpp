@@ -163,47 +163,40 @@ RewriteStatus title_already_there(RewriteFiles& files, TitleRule& rule, std::str
 // section gets an empty line before it only where the file does not already
 // end with one: installs and removes repeated then leave no trail of empty
 // lines.
-class LastLineWatch : public RewriteOutput {
+class LastLineWatch : public RewriteOutputWrapper {
  public:
-  explicit LastLineWatch(RewriteOutput& out) : out_(out) {}
+  explicit LastLineWatch(RewriteOutput& out) : RewriteOutputWrapper(out) {}
   void keep(std::string_view line) override {
-    out_.keep(line);
+    out().keep(line);
     note(line);
   }
-  void drop(std::string_view line) override { out_.drop(line); }
   void change(std::string_view line, std::string_view written) override {
-    out_.change(line, written);
+    out().change(line, written);
     note(written);
   }
   void add(std::string_view line) override {
-    out_.add(line);
+    out().add(line);
     note(line);
   }
-  std::string_view run_line_end() const override { return out_.run_line_end(); }
   void keep_run(std::string_view bytes) override {
-    out_.keep_run(bytes);
+    out().keep_run(bytes);
     // Whole lines, each ending with the run's line end.
     std::string_view lines = bytes.substr(0, bytes.size() - run_line_end().size());
     const std::size_t end = lines.rfind(run_line_end());
     note(end == std::string_view::npos ? lines : lines.substr(end + run_line_end().size()));
   }
-  void drop_run(std::string_view bytes) override { out_.drop_run(bytes); }
-  bool can_restart() const override { return out_.can_restart(); }
   void restart() override {
-    out_.restart();
+    out().restart();
     last_blank_ = false;
   }
-  bool can_fill_in() const override { return out_.can_fill_in(); }
   void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
-    out_.add_with_blank(line, at, size);
+    out().add_with_blank(line, at, size);
     note(line);
   }
-  void fill_blank(std::string_view bytes) override { out_.fill_blank(bytes); }
   bool ends_with_blank_line() const { return last_blank_; }
 
  private:
   void note(std::string_view line) { last_blank_ = trim(line).empty(); }
-  RewriteOutput& out_;
   bool last_blank_ = false;
 };
 
@@ -213,39 +206,29 @@ class LastLineWatch : public RewriteOutput {
 // one pass whose runs stop before every line that may hold an ident
 // (LineReader::take_run's stop_at_idents) and at every section: a restart
 // (the two readings, whose runs do not) gives the search up.
-class IdentWatch : public RewriteOutput {
+class IdentWatch : public RewriteOutputWrapper {
  public:
-  IdentWatch(RewriteOutput& out, std::string_view ident) : out_(out), search_(ident) {}
+  IdentWatch(RewriteOutput& out, std::string_view ident) : RewriteOutputWrapper(out), search_(ident) {}
   void keep(std::string_view line) override {
-    out_.keep(line);
+    out().keep(line);
     search_.see(line);
   }
-  void drop(std::string_view line) override { out_.drop(line); }
   void change(std::string_view line, std::string_view written) override {
-    out_.change(line, written);
+    out().change(line, written);
     search_.see(written);
   }
   void add(std::string_view line) override {
-    out_.add(line);
+    out().add(line);
     search_.see(line);
   }
-  // Lines out of the window titles sections, none of a section's start nor
-  // one that may hold an ident: nothing the search looks for.
-  std::string_view run_line_end() const override { return out_.run_line_end(); }
-  void keep_run(std::string_view bytes) override { out_.keep_run(bytes); }
-  void drop_run(std::string_view bytes) override { out_.drop_run(bytes); }
-  bool can_restart() const override { return out_.can_restart(); }
+  // Runs (lines out of the window titles sections, none of a section's
+  // start nor one that may hold an ident) and the new entry with its blank
+  // (it only names the new window, whose ident is left out anyway) hold
+  // nothing the search looks for: they pass on unseen.
   void restart() override {
-    out_.restart();
+    out().restart();
     lost_ = true;
   }
-  // The new entry, numbered once the file is read: the search passes it by,
-  // since it only names the new window, whose ident is left out anyway.
-  bool can_fill_in() const override { return out_.can_fill_in(); }
-  void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
-    out_.add_with_blank(line, at, size);
-  }
-  void fill_blank(std::string_view bytes) override { out_.fill_blank(bytes); }
   // The notices for the window just installed as `number`; none where the
   // search was given up.
   std::optional<std::vector<std::string>> notices(std::string_view ident, int number) const {
@@ -256,7 +239,6 @@ class IdentWatch : public RewriteOutput {
   }
 
  private:
-  RewriteOutput& out_;
   IdentSearch search_;
   bool lost_ = false;
 };

@@ -63,6 +63,34 @@ class RewriteOutput {
   virtual void fill_blank(std::string_view /*bytes*/) {}
 };
 
+// An output that passes every call on to another: an output that stands
+// between the producer and the rewrite's output overrides only what it
+// watches or changes, and passes on what it does not know of.
+class RewriteOutputWrapper : public RewriteOutput {
+ public:
+  explicit RewriteOutputWrapper(RewriteOutput& out) : out_(out) {}
+  void keep(std::string_view line) override { out_.keep(line); }
+  void drop(std::string_view line) override { out_.drop(line); }
+  void change(std::string_view line, std::string_view written) override { out_.change(line, written); }
+  void add(std::string_view line) override { out_.add(line); }
+  std::string_view run_line_end() const override { return out_.run_line_end(); }
+  void keep_run(std::string_view bytes) override { out_.keep_run(bytes); }
+  void drop_run(std::string_view bytes) override { out_.drop_run(bytes); }
+  bool can_restart() const override { return out_.can_restart(); }
+  void restart() override { out_.restart(); }
+  bool can_fill_in() const override { return out_.can_fill_in(); }
+  void add_with_blank(std::string_view line, std::size_t at, std::size_t size) override {
+    out_.add_with_blank(line, at, size);
+  }
+  void fill_blank(std::string_view bytes) override { out_.fill_blank(bytes); }
+
+ protected:
+  RewriteOutput& out() const { return out_; }
+
+ private:
+  RewriteOutput& out_;
+};
+
 // A failure of a file other than the panel file, named in the reason: the
 // system's text for `code`, or `text` where it is set.
 struct OtherFileError {
