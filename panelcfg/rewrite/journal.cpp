@@ -44,6 +44,21 @@ bool all_digits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Appends what is left of `file` to `bytes`, refusing more than `bound`
+// bytes in all; each byte also into `sum` where one is given.
+ErrorCode read_to_end(platform::ReadFile& file, std::uint64_t bound, std::string& bytes,
+                      platform::ContentChecksum* sum) {
+  char buffer[64 * 1024];
+  for (;;) {
+    std::size_t got = 0;
+    if (ErrorCode code = file.read(buffer, sizeof buffer, got)) return code;
+    if (got == 0) return 0;
+    if (bytes.size() + got > bound) return platform::kTooLarge;
+    bytes.append(buffer, got);
+    if (sum != nullptr) sum->add(buffer, got);
+  }
+}
+
 // Reads the file `name` of `folder` whole, no link followed, at most
 // `bound` bytes; its identity with the checksum of every byte read.
 ErrorCode read_whole(Folder& folder, const std::string& name, std::uint64_t bound, std::string& bytes,
@@ -54,15 +69,7 @@ ErrorCode read_whole(Folder& folder, const std::string& name, std::uint64_t boun
   if (ErrorCode code = file->identity(id)) return code;
   if (id.size > bound) return platform::kTooLarge;
   platform::ContentChecksum sum;
-  char buffer[64 * 1024];
-  for (;;) {
-    std::size_t got = 0;
-    if (ErrorCode code = file->read(buffer, sizeof buffer, got)) return code;
-    if (got == 0) break;
-    if (bytes.size() + got > bound) return platform::kTooLarge;
-    bytes.append(buffer, got);
-    sum.add(buffer, got);
-  }
+  if (ErrorCode code = read_to_end(*file, bound, bytes, &sum)) return code;
   id.checksum = sum.value();
   id.checksummed = sum.bytes();
   return file->close();
@@ -590,14 +597,7 @@ ErrorCode read_text(FileSystem& fs, Folder& folder, const std::string& name, std
   TextEncoding encoding = TextEncoding::Bytes;
   if (ErrorCode code = open_text_file(files, name, file, encoding)) return code;
   utf16 = utf16 || encoding == TextEncoding::Utf16Le;
-  char buffer[64 * 1024];
-  for (;;) {
-    std::size_t got = 0;
-    if (ErrorCode code = file->read(buffer, sizeof buffer, got)) return code;
-    if (got == 0) break;
-    if (text.size() + got > kKeptBound) return platform::kTooLarge;
-    text.append(buffer, got);
-  }
+  if (ErrorCode code = read_to_end(*file, kKeptBound, text, nullptr)) return code;
   return file->close();
 }
 
