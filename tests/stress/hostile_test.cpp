@@ -37,6 +37,32 @@ struct CliRun {
   std::string out, err;
 };
 
+// Runs `argv` in `folder`, its output and messages kept in files of `work`;
+// a run still going after a minute is killed, so that a hang fails the test
+// instead of stopping the suite.
+CliRun run_with_safety_net(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& work) {
+  const std::string out = (work / "out").string(), err = (work / "err").string();
+  const Child child = start(argv, folder, out, err);
+  CliRun result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    if (const std::optional<int> status = exit_status_if_ended(child)) {
+      result.ended = true;
+      result.status = *status;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child.pid, SIGKILL);
+      result.status = wait_for(child);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.out = read_bytes(out);
+  result.err = read_bytes(err);
+  return result;
+}
+
 enum class Plant { Symlink, HardLink, Fifo, Folder };
 enum class Site { Temp, Staging };
 
@@ -117,26 +143,7 @@ class Hostile : public ::testing::Test {
     std::vector<std::string> argv = as;
     argv.push_back(as.empty() || nobodys_cli_.empty() ? SEMBRIX_CLI : nobodys_cli_);
     argv.insert(argv.end(), args.begin(), args.end());
-    const std::string out = (work_.path() / "out").string(), err = (work_.path() / "err").string();
-    const Child child = start(argv, host_, out, err);
-    CliRun result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      if (const std::optional<int> status = exit_status_if_ended(child)) {
-        result.ended = true;
-        result.status = *status;
-        break;
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(child.pid, SIGKILL);
-        result.status = wait_for(child);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    result.out = read_bytes(out);
-    result.err = read_bytes(err);
-    return result;
+    return run_with_safety_net(argv, host_, work_.path());
   }
 
   // Takes away whatever is at `path`.
@@ -1013,25 +1020,7 @@ class HostileAddOns : public ::testing::Test {
     argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
                              "USER=pilot", cli_});
     argv.insert(argv.end(), args.begin(), args.end());
-    const std::string out = (work_.path() / "out").string(), err = (work_.path() / "err").string();
-    const Child child = start(argv, host_, out, err);
-    CliRun result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      if (const std::optional<int> status = exit_status_if_ended(child)) {
-        result.ended = true;
-        result.status = *status;
-        break;
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(child.pid, SIGKILL);
-        result.status = wait_for(child);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    result.out = read_bytes(out);
-    result.err = read_bytes(err);
+    CliRun result = run_with_safety_net(argv, host_, work_.path());
     if (result.status == 125) fail("cannot confine the program to the work folder (needs mount namespaces)");
     return result;
   }

@@ -50,6 +50,19 @@ struct stat stat_of(const std::string& path) {
 }
 
 // The file at `path` as a handle on it shows it.
+// Whether the file system of the file at `path` grants a read lease on it,
+// the proof the replace takes that nobody wrote a file since it was read.
+bool grants_read_leases(const std::string& path) {
+  const int probe = ::open(path.c_str(), O_RDONLY);
+  if (probe < 0) {
+    ADD_FAILURE() << "cannot open " << path;
+    return false;
+  }
+  const bool leases = ::fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
+  ::close(probe);
+  return leases;
+}
+
 FileIdentity identity_of(const std::string& path) {
   std::unique_ptr<ReadFile> file;
   FileIdentity id;
@@ -533,13 +546,7 @@ TEST(PosixFileSystem, ReplaceRefusesATargetOpenForWritingInAnotherProgram) {
   TempDir dir;
   dir.write("new", "new");
   dir.write("target", "old");
-  {
-    const int probe = ::open(dir.at("target").c_str(), O_RDONLY);
-    ASSERT_GE(probe, 0);
-    const bool leases = ::fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
-    ::close(probe);
-    if (!leases) GTEST_SKIP() << "no read lease on this file system";
-  }
+  if (!grants_read_leases(dir.at("target"))) GTEST_SKIP() << "no read lease on this file system";
   const FileIdentity fresh = identity_of(dir.at("new"));
   const FileIdentity read = read_whole(dir.at("target"));
   // Another program: opens the file for writing, says so, and holds it
@@ -786,13 +793,7 @@ TEST(PosixFileSystem, ReplaceSeesAProgramThatAsksToWriteTheOldFileBeforeItsNameI
     TempDir dir;
     dir.write("new", "new");
     dir.write("target", "old");
-    {
-      const int probe = ::open(dir.at("target").c_str(), O_RDONLY);
-      ASSERT_GE(probe, 0);
-      const bool leases = ::fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
-      ::close(probe);
-      if (!leases) GTEST_SKIP() << "no read lease on this file system";
-    }
+    if (!grants_read_leases(dir.at("target"))) GTEST_SKIP() << "no read lease on this file system";
     const int events = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
     if (events < 0) GTEST_SKIP() << "no fanotify permission events here (root only)";
     const FileIdentity fresh = identity_of(dir.at("new"));
