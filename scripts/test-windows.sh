@@ -50,6 +50,17 @@ stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 wineserver -p </dev/null >/dev/null 2>&1
 "${start_wine[@]}" wineboot --init </dev/null >/dev/null 2>&1
+# The suite's server, known by its prefix: where it ends during the run
+# (another program stopped it), every test running then fails at once, and
+# the end of the run says so.
+server_of_prefix() {
+  local pid
+  for pid in $(pgrep -x 'wineserver(64)?' || true); do
+    if grep -qxF "WINEPREFIX=$WINEPREFIX" < <(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ"); then echo "$pid"; fi
+  done
+  return 0
+}
+server=$(server_of_prefix | head -n 1)
 
 # A test program's start that Wine ended before the program printed anything
 # is made once more (tests/wine_run.sh); each such start is listed here.
@@ -60,6 +71,10 @@ mkdir -p "$out/Testing"
 rm -f "$out/Testing/junit.xml"
 ctest --test-dir "$out" --output-on-failure -j "${SEMBRIX_TEST_JOBS:-6}" --output-junit "$out/Testing/junit.xml" ||
   status=$?
+if [ -n "$server" ] && [ "$(server_of_prefix | head -n 1)" != "$server" ]; then
+  echo "test-windows: the suite's Wine server (process $server) ended during the run; tests running then failed with it"
+  [ "$status" -ne 0 ] || status=1
+fi
 if [ -s "$SEMBRIX_WINE_RETRY_LOG" ]; then
   echo "Starts that Wine ended before the program printed anything, made once more:"
   cat "$SEMBRIX_WINE_RETRY_LOG"
